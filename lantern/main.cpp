@@ -1,7 +1,7 @@
 #include "common/config/DesktopSettings.h"
 #include "common/db/ConnectionSettings.h"
 #include "common/platform/Machine.h"
-#include "common/ui/Prompter.h"
+#include "common/ui/DialogPrompter.h"
 #include "lantern/app/LanternCore.h"
 #include "lantern/app/LanternLink.h"
 #include "lantern/app/Pictures.h"

@@ -6,7 +6,7 @@
 #include "common/config/VarSet.h"
 #include "common/db/ConnectionSettings.h"
 #include "common/db/HeadlessOpen.h"
-#include "tools/demo/DemoSchool.h"
+#include "migrator/demo/DemoSchool.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "TForm1.h"
 
-#include "BackupService.h"
+#include "common/backup/BackupService.h"
 #include "ProgressLine.h"
 #include "UiThreadPrompter.h"
 #include "WebServerControl.h"

@@ -1,5 +1,7 @@
 #include "UpgradeEngine.h"
 
+#include "common/schema/Routines.h"
+
 namespace oa {
 
 namespace {
@@ -112,13 +114,13 @@ StepOutcome UpgradeEngine::runStep(const UpgradeStep& st)
         s_.execRaw(d.createTable(Layouts::instance().find(st.target)));
         return {StepOutcome::Done, {}};
     case UpgradeStep::CreateTrigger: {
-        const QStringList sql = d.createTrigger(st.target);
+        const QStringList sql = routines::createTrigger(d.engine(), st.target);
         if (sql.isEmpty()) throw DbError(QStringLiteral("unknown trigger ") + st.target);
         execAll(sql);
         return {StepOutcome::Done, {}};
     }
     case UpgradeStep::CreateProcedure: {
-        const QStringList sql = d.createProcedure(st.target);
+        const QStringList sql = routines::createProcedure(d.engine(), st.target);
         if (s_.engine() == Engine::SqlServer && sql.isEmpty()) throw DbError(QStringLiteral("unknown procedure ") + st.target);
         if (!sql.isEmpty()) execAll(sql);
         return {StepOutcome::Done, {}};
@@ -126,7 +128,7 @@ StepOutcome UpgradeEngine::runStep(const UpgradeStep& st)
     case UpgradeStep::CreateView:
         if (st.target.compare(QLatin1String("mark"), Qt::CaseInsensitive) != 0)
             throw DbError(QStringLiteral("unknown view ") + st.target);
-        s_.execRaw(d.createView(st.target, markViewSql()));
+        s_.execRaw(d.createView(st.target, routines::markViewSql()));
         return {StepOutcome::Done, {}};
     case UpgradeStep::Drop: {
         const QStringList sql = d.dropObject(st.objectKind, st.target);
@@ -192,7 +194,7 @@ void UpgradeEngine::createBaseTables(Session& s)
         const int colon = v.indexOf(QLatin1Char(':'));
         s.execRaw(QStringLiteral("CREATE VIEW %1 AS %2").arg(v.left(colon).trimmed(), d.translate(v.mid(colon + 1).trimmed())));
     }
-    for (const QString& st : d.createProcedure(QStringLiteral("incid"))) s.execRaw(st);
+    for (const QString& st : routines::createProcedure(d.engine(), QStringLiteral("incid"))) s.execRaw(st);
     tx.commit();
 }
 

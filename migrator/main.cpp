@@ -1,6 +1,7 @@
 #include "MigratorCli.h"
 #include "Screenshots.h"
 #include "TForm1.h"
+#include "common/ui/DialogPrompter.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #include "common/config/DesktopSettings.h"
 #include "common/platform/Machine.h"
-#include "common/ui/Prompter.h"
+#include "common/ui/DialogPrompter.h"
 #include "registrar/shell/ScreenshotTour.h"
 #include "registrar/shell/TFMain.h"
 #include "registrar/imports/ImportCli.h"

@@ -35,22 +35,11 @@ public:
     QString userTablesQuery() const;                        // one column: table name
     QString serverNowQuery() const;                         // one row, column FDate
 
-    QStringList createTrigger(const QString& name) const;   // GongZuoRiZhiInsert, delGongWenfile
     QStringList dropObject(const QString& kind, const QString& name) const;  // table, view, procedure, trigger
-    // Stored procedures exist only on SQL Server; elsewhere the Session runs the same statements itself.
-    QStringList createProcedure(const QString& name) const;
     QString createView(const QString& name, const QString& tsqlBody) const;
-
-    // Counter: one statement that advances the counter named :name and returns its new value.
-    QString incidStatement() const;
 
 private:
     Engine engine_;
 };
-
-// The procedure texts the school database has always had; the view text likewise.
-QString putstutoscoreSql();          // INSERT … SELECT with :years :grade :class :subject :testname
-QString shiShiputstutoscoreSql();    // the same for one exam room, :shishihao instead of :class
-QString markViewSql();               // CREATE VIEW dbo.mark AS …
 
 }  // namespace oa

@@ -1,4 +1,5 @@
 #include "common/db/Session.h"
+#include "common/schema/Routines.h"
 
 #include <QAtomicInt>
 #include <QSqlDriver>
@@ -242,53 +243,14 @@ QDateTime Session::serverNow()
 
 int Session::incid(const QString& name)
 {
-    if (engine() == Engine::SQLite) {
-        // SQLite takes the write lock at the first write of a deferred transaction; the single statement is
-        // atomic, so concurrent desktops queue on the busy timeout and each sees the previous value.
-        Statement st = exec(dialect_.incidStatement(), {{QStringLiteral("name"), name}});
-        int v = 0;
-        bool any = false;
-        while (st.next()) { v = std::max(v, st.value(0).toInt()); any = true; }
-        if (!any) throw DbError(QStringLiteral("计数器 %1 不存在").arg(name));
-        return v;
-    }
-    Statement st = exec(dialect_.incidStatement(), {{QStringLiteral("name"), name}});
+    // One statement: the row lock (PostgreSQL, SQL Server) or the write lock (SQLite) serialises concurrent
+    // desktops, and each caller sees the value its own update produced.
+    Statement st = exec(routines::incidStatement(engine()), {{QStringLiteral("name"), name}});
     int v = 0;
     bool any = false;
     while (st.next()) { v = std::max(v, st.value(0).toInt()); any = true; }
     if (!any) throw DbError(QStringLiteral("计数器 %1 不存在").arg(name));
     return v;
-}
-
-void Session::putstutoscore(const QString& years, const QString& grade, const QString& cls, const QString& subject,
-                            const QString& testname)
-{
-    if (engine() == Engine::SqlServer) {
-        exec(QStringLiteral("exec putstutoscore @years=:years, @grade=:grade, @class=:class, @subject=:subject, @testname=:testname"),
-             {{QStringLiteral("years"), years}, {QStringLiteral("grade"), grade}, {QStringLiteral("class"), cls},
-              {QStringLiteral("subject"), subject}, {QStringLiteral("testname"), testname}});
-        return;
-    }
-    Transaction tx(*this);
-    exec(putstutoscoreSql(), {{QStringLiteral("years"), years}, {QStringLiteral("grade"), grade},
-                              {QStringLiteral("class"), cls}, {QStringLiteral("subject"), subject},
-                              {QStringLiteral("testname"), testname}});
-    tx.commit();
-}
-
-void Session::shiShiPutstutoscore(const QString& years, const QString& grade, const QString& shishihao,
-                                  const QString& subject, const QString& testname)
-{
-    const Params p{{QStringLiteral("years"), years}, {QStringLiteral("grade"), grade},
-                   {QStringLiteral("shishihao"), shishihao}, {QStringLiteral("subject"), subject},
-                   {QStringLiteral("testname"), testname}};
-    if (engine() == Engine::SqlServer) {
-        exec(QStringLiteral("exec ShiShiputstutoscore @years=:years, @grade=:grade, @Shishihao=:shishihao, @subject=:subject, @testname=:testname"), p);
-        return;
-    }
-    Transaction tx(*this);
-    exec(shiShiputstutoscoreSql(), p);
-    tx.commit();
 }
 
 QStringList Session::columns(const QString& table)

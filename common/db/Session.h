@@ -86,10 +86,6 @@ public:
 
     QDateTime serverNow();                          // "select GetDate() as FDate"
     int incid(const QString& name);                 // next value of a varset counter
-    void putstutoscore(const QString& years, const QString& grade, const QString& cls, const QString& subject,
-                       const QString& testname);
-    void shiShiPutstutoscore(const QString& years, const QString& grade, const QString& shishihao,
-                             const QString& subject, const QString& testname);
 
     // Columns of a table without reading its rows; empty when the table does not exist.
     QStringList columns(const QString& table);

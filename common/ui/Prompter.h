@@ -5,12 +5,10 @@
 #include <QVariant>
 #include <optional>
 
-class QWidget;
-
 namespace oa {
 
 // Every message box, question, input box and file or folder dialog goes through a Prompter. The real one
-// shows Qt dialogs; tests and headless runs use the scripted one, which answers from a queue and records
+// (DialogPrompter, in the widgets library) shows Qt dialogs; tests and headless runs use the scripted one, which answers from a queue and records
 // everything that was shown.
 class Prompter {
 public:
@@ -31,22 +29,6 @@ public:
     // A plain message without a caption of its own (the program's name is used).
     void show(const QString& text) { message(QString(), text, Icon::None); }
     void error(const QString& text) { message(QStringLiteral("错误"), text, Icon::Error); }
-};
-
-class DialogPrompter : public Prompter {
-public:
-    explicit DialogPrompter(QWidget* parent = nullptr) : parent_(parent) {}
-    void setParent(QWidget* p) { parent_ = p; }
-    void message(const QString& caption, const QString& text, Icon icon) override;
-    bool question(const QString& caption, const QString& text) override;
-    std::optional<QString> input(const QString& caption, const QString& label, const QString& initial,
-                                 bool password) override;
-    QString openFile(const QString& caption, const QString& filter) override;
-    QString saveFile(const QString& caption, const QString& filter, const QString& suggested) override;
-    QString folder(const QString& caption) override;
-
-private:
-    QWidget* parent_;
 };
 
 // One thing the program showed, as the scripted prompter recorded it.

@@ -1,6 +1,6 @@
 #include "registrar/imports/HelpPages.h"
 
-#include "tools/samples/SampleSheets.h"
+#include "registrar/imports/samples/SampleSheets.h"
 
 #include <QHeaderView>
 #include <QLabel>

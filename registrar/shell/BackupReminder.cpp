@@ -1,5 +1,6 @@
 #include "registrar/shell/BackupReminder.h"
 
+#include "common/backup/BackupService.h"
 #include "common/db/Session.h"
 
 #include <QRegularExpression>
@@ -8,16 +9,7 @@ namespace oa {
 
 namespace BackupReminder {
 
-qint64 roundedDayNumber(const QDateTime& t)
-{
-    static const qint64 epoch = QDate(1899, 12, 30).toJulianDay();
-    const qint64 day = t.date().toJulianDay() - epoch;
-    const int ms = t.time().isValid() ? t.time().msecsSinceStartOfDay() : 0;
-    constexpr int noon = 12 * 3600 * 1000;
-    if (ms > noon) return day + 1;
-    if (ms < noon) return day;
-    return day % 2 == 0 ? day : day + 1;
-}
+qint64 roundedDayNumber(const QDateTime& t) { return backupDayNumber(t); }
 
 std::optional<qint64> lastBackupDay(const QString& vname1)
 {

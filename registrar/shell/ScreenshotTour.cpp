@@ -9,7 +9,7 @@
 #include "registrar/imports/TFormstudent.h"
 #include "registrar/shell/Commands.h"
 #include "registrar/shell/TFHelp.h"
-#include "tools/samples/SampleSheets.h"
+#include "registrar/imports/samples/SampleSheets.h"
 #include "registrar/shell/TFrmLogin.h"
 
 #include <QApplication>

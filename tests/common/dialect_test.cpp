@@ -1,3 +1,4 @@
+#include "common/schema/Routines.h"
 #include "common/db/Dialect.h"
 #include "common/db/Session.h"
 
@@ -94,13 +95,12 @@ TEST(DialectDdl, SqlServerTableKeepsCollationAndFilegroups)
 
 TEST(DialectDdl, SqlServerProceduresAndTriggersAreReal)
 {
-    const Dialect ms(Engine::SqlServer);
-    EXPECT_TRUE(ms.createProcedure(QStringLiteral("putstutoscore")).first().contains(QStringLiteral("number not in (select number from stuscore")));
-    EXPECT_TRUE(ms.createProcedure(QStringLiteral("ShiShiputstutoscore")).first().contains(QStringLiteral("#gradestudents")));
-    EXPECT_TRUE(ms.createTrigger(QStringLiteral("delGongWenfile")).first().contains(QStringLiteral("FOR DELETE")));
-    EXPECT_TRUE(ms.incidStatement().contains(QStringLiteral("@id=vid=vid+1")));
+    EXPECT_TRUE(routines::createProcedure(Engine::SqlServer, QStringLiteral("putstutoscore")).first().contains(QStringLiteral("number not in (select number from stuscore")));
+    EXPECT_TRUE(routines::createProcedure(Engine::SqlServer, QStringLiteral("ShiShiputstutoscore")).first().contains(QStringLiteral("#gradestudents")));
+    EXPECT_TRUE(routines::createTrigger(Engine::SqlServer, QStringLiteral("delGongWenfile")).first().contains(QStringLiteral("FOR DELETE")));
+    EXPECT_TRUE(routines::incidStatement(Engine::SqlServer).contains(QStringLiteral("@id=vid=vid+1")));
     // The other engines have no procedures: the session runs the statements itself.
-    EXPECT_TRUE(Dialect(Engine::SQLite).createProcedure(QStringLiteral("putstutoscore")).isEmpty());
+    EXPECT_TRUE(routines::createProcedure(Engine::SQLite, QStringLiteral("putstutoscore")).isEmpty());
     EXPECT_EQ(Dialect(Engine::SqlServer).probeColumns(QStringLiteral("stuscore")), QStringLiteral("SELECT TOP 0 * FROM stuscore"));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A small school for Lantern's tests: four colleagues, two groups, and "desktops" that each hold their own
 // connection, login state and services, so two of them can talk through the database as two Lanterns do.
+#include "support/Fakes.h"
 #include "TestDb.h"
 
 #include "common/config/DesktopSettings.h"

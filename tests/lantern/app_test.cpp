@@ -1,3 +1,4 @@
+#include "support/Fakes.h"
 #include "LanternTestSupport.h"
 
 #include "common/db/ConnectionSettings.h"

@@ -1,4 +1,4 @@
-#include "BackupService.h"
+#include "common/backup/BackupService.h"
 #include "TestDb.h"
 #include "TForm1.h"
 #include "wizard_support.h"

@@ -1,7 +1,7 @@
 #include "TestDb.h"
 #include "common/accounts/Accounts.h"
 #include "common/config/VarSet.h"
-#include "tools/demo/DemoSchool.h"
+#include "migrator/demo/DemoSchool.h"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+#include "common/scores/ScoreRows.h"
 #include "TestDb.h"
 #include "UpgradeEngine.h"
 #include "common/config/VarSet.h"
@@ -190,16 +191,16 @@ TEST_P(UpgradeTest, ScoreRowProcedures)
                      {QStringLiteral("uname"), QString::fromUtf8(k.name)}, {QStringLiteral("left"), QString::fromUtf8(k.left, int(strlen(k.left)))},
                      {QStringLiteral("room"), QString::fromUtf8(k.room)}, {QStringLiteral("seat"), k.seat},
                      {QStringLiteral("tyb"), QStringLiteral("T%1").arg(k.number)}});
-    s.putstutoscore(QStringLiteral("2026-2027"), QStringLiteral("初一级"), QStringLiteral("01班"), QStringLiteral("语文"), QStringLiteral("期中考试"));
-    s.putstutoscore(QStringLiteral("2026-2027"), QStringLiteral("初一级"), QStringLiteral("01班"), QStringLiteral("语文"), QStringLiteral("期中考试"));
+    putstutoscore(s, QStringLiteral("2026-2027"), QStringLiteral("初一级"), QStringLiteral("01班"), QStringLiteral("语文"), QStringLiteral("期中考试"));
+    putstutoscore(s, QStringLiteral("2026-2027"), QStringLiteral("初一级"), QStringLiteral("01班"), QStringLiteral("语文"), QStringLiteral("期中考试"));
     EXPECT_EQ(s.scalar(QStringLiteral("select count(*) from stuscore")).toInt(), 2);   // 丙 has left; no second rows
     EXPECT_EQ(s.scalar(QStringLiteral("select count(*) from stuscore where score is null and jifen='是' and tongyibianhao='T1'")).toInt(), 1);
 
     // A room: 甲 already has a row for this exam and subject, 乙 gets one.
-    s.shiShiPutstutoscore(QStringLiteral("2026-2027"), QStringLiteral("初一级"), QStringLiteral("第01试室"), QStringLiteral("数学"), QStringLiteral("期中考试"));
+    shiShiPutstutoscore(s, QStringLiteral("2026-2027"), QStringLiteral("初一级"), QStringLiteral("第01试室"), QStringLiteral("数学"), QStringLiteral("期中考试"));
     EXPECT_EQ(s.scalar(QStringLiteral("select count(*) from stuscore where subject='数学'")).toInt(), 2);
     s.exec(QStringLiteral("delete from stuscore where subject='数学' and Uname='乙'"));
-    s.shiShiPutstutoscore(QStringLiteral("2026-2027"), QStringLiteral("初一级"), QStringLiteral("第01试室"), QStringLiteral("数学"), QStringLiteral("期中考试"));
+    shiShiPutstutoscore(s, QStringLiteral("2026-2027"), QStringLiteral("初一级"), QStringLiteral("第01试室"), QStringLiteral("数学"), QStringLiteral("期中考试"));
     EXPECT_EQ(s.scalar(QStringLiteral("select count(*) from stuscore where subject='数学'")).toInt(), 2);
     EXPECT_EQ(s.scalar(QStringLiteral("select count(*) from stuscore where subject='数学' and Uname='乙'")).toInt(), 1);
     // Another room's students are not touched.

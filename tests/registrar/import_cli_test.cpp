@@ -3,7 +3,7 @@
 #include "import_support.h"
 
 #include "registrar/imports/ImportCli.h"
-#include "tools/samples/SampleSheets.h"
+#include "registrar/imports/samples/SampleSheets.h"
 
 using namespace oa;
 using namespace oa::import_test;

@@ -1,11 +1,12 @@
 // Imports from real files: the bad ones refused with one message, both spreadsheet formats, and every sample
 // sheet the generator writes, imported as a school would.
+#include "support/Fakes.h"
 #include "import_support.h"
 
 #include "registrar/imports/HelpPages.h"
 #include "registrar/imports/RosterImport.h"
 #include "registrar/imports/ScoreImport.h"
-#include "tools/samples/SampleSheets.h"
+#include "registrar/imports/samples/SampleSheets.h"
 
 #include <QFileInfo>
 #include <QLabel>

@@ -1,4 +1,6 @@
 // The roster import: load, check, save and review through the service, on every engine.
+#include "common/scores/ScoreRows.h"
+#include "support/Fakes.h"
 #include "import_support.h"
 
 #include "registrar/imports/ImportText.h"
@@ -213,7 +215,7 @@ TEST_P(RosterImportTest, SaveInsertsOneStudentPerRowUnderTheBatchName)
     EXPECT_FALSE(b.value(QStringLiteral("jiatingdizhi")).isNull()) << "an empty cell under a header is empty text";
 
     // Imported students are on the roll: the score-row procedure picks them up.
-    s().putstutoscore(QStringLiteral("2025-2026"), QStringLiteral("初一级"), QStringLiteral("01班"), QStringLiteral("语文"), kExam);
+    putstutoscore(s(), QStringLiteral("2025-2026"), QStringLiteral("初一级"), QStringLiteral("01班"), QStringLiteral("语文"), kExam);
     EXPECT_EQ(count(s(), QStringLiteral("select count(*) from stuscore where Uname='陈一'")), 1);
 }
 

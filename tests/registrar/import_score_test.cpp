@@ -1,5 +1,6 @@
 // The six score imports through the service: headers, lookups, the duplicate-score test, what each saved
 // score row receives, the save's gate and the review tab, on every engine.
+#include "support/Fakes.h"
 #include "import_support.h"
 
 #include "registrar/imports/ImportText.h"

@@ -1,5 +1,6 @@
 // Each import window driven offscreen through a whole path with the scripted prompter: load a sheet from a
 // file, check it, save it, review the batch and delete it.
+#include "support/Fakes.h"
 #include "import_support.h"
 
 #include "common/config/DesktopSettings.h"

@@ -1,3 +1,4 @@
+#include "support/Fakes.h"
 #include "shell_support.h"
 
 #include "registrar/shell/LoginService.h"

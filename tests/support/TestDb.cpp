@@ -1,7 +1,7 @@
 #include "TestDb.h"
 
 #include "UpgradeEngine.h"
-#include "tools/demo/DemoSchool.h"
+#include "migrator/demo/DemoSchool.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>

@@ -1,5 +1,5 @@
 // oa-samples DIR: writes every sample sheet into DIR as .xlsx and lists the files written.
-#include "tools/samples/SampleSheets.h"
+#include "registrar/imports/samples/SampleSheets.h"
 
 #include "common/sheets/SheetReader.h"
 

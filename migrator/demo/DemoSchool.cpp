@@ -1,4 +1,4 @@
-#include "tools/demo/DemoSchool.h"
+#include "migrator/demo/DemoSchool.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,4 +1,4 @@
-#include "BackupService.h"
+#include "common/backup/BackupService.h"
 
 #include <QDir>
 #include <QFile>
@@ -121,6 +121,18 @@ bool BackupService::backup(const QString& destination)
     return true;
 }
 
+bool BackupService::finish(const QString& part, const QString& target)
+{
+    QString error;
+    if (!replaceWith(part, target, &error)) {
+        QFile::remove(part);
+        p_.error(error);
+        return false;
+    }
+    lastFile_ = target;
+    return true;
+}
+
 bool BackupService::copySqlite(const QString& target)
 {
     // VACUUM INTO writes a consistent copy while others may go on using the database; it refuses an
@@ -133,14 +145,7 @@ bool BackupService::copySqlite(const QString& target)
         QFile::remove(part);
         throw;
     }
-    QString error;
-    if (!replaceWith(part, target, &error)) {
-        QFile::remove(part);
-        p_.error(error);
-        return false;
-    }
-    lastFile_ = target;
-    return true;
+    return finish(part, target);
 }
 
 bool BackupService::dumpPostgres(const QString& target)
@@ -174,14 +179,7 @@ bool BackupService::dumpPostgres(const QString& target)
         p_.error(why);
         return false;
     }
-    QString error;
-    if (!replaceWith(part, target, &error)) {
-        QFile::remove(part);
-        p_.error(error);
-        return false;
-    }
-    lastFile_ = target;
-    return true;
+    return finish(part, target);
 }
 
 void BackupService::writeMarker(const QDateTime& serverTime)

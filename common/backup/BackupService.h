@@ -51,6 +51,8 @@ public:
 private:
     bool copySqlite(const QString& target);
     bool dumpPostgres(const QString& target);
+    // Puts the finished copy in place of target; shows why when it cannot.
+    bool finish(const QString& part, const QString& target);
     void writeMarker(const QDateTime& serverTime);
 
     Session& s_;

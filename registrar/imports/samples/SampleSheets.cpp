@@ -1,4 +1,4 @@
-#include "tools/samples/SampleSheets.h"
+#include "registrar/imports/samples/SampleSheets.h"
 
 #include "common/sheets/SheetReader.h"
 #include "common/sheets/SheetWriter.h"
