@@ -29,3 +29,15 @@ const WindowRegistry::Entry* WindowRegistry::find(const QString& id, const QStri
 }
 
 }  // namespace oa
+
+#include "registrar/shell/ShowMarkLink.h"
+
+namespace oa {
+
+ShowMarkOpener& showMarkOpener()
+{
+    static ShowMarkOpener opener;
+    return opener;
+}
+
+}  // namespace oa
