@@ -73,163 +73,11 @@ TForm1::TForm1(Prompter& prompter, QString settingsPath, QWidget* parent)
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     outer->addWidget(PageControl1);
 
-    // 1、连接数据库
-    auto* TabSheet1 = new QWidget;
-    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
-    {
-        auto* v = pageLayout(TabSheet1);
-        auto* g = new QGridLayout;
-        g->setHorizontalSpacing(10);
-        g->setVerticalSpacing(10);
-        EditServerIP = new QLineEdit(QStringLiteral("127.0.0.1"), TabSheet1);
-        EditServerIP->setObjectName(QStringLiteral("EditServerIP"));
-        EditServerIP->setToolTip(QStringLiteral("SQL Server 地址；或 postgresql://主机[:端口]；或 sqlite:文件路径"));
-        EditUser = new QLineEdit(QStringLiteral("zembra"), TabSheet1);
-        EditUser->setObjectName(QStringLiteral("EditUser"));
-        EditPassword = new QLineEdit(QStringLiteral("50715071"), TabSheet1);
-        EditPassword->setObjectName(QStringLiteral("EditPassword"));
-        EditPassword->setEchoMode(QLineEdit::Password);
-        g->addWidget(label(QStringLiteral("数据服务器IP:"), TabSheet1), 0, 0);
-        g->addWidget(EditServerIP, 0, 1);
-        g->addWidget(label(QStringLiteral("Sql Server用户:"), TabSheet1), 1, 0);
-        g->addWidget(EditUser, 1, 1);
-        g->addWidget(label(QStringLiteral("密码:"), TabSheet1), 2, 0);
-        g->addWidget(EditPassword, 2, 1);
-        g->setColumnStretch(1, 1);
-        v->addLayout(g);
-        auto* note = label(QStringLiteral("提示：必须使用最新下载安装包上的升级向导来升级。"), TabSheet1, "LabelNote");
-        note->setStyleSheet(QStringLiteral("color: #b00000;"));
-        v->addWidget(note);
-        v->addStretch(1);
-        ButtonConnect = button(QStringLiteral("下一步"), TabSheet1, "ButtonConnect");
-        bottomRow(v, {ButtonConnect});
-    }
-    PageControl1->addTab(TabSheet1, QStringLiteral("1、连接数据库"));
-
-    // 2、备份数据库
-    auto* TabSheet2 = new QWidget;
-    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
-    {
-        auto* v = pageLayout(TabSheet2);
-        v->addWidget(label(QStringLiteral("请点击【下一步】备份数据库，备份时间跟数据库大小有关，请耐心等候！"), TabSheet2));
-        auto* h = new QHBoxLayout;
-        h->addWidget(label(QStringLiteral("保存到："), TabSheet2));
-        ComboBoxDrive = new QComboBox(TabSheet2);
-        ComboBoxDrive->setObjectName(QStringLiteral("ComboBoxDrive"));
-        ComboBoxDrive->addItems(backupDrives());
-        ComboBoxDrive->setCurrentText(QString::fromLatin1(kDefaultBackupDrive));
-        h->addWidget(ComboBoxDrive);
-        EditFolder = new QLineEdit(QDir::toNativeSeparators(QDir::homePath()), TabSheet2);
-        EditFolder->setObjectName(QStringLiteral("EditFolder"));
-        h->addWidget(EditFolder, 1);
-        ButtonFolder = button(QStringLiteral("浏览…"), TabSheet2, "ButtonFolder");
-        h->addWidget(ButtonFolder);
-        h->addStretch(0);
-        v->addLayout(h);
-        v->addWidget(label(QStringLiteral("提示：使用网站功能的学校请要自行备份学校网站文件夹!"), TabSheet2));
-        ProgressBackup = new QProgressBar(TabSheet2);
-        ProgressBackup->setObjectName(QStringLiteral("ProgressBackup"));
-        ProgressBackup->setRange(0, 0);   // no measure of a backup's progress: a busy bar while it runs
-        ProgressBackup->setTextVisible(false);
-        ProgressBackup->hide();
-        v->addWidget(ProgressBackup);
-        v->addStretch(1);
-        ButtonBackup = button(QStringLiteral("下一步"), TabSheet2, "ButtonBackup");
-        bottomRow(v, {ButtonBackup});
-    }
-    PageControl1->addTab(TabSheet2, QStringLiteral("2、备份数据库"));
-
-    // 3、数据库升级
-    auto* TabSheet3 = new QWidget;
-    TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
-    {
-        auto* v = pageLayout(TabSheet3);
-        v->addWidget(label(QStringLiteral("请点击【下一步】升级份数据库"), TabSheet3));
-        auto* h = new QHBoxLayout;
-        CheckBoxV3 = new QCheckBox(QStringLiteral("升级数据库V3"), TabSheet3);
-        CheckBoxV3->setObjectName(QStringLiteral("CheckBoxV3"));
-        CheckBoxV3->setChecked(true);
-        CheckBoxV5 = new QCheckBox(QStringLiteral("升级数据库V"), TabSheet3);
-        CheckBoxV5->setObjectName(QStringLiteral("CheckBoxV5"));
-        CheckBoxV5->setChecked(true);
-        LabelVersion = label(QString::fromLatin1(kReleaseNumber), TabSheet3, "LabelVersion");
-        LabelVersion->setWordWrap(false);
-        EditModule = new QLineEdit(QString::fromUtf8(kNormalUpgrade), TabSheet3);
-        EditModule->setObjectName(QStringLiteral("EditModule"));
-        EditModule->setMaximumWidth(140);
-        h->addWidget(CheckBoxV3);
-        h->addSpacing(16);
-        // The release number reads on as part of the box's caption: "升级数据库V5.16".
-        auto* v5 = new QHBoxLayout;
-        v5->setSpacing(0);
-        v5->addWidget(CheckBoxV5);
-        v5->addWidget(LabelVersion);
-        h->addLayout(v5);
-        h->addSpacing(16);
-        h->addWidget(EditModule);
-        h->addStretch(1);
-        v->addLayout(h);
-        ListProgress = new QListWidget(TabSheet3);
-        ListProgress->setObjectName(QStringLiteral("ListProgress"));
-        ListProgress->setUniformItemSizes(true);
-        v->addWidget(ListProgress, 1);
-        ProgressUpgrade = new QProgressBar(TabSheet3);
-        ProgressUpgrade->setObjectName(QStringLiteral("ProgressUpgrade"));
-        ProgressUpgrade->setRange(0, 1);
-        ProgressUpgrade->setValue(0);
-        v->addWidget(ProgressUpgrade);
-        ButtonUpgrade = button(QStringLiteral("下一步"), TabSheet3, "ButtonUpgrade");
-        bottomRow(v, {ButtonUpgrade});
-    }
-    PageControl1->addTab(TabSheet3, QStringLiteral("3、数据库升级"));
-
-    // 4、覆盖文件夹
-    auto* TabSheet4 = new QWidget;
-    TabSheet4->setObjectName(QStringLiteral("TabSheet4"));
-    {
-        auto* v = pageLayout(TabSheet4);
-        auto* g = new QGridLayout;
-        g->setVerticalSpacing(18);
-        ButtonStop = button(QStringLiteral("停止"), TabSheet4, "ButtonStop");
-        ButtonStart = button(QStringLiteral("启动"), TabSheet4, "ButtonStart");
-        auto* folders = new QHBoxLayout;
-        for (int i = 0; i < 2; ++i) {
-            auto* icon = new QLabel(TabSheet4);
-            icon->setPixmap(style()->standardIcon(QStyle::SP_DirIcon).pixmap(32, 32));
-            folders->addWidget(icon);
-        }
-        folders->addStretch(1);
-        g->addWidget(label(QStringLiteral("1、请点击右边【停止】，停止IIS服务"), TabSheet4), 0, 0);
-        g->addWidget(ButtonStop, 0, 1, Qt::AlignLeft);
-        g->addWidget(label(QStringLiteral("2、下载安装包，覆盖右边2个文件夹"), TabSheet4), 1, 0);
-        g->addLayout(folders, 1, 1);
-        g->addWidget(label(QStringLiteral("3、请点击右边【启动】，启动IIS服务"), TabSheet4), 2, 0);
-        g->addWidget(ButtonStart, 2, 1, Qt::AlignLeft);
-        g->setColumnStretch(0, 1);
-        v->addLayout(g);
-        v->addStretch(1);
-        ButtonNext4 = button(QStringLiteral("下一步"), TabSheet4, "ButtonNext4");
-        bottomRow(v, {ButtonNext4});
-    }
-    PageControl1->addTab(TabSheet4, QStringLiteral("4、覆盖文件夹"));
-
-    // 5、升级完成
-    auto* TabSheet5 = new QWidget;
-    TabSheet5->setObjectName(QStringLiteral("TabSheet5"));
-    {
-        auto* v = pageLayout(TabSheet5);
-        auto* done = label(QStringLiteral("您已经顺利升级到了新版本。谢谢使用!"), TabSheet5, "LabelDone");
-        done->setWordWrap(false);
-        QFont f = done->font();
-        f.setPointSizeF(f.pointSizeF() * 1.3);
-        done->setFont(f);
-        v->addStretch(1);
-        v->addWidget(done, 0, Qt::AlignCenter);
-        v->addStretch(1);
-        ButtonClose = button(QStringLiteral("关  闭"), TabSheet5, "ButtonClose");
-        bottomRow(v, {ButtonClose});
-    }
-    PageControl1->addTab(TabSheet5, QStringLiteral("5、升级完成"));
+    PageControl1->addTab(buildConnectPage(), QStringLiteral("1、连接数据库"));
+    PageControl1->addTab(buildBackupPage(), QStringLiteral("2、备份数据库"));
+    PageControl1->addTab(buildUpgradePage(), QStringLiteral("3、数据库升级"));
+    PageControl1->addTab(buildWebServerPage(), QStringLiteral("4、覆盖文件夹"));
+    PageControl1->addTab(buildFinishPage(), QStringLiteral("5、升级完成"));
 
     connect(ButtonConnect, &QPushButton::clicked, this, &TForm1::ButtonConnectClick);
     connect(ButtonFolder, &QPushButton::clicked, this, &TForm1::ButtonFolderClick);
@@ -243,6 +91,169 @@ TForm1::TForm1(Prompter& prompter, QString settingsPath, QWidget* parent)
     PageControl1->setCurrentIndex(0);
     updateBackupTarget();
     updateControls();
+}
+
+QWidget* TForm1::buildConnectPage()
+{
+    // 1、连接数据库
+    auto* TabSheet1 = new QWidget;
+    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+    auto* v = pageLayout(TabSheet1);
+    auto* g = new QGridLayout;
+    g->setHorizontalSpacing(10);
+    g->setVerticalSpacing(10);
+    EditServerIP = new QLineEdit(QStringLiteral("127.0.0.1"), TabSheet1);
+    EditServerIP->setObjectName(QStringLiteral("EditServerIP"));
+    EditServerIP->setToolTip(QStringLiteral("SQL Server 地址；或 postgresql://主机[:端口]；或 sqlite:文件路径"));
+    EditUser = new QLineEdit(QStringLiteral("zembra"), TabSheet1);
+    EditUser->setObjectName(QStringLiteral("EditUser"));
+    EditPassword = new QLineEdit(QStringLiteral("50715071"), TabSheet1);
+    EditPassword->setObjectName(QStringLiteral("EditPassword"));
+    EditPassword->setEchoMode(QLineEdit::Password);
+    g->addWidget(label(QStringLiteral("数据服务器IP:"), TabSheet1), 0, 0);
+    g->addWidget(EditServerIP, 0, 1);
+    g->addWidget(label(QStringLiteral("Sql Server用户:"), TabSheet1), 1, 0);
+    g->addWidget(EditUser, 1, 1);
+    g->addWidget(label(QStringLiteral("密码:"), TabSheet1), 2, 0);
+    g->addWidget(EditPassword, 2, 1);
+    g->setColumnStretch(1, 1);
+    v->addLayout(g);
+    auto* note = label(QStringLiteral("提示：必须使用最新下载安装包上的升级向导来升级。"), TabSheet1, "LabelNote");
+    note->setStyleSheet(QStringLiteral("color: #b00000;"));
+    v->addWidget(note);
+    v->addStretch(1);
+    ButtonConnect = button(QStringLiteral("下一步"), TabSheet1, "ButtonConnect");
+    bottomRow(v, {ButtonConnect});
+    return TabSheet1;
+}
+
+QWidget* TForm1::buildBackupPage()
+{
+    // 2、备份数据库
+    auto* TabSheet2 = new QWidget;
+    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+    auto* v = pageLayout(TabSheet2);
+    v->addWidget(label(QStringLiteral("请点击【下一步】备份数据库，备份时间跟数据库大小有关，请耐心等候！"), TabSheet2));
+    auto* h = new QHBoxLayout;
+    h->addWidget(label(QStringLiteral("保存到："), TabSheet2));
+    ComboBoxDrive = new QComboBox(TabSheet2);
+    ComboBoxDrive->setObjectName(QStringLiteral("ComboBoxDrive"));
+    ComboBoxDrive->addItems(backupDrives());
+    ComboBoxDrive->setCurrentText(QString::fromLatin1(kDefaultBackupDrive));
+    h->addWidget(ComboBoxDrive);
+    EditFolder = new QLineEdit(QDir::toNativeSeparators(QDir::homePath()), TabSheet2);
+    EditFolder->setObjectName(QStringLiteral("EditFolder"));
+    h->addWidget(EditFolder, 1);
+    ButtonFolder = button(QStringLiteral("浏览…"), TabSheet2, "ButtonFolder");
+    h->addWidget(ButtonFolder);
+    h->addStretch(0);
+    v->addLayout(h);
+    v->addWidget(label(QStringLiteral("提示：使用网站功能的学校请要自行备份学校网站文件夹!"), TabSheet2));
+    ProgressBackup = new QProgressBar(TabSheet2);
+    ProgressBackup->setObjectName(QStringLiteral("ProgressBackup"));
+    ProgressBackup->setRange(0, 0);   // no measure of a backup's progress: a busy bar while it runs
+    ProgressBackup->setTextVisible(false);
+    ProgressBackup->hide();
+    v->addWidget(ProgressBackup);
+    v->addStretch(1);
+    ButtonBackup = button(QStringLiteral("下一步"), TabSheet2, "ButtonBackup");
+    bottomRow(v, {ButtonBackup});
+    return TabSheet2;
+}
+
+QWidget* TForm1::buildUpgradePage()
+{
+    // 3、数据库升级
+    auto* TabSheet3 = new QWidget;
+    TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
+    auto* v = pageLayout(TabSheet3);
+    v->addWidget(label(QStringLiteral("请点击【下一步】升级份数据库"), TabSheet3));
+    auto* h = new QHBoxLayout;
+    CheckBoxV3 = new QCheckBox(QStringLiteral("升级数据库V3"), TabSheet3);
+    CheckBoxV3->setObjectName(QStringLiteral("CheckBoxV3"));
+    CheckBoxV3->setChecked(true);
+    CheckBoxV5 = new QCheckBox(QStringLiteral("升级数据库V"), TabSheet3);
+    CheckBoxV5->setObjectName(QStringLiteral("CheckBoxV5"));
+    CheckBoxV5->setChecked(true);
+    LabelVersion = label(QString::fromLatin1(kReleaseNumber), TabSheet3, "LabelVersion");
+    LabelVersion->setWordWrap(false);
+    EditModule = new QLineEdit(QString::fromUtf8(kNormalUpgrade), TabSheet3);
+    EditModule->setObjectName(QStringLiteral("EditModule"));
+    EditModule->setMaximumWidth(140);
+    h->addWidget(CheckBoxV3);
+    h->addSpacing(16);
+    // The release number reads on as part of the box's caption: "升级数据库V5.16".
+    auto* v5 = new QHBoxLayout;
+    v5->setSpacing(0);
+    v5->addWidget(CheckBoxV5);
+    v5->addWidget(LabelVersion);
+    h->addLayout(v5);
+    h->addSpacing(16);
+    h->addWidget(EditModule);
+    h->addStretch(1);
+    v->addLayout(h);
+    ListProgress = new QListWidget(TabSheet3);
+    ListProgress->setObjectName(QStringLiteral("ListProgress"));
+    ListProgress->setUniformItemSizes(true);
+    v->addWidget(ListProgress, 1);
+    ProgressUpgrade = new QProgressBar(TabSheet3);
+    ProgressUpgrade->setObjectName(QStringLiteral("ProgressUpgrade"));
+    ProgressUpgrade->setRange(0, 1);
+    ProgressUpgrade->setValue(0);
+    v->addWidget(ProgressUpgrade);
+    ButtonUpgrade = button(QStringLiteral("下一步"), TabSheet3, "ButtonUpgrade");
+    bottomRow(v, {ButtonUpgrade});
+    return TabSheet3;
+}
+
+QWidget* TForm1::buildWebServerPage()
+{
+    // 4、覆盖文件夹
+    auto* TabSheet4 = new QWidget;
+    TabSheet4->setObjectName(QStringLiteral("TabSheet4"));
+    auto* v = pageLayout(TabSheet4);
+    auto* g = new QGridLayout;
+    g->setVerticalSpacing(18);
+    ButtonStop = button(QStringLiteral("停止"), TabSheet4, "ButtonStop");
+    ButtonStart = button(QStringLiteral("启动"), TabSheet4, "ButtonStart");
+    auto* folders = new QHBoxLayout;
+    for (int i = 0; i < 2; ++i) {
+        auto* icon = new QLabel(TabSheet4);
+        icon->setPixmap(style()->standardIcon(QStyle::SP_DirIcon).pixmap(32, 32));
+        folders->addWidget(icon);
+    }
+    folders->addStretch(1);
+    g->addWidget(label(QStringLiteral("1、请点击右边【停止】，停止IIS服务"), TabSheet4), 0, 0);
+    g->addWidget(ButtonStop, 0, 1, Qt::AlignLeft);
+    g->addWidget(label(QStringLiteral("2、下载安装包，覆盖右边2个文件夹"), TabSheet4), 1, 0);
+    g->addLayout(folders, 1, 1);
+    g->addWidget(label(QStringLiteral("3、请点击右边【启动】，启动IIS服务"), TabSheet4), 2, 0);
+    g->addWidget(ButtonStart, 2, 1, Qt::AlignLeft);
+    g->setColumnStretch(0, 1);
+    v->addLayout(g);
+    v->addStretch(1);
+    ButtonNext4 = button(QStringLiteral("下一步"), TabSheet4, "ButtonNext4");
+    bottomRow(v, {ButtonNext4});
+    return TabSheet4;
+}
+
+QWidget* TForm1::buildFinishPage()
+{
+    // 5、升级完成
+    auto* TabSheet5 = new QWidget;
+    TabSheet5->setObjectName(QStringLiteral("TabSheet5"));
+    auto* v = pageLayout(TabSheet5);
+    auto* done = label(QStringLiteral("您已经顺利升级到了新版本。谢谢使用!"), TabSheet5, "LabelDone");
+    done->setWordWrap(false);
+    QFont f = done->font();
+    f.setPointSizeF(f.pointSizeF() * 1.3);
+    done->setFont(f);
+    v->addStretch(1);
+    v->addWidget(done, 0, Qt::AlignCenter);
+    v->addStretch(1);
+    ButtonClose = button(QStringLiteral("关  闭"), TabSheet5, "ButtonClose");
+    bottomRow(v, {ButtonClose});
+    return TabSheet5;
 }
 
 TForm1::~TForm1()

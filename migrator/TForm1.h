@@ -82,6 +82,12 @@ private:
     using Job = std::function<bool(Session&, Prompter&)>;
     void runInBackground(const Job& job, const std::function<void(bool)>& done);
     void addProgress(const QString& line, int index, int total);
+    // One builder per page, in the wizard's order.
+    QWidget* buildConnectPage();
+    QWidget* buildBackupPage();
+    QWidget* buildUpgradePage();
+    QWidget* buildWebServerPage();
+    QWidget* buildFinishPage();
     void updateControls();
     void updateBackupTarget();
     QString backupDestination() const;

@@ -1,5 +1,6 @@
 #include "common/scores/ScoreRows.h"
 #include "TestDb.h"
+#include "schema_snapshot.h"
 #include "UpgradeEngine.h"
 #include "common/config/VarSet.h"
 
@@ -10,29 +11,6 @@ using namespace oa;
 using namespace oa::test;
 
 namespace {
-// Tables and their columns, and every varset row: what an upgrade may change.
-struct Snapshot {
-    QMap<QString, QStringList> columns;
-    QStringList varset;
-    bool operator==(const Snapshot& o) const { return columns == o.columns && varset == o.varset; }
-};
-
-Snapshot snapshot(Session& s)
-{
-    Snapshot snap;
-    for (const QString& t : s.userTables()) {
-        QStringList c = s.columns(t);
-        for (QString& x : c) x = x.toLower();
-        snap.columns.insert(t.toLower(), c);
-    }
-    for (const QSqlRecord& r : s.rows(QStringLiteral("select name,vid,vname,vname1,vname2,shuoming from varset"))) {
-        QStringList f;
-        for (int i = 0; i < r.count(); ++i) f << fieldText(r.value(i));
-        snap.varset << f.join(QLatin1Char('|'));
-    }
-    snap.varset.sort();
-    return snap;
-}
 
 QStringList missingFrom(const QStringList& want, const QStringList& have)
 {

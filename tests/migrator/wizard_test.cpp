@@ -1,4 +1,5 @@
 #include "TestDb.h"
+#include "schema_snapshot.h"
 #include "TForm1.h"
 #include "wizard_support.h"
 #include "UpgradeEngine.h"
@@ -45,31 +46,6 @@ void typeAndConnect(TForm1& f, const Typed& t)
 }
 
 
-// Tables, their columns and row counts, and every varset row: all an upgrade could change.
-struct Snapshot {
-    QMap<QString, QStringList> columns;
-    QMap<QString, int> counts;
-    QStringList varset;
-    bool operator==(const Snapshot& o) const { return columns == o.columns && counts == o.counts && varset == o.varset; }
-};
-
-Snapshot snapshot(Session& s)
-{
-    Snapshot snap;
-    for (const QString& t : s.userTables()) {
-        QStringList c = s.columns(t);
-        for (QString& x : c) x = x.toLower();
-        snap.columns.insert(t.toLower(), c);
-        snap.counts.insert(t.toLower(), s.scalar(QStringLiteral("select count(*) from ") + t).toInt());
-    }
-    for (const QSqlRecord& r : s.rows(QStringLiteral("select name,vid,vname,vname1,vname2,shuoming from varset"))) {
-        QStringList f;
-        for (int i = 0; i < r.count(); ++i) f << fieldText(r.value(i));
-        snap.varset << f.join(QLatin1Char('|'));
-    }
-    snap.varset.sort();
-    return snap;
-}
 
 QStringList itemTexts(const QListWidget* l)
 {
@@ -300,7 +276,7 @@ TEST_P(WizardTest, RerunWarnsAndRestoresOnlyMissingRowsAndTheStamp)
         SCOPED_TRACE(c.name);
         SchoolDatabase db(GetParam());
         Session& s = db.session();
-        const Snapshot before = snapshot(s);
+        const Snapshot before = snapshot(s, true);
         if (c.clearV3Stamp) s.exec(QStringLiteral("update varset set vname1='' where name='Version'"));
         for (const QString& key : c.removedKeys) s.exec(QStringLiteral("delete from varset where name=:name"), {{QStringLiteral("name"), key}});
 
@@ -314,7 +290,7 @@ TEST_P(WizardTest, RerunWarnsAndRestoresOnlyMissingRowsAndTheStamp)
         ASSERT_TRUE(waitIdle(f));
         EXPECT_EQ(f.PageControl1->currentIndex(), 3);
         EXPECT_EQ(p.texts(), c.messages);
-        EXPECT_TRUE(snapshot(s) == before);
+        EXPECT_TRUE(snapshot(s, true) == before);
     }
 }
 
@@ -386,7 +362,7 @@ TEST_P(WizardTest, FailedReconnectLeavesTheDatabaseAndDisablesTheSteps)
 {
     SchoolDatabase db(GetParam());
     Session& s = db.session();
-    const Snapshot before = snapshot(s);
+    const Snapshot before = snapshot(s, true);
     const Typed good = typedFor(db);
     ScriptedPrompter p;
     TForm1 f(p);
@@ -404,7 +380,7 @@ TEST_P(WizardTest, FailedReconnectLeavesTheDatabaseAndDisablesTheSteps)
     EXPECT_FALSE(f.ButtonBackup->isEnabled());
     EXPECT_FALSE(f.ButtonUpgrade->isEnabled());
     EXPECT_FALSE(f.service().connected());
-    EXPECT_TRUE(snapshot(s) == before);
+    EXPECT_TRUE(snapshot(s, true) == before);
 }
 
 OA_INSTANTIATE_ENGINES(WizardTest);
