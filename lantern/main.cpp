@@ -12,6 +12,7 @@
 
 #include "common/platform/HelpWithoutDisplay.h"
 
+#include "common/ui/DesktopApp.h"
 #include <QApplication>
 #include <QColorDialog>
 #include <QCommandLineParser>
@@ -139,6 +140,7 @@ int main(int argc, char** argv)
     oa::allowHelpWithoutDisplay(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lantern"));
+    oa::prepareDesktopApplication(app);
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(Pictures::trayIcon(0));
 

@@ -223,11 +223,12 @@ QWidget* TForm1::buildWebServerPage()
         folders->addWidget(icon);
     }
     folders->addStretch(1);
-    g->addWidget(label(QStringLiteral("1、请点击右边【停止】，停止IIS服务"), TabSheet4), 0, 0);
+    const WebServerControl web(prompter_, settingsPath_);
+    g->addWidget(label(web.stepCaption(WebServerControl::Action::Stop), TabSheet4, "LabelStop"), 0, 0);
     g->addWidget(ButtonStop, 0, 1, Qt::AlignLeft);
     g->addWidget(label(QStringLiteral("2、下载安装包，覆盖右边2个文件夹"), TabSheet4), 1, 0);
     g->addLayout(folders, 1, 1);
-    g->addWidget(label(QStringLiteral("3、请点击右边【启动】，启动IIS服务"), TabSheet4), 2, 0);
+    g->addWidget(label(web.stepCaption(WebServerControl::Action::Start), TabSheet4, "LabelStart"), 2, 0);
     g->addWidget(ButtonStart, 2, 1, Qt::AlignLeft);
     g->setColumnStretch(0, 1);
     v->addLayout(g);

@@ -69,6 +69,20 @@ QString WebServerControl::command(Action a) const
 #endif
 }
 
+QString WebServerControl::stepCaption(Action a) const
+{
+    const bool stop = a == Action::Stop;
+#ifdef Q_OS_WIN
+    if (rawIniValue(settingsPath_, QStringLiteral("WebServer"), key(a)).isEmpty())
+        return stop ? QStringLiteral("1、请点击右边【停止】，停止IIS服务") : QStringLiteral("3、请点击右边【启动】，启动IIS服务");
+#endif
+    // Elsewhere there is no IIS: say which command of the settings file the button runs.
+    const QString line = command(a);
+    const QString what = line.isEmpty() ? QStringLiteral("设置文件 [WebServer] 中没有 %1 命令").arg(key(a)) : line;
+    return stop ? QStringLiteral("1、请点击右边【停止】，停止网站服务（%1）").arg(what)
+                : QStringLiteral("3、请点击右边【启动】，启动网站服务（%1）").arg(what);
+}
+
 bool WebServerControl::run(Action a)
 {
     const QString line = command(a);
@@ -76,13 +90,13 @@ bool WebServerControl::run(Action a)
         p_.message(QString(), QString::fromUtf8(kCommandFailed) + QStringLiteral("：设置文件 ")
                        + QDir::toNativeSeparators(settingsPath_) + QStringLiteral(" 的 [WebServer] 中没有 ") + key(a)
                        + QStringLiteral(" 命令"),
-                   Prompter::Icon::Information);
+                   Prompter::Icon::Error);
         return false;
     }
     QStringList parts = QProcess::splitCommand(line);
     const QString program = parts.isEmpty() ? QString() : parts.takeFirst();
     if (program.isEmpty() || !startDetached(program, parts)) {
-        p_.message(QString(), QString::fromUtf8(kCommandFailed), Prompter::Icon::Information);
+        p_.message(QString(), QString::fromUtf8(kCommandFailed), Prompter::Icon::Error);
         return false;
     }
     return true;

@@ -21,6 +21,8 @@ public:
     // The command line an action runs; empty when none is configured.
     QString command(Action a) const;
     QString settingsPath() const { return settingsPath_; }
+    // The wizard's line for the action: IIS on Windows; elsewhere the command the button will run.
+    QString stepCaption(Action a) const;
 
     bool stop() { return run(Action::Stop); }
     bool start() { return run(Action::Start); }

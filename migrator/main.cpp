@@ -3,6 +3,7 @@
 #include "TForm1.h"
 #include "common/ui/DialogPrompter.h"
 
+#include "common/ui/DesktopApp.h"
 #include <QApplication>
 #include <QLineEdit>
 #include <QTextStream>
@@ -53,6 +54,7 @@ int main(int argc, char** argv)
     const int rc = oa::runMigratorCli(args, out, err);
     if (rc != 2) return rc;
 
+    oa::prepareDesktopApplication(*app);
     QApplication::setApplicationDisplayName(QString::fromUtf8(oa::kWizardCaption) + QString::fromLatin1(oa::kReleaseNumber));
     const QString database = takeOption(args, QStringLiteral("database"), false);
     const QString settings = takeOption(args, QStringLiteral("settings"), false);

@@ -8,6 +8,7 @@
 
 #include "common/platform/HelpWithoutDisplay.h"
 
+#include "common/ui/DesktopApp.h"
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QScreen>
@@ -40,6 +41,7 @@ int main(int argc, char** argv)
     oa::allowHelpWithoutDisplay(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Registrar"));
+    oa::prepareDesktopApplication(app);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("学校OA系统 数据录入工具\n"

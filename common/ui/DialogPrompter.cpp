@@ -22,16 +22,25 @@ QMessageBox::Icon qtIcon(Prompter::Icon i)
 }
 }  // namespace
 
+QString messageBoxTitle(const QString& caption) { return caption.isEmpty() ? QStringLiteral("提示") : caption; }
+
 void DialogPrompter::message(const QString& caption, const QString& text, Icon icon)
 {
-    QMessageBox box(qtIcon(icon), caption.isEmpty() ? QApplication::applicationDisplayName() : caption, text,
+    QMessageBox box(qtIcon(icon), messageBoxTitle(caption), text,
                     QMessageBox::Ok, parent_);
     box.exec();
 }
 
+bool DialogPrompter::confirm(const QString& caption, const QString& text)
+{
+    return QMessageBox::question(parent_, messageBoxTitle(caption), text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::Yes)
+        == QMessageBox::Yes;
+}
+
 bool DialogPrompter::question(const QString& caption, const QString& text)
 {
-    return QMessageBox::question(parent_, caption.isEmpty() ? QApplication::applicationDisplayName() : caption, text,
+    return QMessageBox::question(parent_, messageBoxTitle(caption), text,
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         == QMessageBox::Yes;
 }

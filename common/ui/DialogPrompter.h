@@ -5,6 +5,9 @@ class QWidget;
 
 namespace oa {
 
+// The title of a message box: the caption given, or "提示" — never the program's name.
+QString messageBoxTitle(const QString& caption);
+
 // The Prompter a person answers: Qt's message boxes, input boxes and file dialogs.
 class DialogPrompter : public Prompter {
 public:
@@ -12,6 +15,7 @@ public:
     void setParent(QWidget* p) { parent_ = p; }
     void message(const QString& caption, const QString& text, Icon icon) override;
     bool question(const QString& caption, const QString& text) override;
+    bool confirm(const QString& caption, const QString& text) override;
     std::optional<QString> input(const QString& caption, const QString& label, const QString& initial,
                                  bool password) override;
     QString openFile(const QString& caption, const QString& filter) override;

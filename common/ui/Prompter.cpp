@@ -20,6 +20,13 @@ bool ScriptedPrompter::question(const QString& caption, const QString& text)
     return v.isValid() && v.toBool();
 }
 
+bool ScriptedPrompter::confirm(const QString& caption, const QString& text)
+{
+    shown_.append({Shown::Question, caption, text, Icon::Question, true});
+    const QVariant v = take();
+    return v.isValid() && v.toBool();
+}
+
 std::optional<QString> ScriptedPrompter::input(const QString& caption, const QString& label, const QString&, bool)
 {
     shown_.append({Shown::Input, caption, label, Icon::None});

@@ -16,8 +16,10 @@ public:
     virtual ~Prompter() = default;
 
     virtual void message(const QString& caption, const QString& text, Icon icon = Icon::Information) = 0;
-    // Yes/No question; true for Yes.
+    // Yes/No question; true for Yes. No is the default button: Enter does not destroy anything.
     virtual bool question(const QString& caption, const QString& text) = 0;
+    // A Yes/No question whose Yes is the normal next step (a save the person just asked for): Enter answers Yes.
+    virtual bool confirm(const QString& caption, const QString& text) { return question(caption, text); }
     // Input box; nullopt when cancelled.
     virtual std::optional<QString> input(const QString& caption, const QString& label, const QString& initial = {},
                                          bool password = false) = 0;
@@ -26,7 +28,7 @@ public:
     virtual QString saveFile(const QString& caption, const QString& filter, const QString& suggested = {}) = 0;
     virtual QString folder(const QString& caption) = 0;
 
-    // A plain message without a caption of its own (the program's name is used).
+    // A plain message without a caption of its own (shown titled "提示").
     void show(const QString& text) { message(QString(), text, Icon::None); }
     void error(const QString& text) { message(QStringLiteral("错误"), text, Icon::Error); }
 };
@@ -37,6 +39,7 @@ struct Shown {
     QString caption;
     QString text;
     Prompter::Icon icon = Prompter::Icon::None;
+    bool yesIsDefault = false;     // a question asked with confirm(): Enter answers Yes
 };
 
 class ScriptedPrompter : public Prompter {
@@ -50,6 +53,7 @@ public:
     }
     void message(const QString& caption, const QString& text, Icon icon) override;
     bool question(const QString& caption, const QString& text) override;
+    bool confirm(const QString& caption, const QString& text) override;
     std::optional<QString> input(const QString& caption, const QString& label, const QString& initial,
                                  bool password) override;
     QString openFile(const QString& caption, const QString& filter) override;

@@ -4,6 +4,8 @@
 #include "lantern/app/Pictures.h"
 #include "lantern/login/LoginService.h"
 
+#include "common/ui/EnterPresses.h"
+
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -86,6 +88,7 @@ TFrmLogin::TFrmLogin(QWidget* parent) : QDialog(parent, Qt::FramelessWindowHint 
     ButtonOK = new QPushButton(QStringLiteral("确定"), body);
     ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
     ButtonOK->setAutoDefault(false);
+    pressOnEnter(ButtonOK);
     g->addWidget(ButtonOK, 4, 1, Qt::AlignRight);
     root->addWidget(body, 1);
 

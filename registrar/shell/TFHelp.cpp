@@ -1,7 +1,11 @@
 #include "registrar/shell/TFHelp.h"
 
+#include "common/ui/EnterPresses.h"
+
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QLabel>
 #include <QListWidget>
 #include <QMap>
@@ -108,7 +112,9 @@ TFHelp::TFHelp(QWidget* parent) : QWidget(parent, Qt::Window)
         registerPage(QString::fromUtf8(kHelpConnectionPage), connectionHelp);
     setObjectName(QStringLiteral("TFHelp"));
     setWindowTitle(QStringLiteral("帮助"));
-    auto* h = new QHBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    auto* h = new QHBoxLayout;
+    outer->addLayout(h, 1);
     ListPages = new QListWidget(this);
     ListPages->setObjectName(QStringLiteral("ListPages"));
     ListPages->setFixedWidth(240);
@@ -116,6 +122,15 @@ TFHelp::TFHelp(QWidget* parent) : QWidget(parent, Qt::Window)
     Pages->setObjectName(QStringLiteral("Pages"));
     h->addWidget(ListPages);
     h->addWidget(Pages, 1);
+    // A window of its own beside the import windows, never blocking them; it closes with its button or Escape.
+    ButtonClose = new QPushButton(QStringLiteral("关闭"), this);
+    ButtonClose->setObjectName(QStringLiteral("ButtonClose"));
+    pressOnEnter(ButtonClose);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    bottom->addWidget(ButtonClose);
+    outer->addLayout(bottom);
+    connect(ButtonClose, &QPushButton::clicked, this, &QWidget::close);
     resize(980, 600);
     syncPages();
     connect(ListPages, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -128,6 +143,15 @@ TFHelp::TFHelp(QWidget* parent) : QWidget(parent, Qt::Window)
 }
 
 TFHelp::~TFHelp() = default;
+
+void TFHelp::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
 
 void TFHelp::syncPages()
 {

@@ -5,6 +5,7 @@
 #include <functional>
 
 class QListWidget;
+class QPushButton;
 class QStackedWidget;
 
 namespace oa {
@@ -39,6 +40,10 @@ public:
 
     QListWidget* ListPages = nullptr;
     QStackedWidget* Pages = nullptr;
+    QPushButton* ButtonClose = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void syncPages();

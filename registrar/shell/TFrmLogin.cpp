@@ -1,5 +1,7 @@
 #include "registrar/shell/TFrmLogin.h"
 
+#include "common/ui/EnterPresses.h"
+
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -44,10 +46,11 @@ TFrmLogin::TFrmLogin(QWidget* parent)
     ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
     ButtonExit = new QPushButton(QStringLiteral("退出"), this);
     ButtonExit->setObjectName(QStringLiteral("ButtonExit"));
-    // Enter is handled per field below, never by a default button.
+    // Enter is handled per field below and by the focused button, never by a default button.
     for (QPushButton* b : {ButtonOK, ButtonExit}) {
         b->setAutoDefault(false);
         b->setDefault(false);
+        pressOnEnter(b);
         buttons->addWidget(b);
     }
     g->addLayout(buttons, 3, 0, 1, 2);

@@ -3,6 +3,7 @@
 #include "WebServerControl.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
@@ -49,7 +50,21 @@ TEST(WebServerControl, StartsTheCommandOrSaysItFailed)
     EXPECT_FALSE(c.start());
     ASSERT_EQ(p.shown().size(), 1);
     EXPECT_EQ(p.shown().first().text, QStringLiteral("执行失败"));
-    EXPECT_EQ(p.shown().first().icon, Prompter::Icon::Information);
+    // A failure is an error, not a notice.
+    EXPECT_EQ(p.shown().first().icon, Prompter::Icon::Error);
+}
+
+TEST(WebServerControl, PageFourNamesTheCommandsItWillRun)
+{
+    QTemporaryDir dir;
+    ScriptedPrompter p;
+    TForm1 f(p, writeSettings(dir, "stop=systemctl stop apache2\n"));
+    const auto* stop = f.findChild<QLabel*>(QStringLiteral("LabelStop"));
+    const auto* start = f.findChild<QLabel*>(QStringLiteral("LabelStart"));
+    ASSERT_TRUE(stop && start);
+    EXPECT_EQ(stop->text(), QStringLiteral("1、请点击右边【停止】，停止网站服务（systemctl stop apache2）"));
+    EXPECT_FALSE(start->text().contains(QStringLiteral("IIS")));
+    EXPECT_TRUE(start->text().contains(QStringLiteral("没有 start 命令")));
 }
 
 TEST(WebServerControl, NoCommandConfiguredSaysWhereToPutIt)

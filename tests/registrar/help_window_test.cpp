@@ -4,6 +4,8 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
+#include <QtTest/QTest>
 #include <QStackedWidget>
 
 using namespace oa;
@@ -91,3 +93,20 @@ TEST(TFHelpWindow, OpenUsesTheProgramsWindow)
 }
 
 }  // namespace
+
+TEST(TFHelpWindow, ClosesWithItsButtonOrEscapeAndBlocksNothing)
+{
+    for (const bool escape : {false, true}) {
+        TFHelp w;
+        w.show();
+        EXPECT_FALSE(w.isModal());
+        EXPECT_EQ(w.windowModality(), Qt::NonModal);
+        ASSERT_NE(w.ButtonClose, nullptr);
+        if (escape) {
+            QTest::keyClick(&w, Qt::Key_Escape);
+        } else {
+            w.ButtonClose->click();
+        }
+        EXPECT_FALSE(w.isVisible()) << (escape ? "Escape" : "关闭");
+    }
+}

@@ -288,6 +288,18 @@ TEST_P(RegistrarLogin, WindowEnterKeysLogIn)
     EXPECT_EQ(got.enabledCommands, (QStringList{QStringLiteral("学生管理"), QStringLiteral("成绩管理")}));
 }
 
+TEST_P(RegistrarLogin, EnterOnTheFocusedOkButtonLogsIn)
+{
+    TFrmLogin w;
+    w.setService(svc.get());
+    w.show();
+    w.EditUserNO->setText(QStringLiteral("1001"));
+    w.EditPassWord->setText(QStringLiteral("pw1001"));
+    w.ButtonOK->setFocus();
+    QTest::keyClick(w.ButtonOK, Qt::Key_Return);
+    EXPECT_EQ(w.ending(), TFrmLogin::Ending::LoggedIn);
+}
+
 TEST_P(RegistrarLogin, WindowLocksAfterTheFourthWrongPassword)
 {
     TFrmLogin w;
