@@ -2,20 +2,50 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <deque>
 #include <stdexcept>
+#include <vector>
 
 namespace oa {
 
+namespace sheets {
+class SheetBuilder;
+}
+
 // The first worksheet of a file as the text a person sees in each cell; rows and columns count from 0.
-// Rows may be ragged: a row ends at its last non-empty cell, the sheet at its last non-empty row.
-struct Sheet {
-    QList<QStringList> rows;
+// Only non-empty cells are stored, so a lone cell far out (column XFD, row 1048576) costs no more than one
+// at A1. The sheet ends at its last non-empty row.
+class Sheet {
+public:
+    Sheet() = default;
+    // A sheet from rows of text (tests, generated sheets); empty texts are no cells.
+    explicit Sheet(const QList<QStringList>& rows);
 
     // "" beyond the end of a row or of the sheet.
     QString cell(int r, int c) const;
-    int rowCount() const;
-    // The longest row.
-    int columnCount() const;
+    int rowCount() const { return int(rowStart_.empty() ? 0 : rowStart_.size() - 1); }
+    // One past the last non-empty column of any row.
+    int columnCount() const { return columns_; }
+    // The number of non-empty cells.
+    qsizetype cellCount() const { return qsizetype(cells_.size()); }
+    // Whether every cell is empty or blanks only.
+    bool isBlank() const;
+
+    // Adds a row below the last one.
+    void appendRow(const QStringList& row);
+
+private:
+    friend class sheets::SheetBuilder;
+    struct Cell {
+        qint32 row;
+        qint32 column;
+        QString text;
+    };
+    // Cells in row-major order; rowStart_[r] .. rowStart_[r + 1] are the cells of row r. A deque, so a
+    // large sheet never needs one huge block nor a copy of it while it grows.
+    std::deque<Cell> cells_;
+    std::vector<quint32> rowStart_;
+    int columns_ = 0;
 };
 
 // A spreadsheet could not be read or written. The message is one sentence for the user that names the file.

@@ -6,16 +6,48 @@
 
 namespace oa::sheets {
 
+// What the readers accept. Rows and columns are Excel's own limits; the others keep a crafted file from
+// taking more memory than a real one ever needs.
+constexpr int kMaxRows = 1048576;
+constexpr int kMaxColumns = 16384;
+constexpr int kMaxCellLength = 32767;               // characters in one cell, as in Excel
+constexpr qsizetype kMaxCells = 5'000'000;          // non-empty cells in the sheet
+constexpr qsizetype kMaxSharedStrings = 5'000'000;  // distinct strings of a workbook
+constexpr qsizetype kMaxText = 100'000'000;         // characters of all cell and shared string texts
+constexpr qint64 kMaxFileSize = qint64(256) << 20;  // bytes of the file itself
+
 // Collects cell text. Only non-empty text extends the sheet, so styled but empty cells at the end of a row
-// or below the data do not count as data.
+// or below the data do not count as data. Cells past the limits above end the read with a message that
+// says where; cells may come in any order (the last one written to a place wins).
 class SheetBuilder {
 public:
-    void set(int r, int c, const QString& text);
-    bool isEmpty() const { return sheet_.rows.isEmpty(); }
-    Sheet take() { return std::move(sheet_); }
+    explicit SheetBuilder(const QString& path) : path_(path) {}
+    // Throws SheetError past a limit.
+    void set(int r, int c, const QString& text)
+    {
+        if (text.isEmpty()) return;
+        add(r, c, text, text.size());
+    }
+    // A shared string: its characters were counted once already.
+    void setShared(int r, int c, const QString& text)
+    {
+        if (text.isEmpty()) return;
+        add(r, c, text, 0);
+    }
+    bool isEmpty() const { return sheet_.cells_.empty(); }
+    Sheet take();
+
+    // Counts the characters of a shared string against the budget; throws SheetError past it.
+    void countText(qsizetype chars);
+    const QString& path() const { return path_; }
 
 private:
+    void add(int r, int c, const QString& text, qsizetype chars);
+    QString path_;
     Sheet sheet_;
+    qint32 lastRow_ = -1, lastColumn_ = -1;
+    bool sorted_ = true;
+    qsizetype text_ = 0;
 };
 
 // The user-facing reasons a file cannot be read; each names the file.
@@ -35,6 +67,14 @@ QString openDocument(const QString& path);
 QString binaryWorkbook(const QString& path);
 QString webPage(const QString& path);
 QString xml2003(const QString& path);
+QString tooLarge(const QString& path);
+QString outOfMemory(const QString& path);
+QString tooManyRows(const QString& path);
+QString tooManyColumns(const QString& path, int row);
+QString cellTooLong(const QString& path, int row, int column);
+QString tooManyCells(const QString& path);
+// "B12": a cell's place as Excel names it.
+QString cellName(int row, int column);
 }  // namespace msg
 
 // Cell values to the text Excel shows for them.
@@ -42,10 +82,19 @@ namespace text {
 // A number in the General format: integers in full below 1e15, otherwise up to 15 significant digits,
 // scientific notation ("4.40101E+17") where General would switch to it.
 QString general(double v);
-// Whether a number format shows a date or time: built-in ids, or a format code with date/time letters
-// outside quoted text and brackets.
+// How a number format shows a number: as a number, as a date or time of day, or as elapsed time
+// ("[h]:mm:ss" shows 255:10:10 where a date format would show a day in January 1900).
+enum class NumberKind : quint8 { Number, Date, Elapsed };
+// Built-in ids, and format codes by the letters outside quoted text and brackets of their first section.
+NumberKind builtInKind(int id);
+NumberKind formatKind(QStringView code);
 bool isBuiltInDateFormat(int id);
 bool isDateFormatCode(QStringView code);
+// The code of a built-in elapsed-time format (46: "[h]:mm:ss").
+QString builtInCode(int id);
+// A serial as elapsed time in the given format: hours, minutes or seconds in brackets count on past their
+// unit; "h", "mm", "ss" and fractions of a second as in a time; other characters as they stand.
+QString elapsed(double serial, QStringView code);
 // A serial date as the short date, plus " hh:mm:ss" when it has a time of day; a serial below one day
 // (1900 system) is a time alone. Out-of-range serials are shown as numbers.
 QString serialDate(double serial, bool date1904, const QString& shortDateFormat);
@@ -59,5 +108,8 @@ QString errorText(int code);
 Sheet readXlsx(const QString& path, const QByteArray& bytes, const QString& shortDateFormat);
 Sheet readXls(const QString& path, const QByteArray& bytes, const QString& shortDateFormat);
 Sheet readCsv(const QString& path, const QByteArray& bytes);
+
+// A number cell's text under its format.
+QString numberText(double v, text::NumberKind kind, const QString& elapsedCode, bool date1904, const QString& fmt);
 
 }  // namespace oa::sheets

@@ -9,13 +9,7 @@ namespace oa {
 
 namespace {
 
-bool blankSheet(const Sheet& sheet)
-{
-    for (int r = 0; r < sheet.rowCount(); ++r)
-        for (int c = 0; c < sheet.columnCount(); ++c)
-            if (!sheet.cell(r, c).trimmed().isEmpty()) return false;
-    return true;
-}
+bool blankSheet(const Sheet& sheet) { return sheet.isBlank(); }
 
 // The reader names the file in its messages; say which file when a message does not.
 QString aboutFile(const QString& path, const QString& why)

@@ -10,7 +10,7 @@
 
 namespace oa {
 
-struct Sheet;
+class Sheet;
 
 // What a window (or the command line) follows while an import step runs: the progress bar, the result list
 // and the save button. Every call is made on the caller's thread, between rows.

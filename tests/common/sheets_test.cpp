@@ -33,7 +33,7 @@ void expectRows(const Sheet& sheet, const QList<QStringList>& rows)
 {
     ASSERT_EQ(sheet.rowCount(), rows.size());
     for (int r = 0; r < rows.size(); ++r)
-        for (int c = 0; c < std::max<int>(rows[r].size(), sheet.rows[r].size()); ++c)
+        for (int c = 0; c < std::max<int>(rows[r].size(), sheet.columnCount()); ++c)
             EXPECT_EQ(sheet.cell(r, c), rows[r].value(c)) << "row " << r << ", column " << c;
 }
 
