@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -36,15 +37,31 @@ public:
 
 private:
     friend class sheets::SheetBuilder;
+    // A cell's text is either a string of the workbook's shared table (kShared set in `ref`, the rest its
+    // index) or `size` characters at `offset` in text block `ref`. Twenty bytes a cell and the characters
+    // in blocks, where a string each would cost a heap block of its own.
+    static constexpr quint32 kShared = 0x80000000u;
+    static constexpr qsizetype kBlock = 1 << 19;  // characters per text block
     struct Cell {
         qint32 row;
         qint32 column;
-        QString text;
+        quint32 ref;
+        quint32 offset;
+        quint32 size;
     };
+    QString text(const Cell& c) const;
+    void add(qint32 r, qint32 c, QStringView text);
+    void addLatin1(qint32 r, qint32 c, const char* text, qsizetype n);
+    char16_t* reserveText(qsizetype n, Cell& c);
+    void index();  // rowStart_ and columns_ from cells_ in order
+
     // Cells in row-major order; rowStart_[r] .. rowStart_[r + 1] are the cells of row r. A deque, so a
     // large sheet never needs one huge block nor a copy of it while it grows.
     std::deque<Cell> cells_;
     std::vector<quint32> rowStart_;
+    std::vector<std::unique_ptr<char16_t[]>> blocks_;
+    qsizetype blockUsed_ = kBlock;
+    std::vector<QString> shared_;
     int columns_ = 0;
 };
 

@@ -9,24 +9,27 @@
 
 namespace oa::sheets {
 
-void SheetBuilder::countText(qsizetype chars)
+void SheetBuilder::addShared(QString s)
 {
-    text_ += chars;
+    if (sharedCount() >= kMaxSharedStrings) throw SheetError(msg::tooManyCells(path_));
+    text_ += s.size();
     if (text_ > kMaxText) throw SheetError(msg::tooManyCells(path_));
+    sheet_.shared_.push_back(std::move(s));
 }
 
-void SheetBuilder::add(int r, int c, const QString& text, qsizetype chars)
+bool SheetBuilder::place(int r, int c, qsizetype length, qsizetype counted)
 {
-    if (r < 0 || c < 0) return;
+    if (r < 0 || c < 0) return false;
     if (r >= kMaxRows) throw SheetError(msg::tooManyRows(path_));
     if (c >= kMaxColumns) throw SheetError(msg::tooManyColumns(path_, r));
-    if (text.size() > kMaxCellLength) throw SheetError(msg::cellTooLong(path_, r, c));
+    if (length > kMaxCellLength) throw SheetError(msg::cellTooLong(path_, r, c));
     if (qsizetype(sheet_.cells_.size()) >= kMaxCells) throw SheetError(msg::tooManyCells(path_));
-    countText(chars);
+    text_ += counted;
+    if (text_ > kMaxText) throw SheetError(msg::tooManyCells(path_));
     if (r < lastRow_ || (r == lastRow_ && c <= lastColumn_)) sorted_ = false;
     lastRow_ = r;
     lastColumn_ = c;
-    sheet_.cells_.push_back(Sheet::Cell{r, c, text});
+    return true;
 }
 
 Sheet SheetBuilder::take()
@@ -41,25 +44,11 @@ Sheet SheetBuilder::take()
         for (size_t i = 0; i < cells.size(); ++i) {
             if (i + 1 < cells.size() && cells[i + 1].row == cells[i].row && cells[i + 1].column == cells[i].column)
                 continue;
-            if (out != i) cells[out] = std::move(cells[i]);
-            ++out;
+            cells[out++] = cells[i];
         }
         cells.resize(out);
     }
-    sheet_.rowStart_.clear();
-    sheet_.columns_ = 0;
-    const qint32 rows = cells.empty() ? 0 : cells.back().row + 1;
-    sheet_.rowStart_.assign(size_t(rows) + 1, 0);
-    size_t i = 0;
-    for (qint32 r = 0; r < rows; ++r) {
-        sheet_.rowStart_[r] = quint32(i);
-        while (i < cells.size() && cells[i].row == r) {
-            sheet_.columns_ = std::max(sheet_.columns_, cells[i].column + 1);
-            ++i;
-        }
-    }
-    sheet_.rowStart_[rows] = quint32(cells.size());
-    if (rows == 0) sheet_.rowStart_.clear();
+    sheet_.index();
     lastRow_ = lastColumn_ = -1;
     sorted_ = true;
     return std::move(sheet_);

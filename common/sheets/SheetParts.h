@@ -22,27 +22,36 @@ constexpr qint64 kMaxFileSize = qint64(256) << 20;  // bytes of the file itself
 class SheetBuilder {
 public:
     explicit SheetBuilder(const QString& path) : path_(path) {}
-    // Throws SheetError past a limit.
-    void set(int r, int c, const QString& text)
+    // Each throws SheetError past a limit.
+    void set(int r, int c, QStringView text)
     {
-        if (text.isEmpty()) return;
-        add(r, c, text, text.size());
+        if (text.isEmpty() || !place(r, c, text.size(), text.size())) return;
+        sheet_.add(r, c, text);
     }
-    // A shared string: its characters were counted once already.
-    void setShared(int r, int c, const QString& text)
+    void setLatin1(int r, int c, const char* text, qsizetype n)
     {
-        if (text.isEmpty()) return;
-        add(r, c, text, 0);
+        if (n == 0 || !place(r, c, n, n)) return;
+        sheet_.addLatin1(r, c, text, n);
     }
+    // String i of the shared table below: its characters were counted when it was added.
+    void setShared(int r, int c, qsizetype i)
+    {
+        const QString& s = sheet_.shared_[size_t(i)];
+        if (s.isEmpty() || !place(r, c, s.size(), 0)) return;
+        sheet_.cells_.push_back(Sheet::Cell{r, c, Sheet::kShared | quint32(i), 0, 0});
+    }
+    // The workbook's shared strings, which cells refer to by index.
+    qsizetype sharedCount() const { return qsizetype(sheet_.shared_.size()); }
+    void addShared(QString s);
+    void reserveShared(qsizetype n) { sheet_.shared_.reserve(size_t(std::min<qsizetype>(n, 1 << 20))); }
+
     bool isEmpty() const { return sheet_.cells_.empty(); }
     Sheet take();
-
-    // Counts the characters of a shared string against the budget; throws SheetError past it.
-    void countText(qsizetype chars);
     const QString& path() const { return path_; }
 
 private:
-    void add(int r, int c, const QString& text, qsizetype chars);
+    // Checks the place and the budget; false for a place outside the sheet that is simply ignored.
+    bool place(int r, int c, qsizetype length, qsizetype counted);
     QString path_;
     Sheet sheet_;
     qint32 lastRow_ = -1, lastColumn_ = -1;

@@ -317,12 +317,8 @@ private:
         PartReader pr(r.parts);
         pr.skip(4);
         const quint32 unique = pr.u32();
-        sst_.reserve(std::min<quint32>(unique, 1u << 20));
-        for (quint32 i = 0; i < unique && !pr.atEnd(); ++i) {
-            if (qsizetype(sst_.size()) >= kMaxSharedStrings) throw SheetError(msg::tooManyCells(path_));
-            sst_.push_back(pr.unicodeString(true));
-            cells_.countText(sst_.back().size());
-        }
+        cells_.reserveShared(unique);
+        for (quint32 i = 0; i < unique && !pr.atEnd(); ++i) cells_.addShared(pr.unicodeString(true));
     }
 
     QString number(int xf, double v) const
@@ -367,10 +363,10 @@ private:
                 if (d.size() >= 10) {
                     const quint32 i = u32(p + 6);
                     // A string that is not there is a damaged file, not an empty cell.
-                    if (i >= sst_.size())
+                    if (i >= quint64(cells_.sharedCount()))
                         throw SheetError(msg::corrupt(path_, QStringLiteral("单元格 %1 引用的共享字符串不存在")
                                                                  .arg(msg::cellName(row, col))));
-                    cells_.setShared(row, col, sst_[i]);
+                    cells_.setShared(row, col, i);
                 }
                 break;
             case kLabel:
@@ -425,7 +421,6 @@ private:
     bool date1904_ = false;
     int codePage_ = 1252;
     QStringDecoder decoder_;
-    std::vector<QString> sst_;
     std::vector<text::NumberKind> xfKind_;
     std::vector<QString> xfCode_;
     SheetBuilder cells_;

@@ -21,6 +21,12 @@ namespace oa::sheets {
 
 namespace {
 
+template <size_t N>
+bool is(QByteArrayView v, const char (&lit)[N])
+{
+    return v.size() == qsizetype(N - 1) && std::memcmp(v.data(), lit, N - 1) == 0;
+}
+
 // The small parts are read whole; none of a real workbook comes near this.
 constexpr quint64 kMaxSmallPart = 64u << 20;
 
@@ -255,12 +261,12 @@ void richText(XmlScanner& x, QByteArray& raw)
         switch (x.next()) {
         case XmlScanner::Token::Start:
             ++depth;
-            if (x.name() == "rPh" && !phonetic) phonetic = depth;
-            else if (x.name() == "t" && !phonetic) inText = true;
+            if (is(x.name(), "rPh") && !phonetic) phonetic = depth;
+            else if (is(x.name(), "t") && !phonetic) inText = true;
             break;
         case XmlScanner::Token::End:
             if (phonetic == depth) phonetic = 0;
-            if (x.name() == "t") inText = false;
+            if (is(x.name(), "t")) inText = false;
             --depth;
             break;
         case XmlScanner::Token::Text:
@@ -300,7 +306,7 @@ qint64 parseInt(QByteArrayView v, bool* ok)
 // A number as Excel writes it into <v> ("88.5", "-3", "0.30000000000000004") already is the text General
 // shows when it has at most 15 significant digits, no exponent and is not below 1e-5: then only leading
 // and trailing zeros go. Anything else takes the long way through a double.
-bool fastGeneral(QByteArrayView v, QString& out)
+bool fastGeneral(QByteArrayView v, char (&buf)[48], qsizetype& n)
 {
     const char* p = v.data();
     const char* const e = p + v.size();
@@ -330,15 +336,15 @@ bool fastGeneral(QByteArrayView v, QString& out)
         const char* first = fracStart;
         while (first < fracEnd && *first == '0') ++first;
         if (first == fracEnd) {
-            out = QStringLiteral("0");
+            buf[0] = '0';
+            n = 1;
             return true;
         }
         if (first - fracStart >= 5) return false;  // below 1e-5: scientific
         significant = int(fracEnd - first);
     }
-    if (significant > 15) return false;
-    char buf[48];
-    int n = 0;
+    if (significant > 15 || intEnd - intStart > 15) return false;
+    n = 0;
     if (negative) buf[n++] = '-';
     if (intZero) {
         buf[n++] = '0';
@@ -351,7 +357,6 @@ bool fastGeneral(QByteArrayView v, QString& out)
         std::memcpy(buf + n, fracStart, size_t(fracEnd - fracStart));
         n += int(fracEnd - fracStart);
     }
-    out = QString::fromLatin1(buf, n);
     return true;
 }
 
@@ -483,18 +488,16 @@ private:
         try {
             for (XmlScanner::Token t; (t = x.next()) != XmlScanner::Token::Eof;) {
                 if (t != XmlScanner::Token::Start) continue;
-                if (x.name() == "si") {
-                    if (qsizetype(strings_.size()) >= kMaxSharedStrings) throw SheetError(msg::tooManyCells(path_));
+                if (is(x.name(), "si")) {
                     raw.resize(0);
                     richText(x, raw);
-                    strings_.push_back(unescape(XmlScanner::decode(raw)));
-                    cells_.countText(strings_.back().size());
-                } else if (x.name() == "sst") {
+                    cells_.addShared(unescape(XmlScanner::decode(raw)));
+                } else if (is(x.name(), "sst")) {
                     x.eachAttribute([&](QByteArrayView n, QByteArrayView v) {
                         if (n != "uniqueCount") return true;
                         bool ok = false;
                         const qint64 count = parseInt(v, &ok);
-                        if (ok && count > 0) strings_.reserve(size_t(std::min<qint64>(count, 1 << 20)));
+                        if (ok && count > 0) cells_.reserveShared(count);
                         return false;
                     });
                 } else {
@@ -546,9 +549,9 @@ private:
             for (XmlScanner::Token t; (t = x.next()) != XmlScanner::Token::Eof;) {
                 if (t != XmlScanner::Token::Start) continue;
                 const QByteArrayView name = x.name();
-                if (name == "c") {
+                if (is(name, "c")) {
                     readCell(x, row, col);
-                } else if (name == "row") {
+                } else if (is(name, "row")) {
                     int r = 0;
                     x.eachAttribute([&](QByteArrayView n, QByteArrayView v) {
                         if (n != "r") return true;
@@ -559,7 +562,7 @@ private:
                     });
                     row = r >= 1 ? r - 1 : row + 1;
                     col = -1;
-                } else if (name != "sheetData" && name != "worksheet") {
+                } else if (!is(name, "sheetData") && !is(name, "worksheet")) {
                     skipElement(x);
                 }
             }
@@ -574,17 +577,17 @@ private:
         int r = row, c = col + 1, style = 0;
         bool badRef = false;
         x.eachAttribute([&](QByteArrayView n, QByteArrayView v) {
-            if (n == "r") {
+            if (is(n, "r")) {
                 if (!v.isEmpty() && !parseRef(v, r, c)) badRef = true;
-            } else if (n == "t") {
-                if (v.isEmpty() || v == "n") type = Type::Number;
-                else if (v == "s") type = Type::Shared;
-                else if (v == "inlineStr") type = Type::Inline;
-                else if (v == "str") type = Type::Text;
-                else if (v == "b") type = Type::Bool;
-                else if (v == "e") type = Type::Error;
-                else if (v == "d") type = Type::Date;
-            } else if (n == "s") {
+            } else if (is(n, "t")) {
+                if (v.isEmpty() || is(v, "n")) type = Type::Number;
+                else if (is(v, "s")) type = Type::Shared;
+                else if (is(v, "inlineStr")) type = Type::Inline;
+                else if (is(v, "str")) type = Type::Text;
+                else if (is(v, "b")) type = Type::Bool;
+                else if (is(v, "e")) type = Type::Error;
+                else if (is(v, "d")) type = Type::Date;
+            } else if (is(n, "s")) {
                 bool ok = false;
                 const qint64 k = parseInt(v, &ok);
                 style = ok && k >= 0 && k < (1 << 30) ? int(k) : 0;
@@ -598,7 +601,7 @@ private:
         for (int depth = 1; depth > 0;) {
             switch (x.next()) {
             case XmlScanner::Token::Start:
-                if (depth == 1 && x.name() == "v") {
+                if (depth == 1 && is(x.name(), "v")) {
                     for (XmlScanner::Token t; (t = x.next()) != XmlScanner::Token::End;) {
                         if (t == XmlScanner::Token::Text) {
                             if (v_.size() > qsizetype(kMaxCellLength) * 12)
@@ -610,7 +613,7 @@ private:
                             throw XmlScanner::Error{XmlScanner::Error::Malformed};
                         }
                     }
-                } else if (depth == 1 && x.name() == "is") {
+                } else if (depth == 1 && is(x.name(), "is")) {
                     hasInline = true;
                     richText(x, inline_);
                 } else {
@@ -636,9 +639,9 @@ private:
             bool ok = false;
             const qint64 i = parseInt(v_, &ok);
             // A string that is not there is a damaged file, not an empty cell.
-            if (!ok || i < 0 || quint64(i) >= strings_.size())
+            if (!ok || i < 0 || i >= cells_.sharedCount())
                 throw SheetError(msg::corrupt(path_, QStringLiteral("单元格 %1 引用的共享字符串不存在").arg(msg::cellName(row, col))));
-            cells_.setShared(row, col, strings_[size_t(i)]);
+            cells_.setShared(row, col, i);
             return;
         }
         case Type::Inline:
@@ -664,9 +667,10 @@ private:
         }
         if (type != Type::Number || v_.isEmpty()) return;
         const text::NumberKind kind = size_t(style) < xfKind_.size() ? xfKind_[size_t(style)] : text::NumberKind::Number;
-        QString text;
-        if (kind == text::NumberKind::Number && fastGeneral(v_, text)) {
-            cells_.set(row, col, text);
+        char digits[48];
+        qsizetype n = 0;
+        if (kind == text::NumberKind::Number && fastGeneral(v_, digits, n)) {
+            cells_.setLatin1(row, col, digits, n);
             return;
         }
         QByteArrayView v = v_;
@@ -686,7 +690,6 @@ private:
     Package pkg_;
     QString sharedStringsPart_, stylesPart_;
     bool date1904_ = false;
-    std::vector<QString> strings_;
     std::vector<text::NumberKind> xfKind_;
     std::vector<QString> xfCode_;
     SheetBuilder cells_;

@@ -14,8 +14,11 @@ bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 QByteArrayView localName(QByteArrayView n)
 {
-    const qsizetype colon = n.lastIndexOf(':');
-    return colon < 0 ? n : n.sliced(colon + 1);
+    const char* p = n.data();
+    const char* const e = p + n.size();
+    for (const char* q = p; q < e; ++q)
+        if (*q == ':') p = q + 1;
+    return QByteArrayView(p, e - p);
 }
 
 void appendUtf8(QByteArray& out, char32_t c)

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -83,12 +84,14 @@ void XmlScanner::eachAttribute(F f) const
         if (p >= e) fail(Error::Malformed);
         const QByteArrayView value(v, p - v);
         ++p;
-        const qsizetype colon = name.lastIndexOf(':');
+        qsizetype colon = -1;
+        for (qsizetype k = 0; k < name.size(); ++k)
+            if (name[k] == ':') colon = k;
         if (colon >= 0) {
             // Namespace declarations are not attributes of the element.
-            if (name.first(colon) == "xmlns") continue;
+            if (colon == 5 && std::memcmp(name.data(), "xmlns", 5) == 0) continue;
             name = name.sliced(colon + 1);
-        } else if (name == "xmlns") {
+        } else if (name.size() == 5 && std::memcmp(name.data(), "xmlns", 5) == 0) {
             continue;
         }
         if (!f(name, value)) return;
