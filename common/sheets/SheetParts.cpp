@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTime>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace oa::sheets {
@@ -169,21 +170,31 @@ QString scientific(double v)
 
 }  // namespace
 
+qsizetype generalChars(double v, char (&buf)[32])
+{
+    if (std::isnan(v) || std::isinf(v)) return -1;
+    if (v == 0) {
+        buf[0] = '0';
+        return 1;
+    }
+    const double a = std::fabs(v);
+    if (a < 1e15 && v == std::trunc(v)) return std::to_chars(buf, buf + 32, qint64(v)).ptr - buf;
+    if (a >= 1e15 || a < 1e-5) return -1;
+    // Fifteen significant digits, trailing zeros dropped; %g rounds before it counts the digits before the
+    // point, so 9999999.99999999 keeps its last digit. Below 1e-4 %g would switch to an exponent.
+    if (a >= 1e-4) return std::to_chars(buf, buf + 32, v, std::chars_format::general, 15).ptr - buf;
+    char* end = std::to_chars(buf, buf + 32, v, std::chars_format::fixed, 19).ptr;
+    while (end[-1] == '0') --end;
+    return end - buf;
+}
+
 QString general(double v)
 {
+    char buf[32];
+    const qsizetype n = generalChars(v, buf);
+    if (n >= 0) return QString::fromLatin1(buf, n);
     if (std::isnan(v) || std::isinf(v)) return QStringLiteral("#NUM!");
-    if (v == 0) return QStringLiteral("0");
-    const double a = std::fabs(v);
-    if (a < 1e15 && v == std::trunc(v)) return QString::number(qint64(v));
-    if (a >= 1e15 || a < 1e-5) return scientific(v);
-    // Fifteen significant digits. The digits before the point are counted after rounding to them (log10
-    // of 9999999.99999999 rounds up to 7 and would cost the number a digit).
-    const QString e = QString::number(a, 'e', 14);
-    const int exponent = e.mid(e.indexOf(QLatin1Char('e')) + 1).toInt();
-    const int decimals = std::clamp(14 - exponent, 0, 20);
-    QString s = trimFraction(QString::number(v, 'f', decimals));
-    if (s == QLatin1String("-0")) s = QStringLiteral("0");
-    return s;
+    return scientific(v);
 }
 
 bool isBuiltInDateFormat(int id)

@@ -91,6 +91,8 @@ namespace text {
 // A number in the General format: integers in full below 1e15, otherwise up to 15 significant digits,
 // scientific notation ("4.40101E+17") where General would switch to it.
 QString general(double v);
+// The same into buf when it needs no exponent: the length, or -1 (then use general).
+qsizetype generalChars(double v, char (&buf)[32]);
 // How a number format shows a number: as a number, as a date or time of day, or as elapsed time
 // ("[h]:mm:ss" shows 255:10:10 where a date format would show a day in January 1900).
 enum class NumberKind : quint8 { Number, Date, Elapsed };

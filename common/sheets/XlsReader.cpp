@@ -321,10 +321,17 @@ private:
         for (quint32 i = 0; i < unique && !pr.atEnd(); ++i) cells_.addShared(pr.unicodeString(true));
     }
 
-    QString number(int xf, double v) const
+    void putNumber(int row, int col, int xf, double v)
     {
-        if (xf < 0 || size_t(xf) >= xfKind_.size()) return text::general(v);
-        return numberText(v, xfKind_[xf], xfCode_[xf], date1904_, fmt_);
+        const bool known = xf >= 0 && size_t(xf) < xfKind_.size();
+        if (!known || xfKind_[xf] == text::NumberKind::Number) {
+            char buf[32];
+            const qsizetype n = text::generalChars(v, buf);
+            if (n >= 0) cells_.setLatin1(row, col, buf, n);
+            else cells_.set(row, col, text::general(v));
+            return;
+        }
+        cells_.set(row, col, numberText(v, xfKind_[xf], xfCode_[xf], date1904_, fmt_));
     }
 
     void readSheet(qint64 offset)
@@ -350,14 +357,14 @@ private:
             const int row = cell ? u16(p) : 0, col = cell ? u16(p + 2) : 0, xf = cell ? u16(p + 4) : 0;
             switch (r.type) {
             case kNumber:
-                if (d.size() >= 14) cells_.set(row, col, number(xf, f64(p + 6)));
+                if (d.size() >= 14) putNumber(row, col, xf, f64(p + 6));
                 break;
             case kRk:
-                if (d.size() >= 10) cells_.set(row, col, number(xf, rkValue(u32(p + 6))));
+                if (d.size() >= 10) putNumber(row, col, xf, rkValue(u32(p + 6)));
                 break;
             case kMulRk:
                 for (qsizetype at = 4, c = col; at + 6 <= d.size() - 2; at += 6, ++c)
-                    cells_.set(row, int(c), number(u16(p + at), rkValue(u32(p + at + 2))));
+                    putNumber(row, int(c), u16(p + at), rkValue(u32(p + at + 2)));
                 break;
             case kLabelSst:
                 if (d.size() >= 10) {
@@ -394,7 +401,7 @@ private:
                     default: break;  // an empty text result
                     }
                 } else {
-                    cells_.set(row, col, number(xf, f64(p + 6)));
+                    putNumber(row, col, xf, f64(p + 6));
                 }
                 continue;
             case kString:
