@@ -189,3 +189,38 @@ TEST_F(CraftedSheetTest, AnXlsxCellLongerThanExcelAllowsIsSaid)
         once("<sst/>")));
     EXPECT_TRUE(failure(path).contains(u("C3 超过 32767 个字符"))) << failure(path).toStdString();
 }
+
+// One cell per row in column XFD: stored as the 40,000 cells they are, not as rows of 16,384.
+TEST_F(CraftedSheetTest, OneCellPerRowInTheLastColumn)
+{
+    const QString path = write("XFD.xlsx", workbookWith(repeated("<worksheet><sheetData>", 40000, [](qint64 i) {
+        return QByteArray("<row r=\"%1\"><c r=\"XFD%1\"><v>%1</v></c></row>").replace("%1", QByteArray::number(i + 1));
+    }, "</sheetData></worksheet>"), once("<sst/>")));
+    const Sheet s = SheetReader::read(path, u("yyyy-M-d"));
+    EXPECT_EQ(s.rowCount(), 40000);
+    EXPECT_EQ(s.columnCount(), 16384);
+    EXPECT_EQ(s.cellCount(), 40000);
+    EXPECT_EQ(s.cell(39999, 16383), u("40000"));
+    EXPECT_EQ(s.cell(39999, 16382), QString());
+    EXPECT_FALSE(s.isBlank());
+}
+
+// A compound file of 64 KiB sectors whose 32 FAT sectors are all the same one and whose directory chain
+// points at itself: read as the loop it is, not followed through half a million sectors.
+TEST_F(CraftedSheetTest, ASectorChainThatLoopsIsRefused)
+{
+    constexpr int kSector = 65536, kFatSectors = 32;
+    QByteArray head = QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(16, '\0');
+    le(head, 0x3E, 2), le(head, 4, 2), le(head, 0xFFFE, 2), le(head, 16, 2), le(head, 6, 2);
+    head += QByteArray(6, '\0');
+    le(head, 0, 4), le(head, kFatSectors, 4), le(head, 1, 4), le(head, 0, 4), le(head, 4096, 4);
+    le(head, 0xFFFFFFFE, 4), le(head, 0, 4), le(head, 0xFFFFFFFE, 4), le(head, 0, 4);
+    for (int i = 0; i < 109; ++i) le(head, i < kFatSectors ? 0 : 0xFFFFFFFF, 4);  // every FAT sector is sector 0
+    head.resize(kSector, '\0');
+    QByteArray fat;
+    le(fat, 0xFFFFFFFD, 4), le(fat, 1, 4);  // sector 1, the directory, is followed by itself
+    fat.resize(kSector, char(0xFF));
+    const QString path = write("环.xls", head + fat + QByteArray(qsizetype(kSector) * kFatSectors, '\0'));
+    const QString m = failure(path);
+    EXPECT_TRUE(m.contains(u("环.xls")) && m.contains(u("已损坏"))) << m.toStdString();
+}

@@ -240,7 +240,6 @@ TEST(SheetReaderTest, DamageAndLimitsAreReportedWithThePlace)
         {"doctype.xlsx", {u("DOCTYPE"), u("sheet1.xml")}},
         {"doctype-workbook.xlsx", {u("DOCTYPE"), u("workbook.xml")}},
         {"cfb-cutoff.xls", {u("已损坏")}},
-        {"cfb-loop.xls", {u("已损坏")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -250,17 +249,9 @@ TEST(SheetReaderTest, DamageAndLimitsAreReportedWithThePlace)
     }
 }
 
-// Cells far out cost no more than cells at A1: one cell per row in column XFD, one in the very last place.
-TEST(SheetReaderTest, CellsFarOutAreStoredSparsely)
+// A cell in the very last place costs no more than one at A1.
+TEST(SheetReaderTest, ALoneCellInTheLastPlace)
 {
-    const Sheet xfd = readFixture("xfd.xlsx");
-    EXPECT_EQ(xfd.rowCount(), 40000);
-    EXPECT_EQ(xfd.columnCount(), 16384);
-    EXPECT_EQ(xfd.cellCount(), 40000);
-    EXPECT_EQ(xfd.cell(39999, 16383), u("40000"));
-    EXPECT_EQ(xfd.cell(39999, 16382), QString());
-    EXPECT_FALSE(xfd.isBlank());
-
     const Sheet lone = readFixture("lone.xlsx");
     EXPECT_EQ(lone.rowCount(), 1048576);
     EXPECT_EQ(lone.columnCount(), 16384);
