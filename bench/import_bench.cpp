@@ -189,12 +189,12 @@ void scoreCheckSave(benchmark::State& state, Engine e)
         tx.commit();
     }
     Sheet sheet;
-    sheet.rows << QStringList{QStringLiteral("级别"), QStringLiteral("班别"), QStringLiteral("学号"), QStringLiteral("姓名")} + kSubjects;
+    sheet.appendRow(QStringList{QStringLiteral("级别"), QStringLiteral("班别"), QStringLiteral("学号"), QStringLiteral("姓名")} + kSubjects);
     for (int i = 0; i < kStudents; ++i) {
         const Who w = student(i);
         QStringList row{w.grade, w.cls, QString::number(w.number), w.name};
         for (int k = 0; k < kSubjects.size(); ++k) row << QString::number((i * 7 + k * 13) % 101);
-        sheet.rows << row;
+        sheet.appendRow(row);
     }
     ScriptedPrompter prompter;
     Clock clock;

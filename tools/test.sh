@@ -13,4 +13,9 @@ if [ -z "${OA_TEST_PG_URL:-}" ]; then
   trap stop_test_cluster EXIT
 fi
 cd "$BUILD"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" --timeout 900
+# The whole suite twice: on a Chinese desktop, as the schools run it, and under C.UTF-8, where dates and
+# numbers read from sheets must come out the same.
+for lang in zh_CN.UTF-8 C.UTF-8; do
+  echo "== LANG=$lang"
+  LANG=$lang LC_ALL= QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" --timeout 900
+done

@@ -53,10 +53,13 @@ CompoundFile::CompoundFile(const QByteArray& bytes) : bytes_(bytes)
     quint32 difat = u32(h + 0x44);
     const quint32 difatSectors = u32(h + 0x48);
     if (bytes.size() < sectorSize_) fail(Fault::Truncated, "header cut short");
+    // Every stream of a real file is at least 4096 bytes before it leaves the mini stream; another cutoff
+    // would send streams of any size through the mini stream.
+    if (miniCutoff_ != 4096) fail(Fault::Corrupt, "bad mini stream cutoff");
 
     // Sector ids of the FAT: 109 in the header, the rest in a chain of DIFAT sectors.
-    const qint64 sectorsInFile = (bytes.size() + sectorSize_ - 1) / sectorSize_;
-    if (fatSectors > quint64(sectorsInFile) * 2 + 1) fail(Fault::Corrupt, "impossible FAT size");
+    sectorsInFile_ = quint64((bytes.size() + sectorSize_ - 1) / sectorSize_);
+    if (fatSectors > sectorsInFile_) fail(Fault::Corrupt, "impossible FAT size");
     std::vector<quint32> fatIds;
     for (int i = 0; i < 109 && fatIds.size() < fatSectors; ++i) fatIds.push_back(u32(h + 0x4C + 4 * i));
     const int perDifat = sectorSize_ / 4 - 1;
@@ -130,7 +133,8 @@ QByteArray CompoundFile::chain(quint32 start, quint64 size) const
             if (size == 0) break;
             fail(Fault::Corrupt, "sector chain ends before the stream");
         }
-        if (id >= fat_.size() || ++steps > fat_.size()) fail(Fault::Corrupt, "sector chain broken");
+        // No chain is longer than the file has sectors: a longer one loops.
+        if (id >= fat_.size() || ++steps > sectorsInFile_) fail(Fault::Corrupt, "sector chain broken");
         const QByteArray s = sector(id);
         out += s;
         if (s.size() < sectorSize_ && size > 0 && quint64(out.size()) < size) fail(Fault::Truncated, "stream cut short");
@@ -149,6 +153,7 @@ QByteArray CompoundFile::miniChain(quint32 start, quint64 size) const
         miniStream_ = entries_[0].start == kEndOfChain ? QByteArray() : chain(entries_[0].start, entries_[0].size);
         miniLoaded_ = true;
     }
+    if (size > quint64(miniStream_.size())) fail(Fault::Corrupt, "stream longer than the mini stream");
     QByteArray out;
     out.reserve(qsizetype(size));
     quint32 id = start;

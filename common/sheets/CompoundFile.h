@@ -44,6 +44,7 @@ private:
     int sectorSize_ = 512;
     int miniSectorSize_ = 64;
     quint32 miniCutoff_ = 4096;
+    quint64 sectorsInFile_ = 0;
     std::vector<quint32> fat_, miniFat_;
     std::vector<Entry> entries_;
     std::vector<int> rootChildren_;

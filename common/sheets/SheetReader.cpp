@@ -14,14 +14,6 @@ namespace oa {
 
 namespace {
 
-// The date format the desktop shows, with Windows' two-digit years widened as Excel shows them.
-QString desktopShortDate()
-{
-    QString f = QLocale::system().dateFormat(QLocale::ShortFormat);
-    if (!f.contains(QLatin1String("yyyy"))) f.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    return f;
-}
-
 // Excel 2.x to 4.0 wrote bare BIFF streams, starting with a BOF record of their own.
 bool isOldBiff(const QByteArray& b)
 {
@@ -32,22 +24,40 @@ bool isOldBiff(const QByteArray& b)
 
 }  // namespace
 
+QString SheetReader::desktopDateFormat()
+{
+    QString f = QLocale::system().dateFormat(QLocale::ShortFormat);
+    if (!f.contains(QLatin1String("yyyy"))) f.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return f;
+}
+
 Sheet SheetReader::read(const QString& path, const QString& shortDateFormat)
 {
     using namespace sheets;
     const QFileInfo info(path);
     if (!info.exists() || info.isDir()) throw SheetError(msg::notFound(path));
+    if (info.size() > kMaxFileSize) throw SheetError(msg::tooLarge(path));
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) throw SheetError(msg::cannotOpen(path));
-    const QByteArray bytes = f.readAll();
-    if (bytes.isEmpty()) throw SheetError(msg::emptyFile(path));
-    const QString fmt = shortDateFormat.isEmpty() ? desktopShortDate() : shortDateFormat;
+    // Whatever goes wrong inside a reader ends in a message about this file, never in an abort.
+    try {
+        const QByteArray bytes = f.read(kMaxFileSize + 1);
+        if (bytes.isEmpty()) throw SheetError(msg::emptyFile(path));
+        if (bytes.size() > kMaxFileSize) throw SheetError(msg::tooLarge(path));
+        const QString fmt = shortDateFormat.isEmpty() ? desktopDateFormat() : shortDateFormat;
 
-    if (bytes.startsWith("PK\x03\x04")) return readXlsx(path, bytes, fmt);
-    if (bytes.startsWith("PK\x05\x06")) throw SheetError(msg::emptySheet(path));
-    if (CompoundFile::looksLikeOne(bytes)) return readXls(path, bytes, fmt);
-    if (isOldBiff(bytes)) throw SheetError(msg::tooOld(path));
-    return readCsv(path, bytes);
+        if (bytes.startsWith("PK\x03\x04")) return readXlsx(path, bytes, fmt);
+        if (bytes.startsWith("PK\x05\x06")) throw SheetError(msg::emptySheet(path));
+        if (CompoundFile::looksLikeOne(bytes)) return readXls(path, bytes, fmt);
+        if (isOldBiff(bytes)) throw SheetError(msg::tooOld(path));
+        return readCsv(path, bytes);
+    } catch (const SheetError&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw SheetError(msg::outOfMemory(path));
+    } catch (const std::exception&) {
+        throw SheetError(msg::corrupt(path));
+    }
 }
 
 QString SheetReader::openFileFilter()

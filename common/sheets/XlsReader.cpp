@@ -17,6 +17,8 @@ namespace {
 
 enum : quint16 {
     kFormula = 0x0006,
+    kFormula3 = 0x0206,  // the BIFF3 and BIFF4 ids, which some writers still put in BIFF8 streams
+    kFormula4 = 0x0406,
     kEof = 0x000A,
     kDateMode = 0x0022,
     kFilePass = 0x002F,
@@ -208,7 +210,7 @@ QByteArray codecName(int codePage)
 class XlsWorkbook {
 public:
     XlsWorkbook(const QString& path, const QByteArray& stream, const QString& fmt)
-        : path_(path), stream_(stream), fmt_(fmt), records_(stream)
+        : path_(path), stream_(stream), fmt_(fmt), records_(stream), cells_(path)
     {
     }
 
@@ -236,6 +238,20 @@ private:
         return narrow(r.bytes(n));
     }
 
+    // The characters a FORMAT record does hold when its count claims more.
+    QString salvagedFormat(QByteArrayView d)
+    {
+        if (!biff8_) return d.size() > 3 ? narrow(QByteArray(d.data() + 3, d.size() - 3)) : QString();
+        if (d.size() < 5) return QString();
+        const bool wide = d[4] & 0x01;
+        const char* p = d.data() + 5;
+        const qsizetype n = d.size() - 5;
+        if (!wide) return QString::fromLatin1(p, n);
+        QString out;
+        for (qsizetype i = 0; i + 1 < n; i += 2) out.append(QChar(u16(p + i)));
+        return out;
+    }
+
     std::optional<qint64> readGlobals()
     {
         Record r;
@@ -244,7 +260,7 @@ private:
         const quint16 vers = u16(r.data().data());
         biff8_ = vers == 0x0600 || (vers != 0x0500 && r.data().size() >= 16);
         std::optional<qint64> first;
-        QHash<int, bool> formatIsDate;
+        QHash<int, std::pair<text::NumberKind, QString>> formats;
         std::vector<int> xfFormats;
         while (records_.next(r)) {
             const QByteArrayView d = r.data();
@@ -258,11 +274,19 @@ private:
             case kCodePage:
                 if (d.size() >= 2) codePage_ = u16(d.data());
                 break;
-            case kFormat: {
-                const int id = pr.u16();
-                formatIsDate.insert(id, text::isDateFormatCode(text(pr, biff8_)));
+            case kFormat:
+                // Formats only decide how numbers show, so a damaged one costs only its own dates.
+                try {
+                    const int id = pr.u16();
+                    const QString code = text(pr, biff8_);
+                    formats.insert(id, {text::formatKind(code), code});
+                } catch (const BadData&) {
+                    if (d.size() >= 2) {
+                        const QString code = salvagedFormat(d);
+                        formats.insert(u16(d.data()), {text::formatKind(code), code});
+                    }
+                }
                 break;
-            }
             case kXf:
                 if (d.size() >= 4) xfFormats.push_back(u16(d.data() + 2));
                 break;
@@ -274,9 +298,12 @@ private:
                 if (!first && d.size() >= 6 && quint8(d[5]) == 0) first = u32(d.data());
                 break;
             case kEof:
-                xfIsDate_.reserve(xfFormats.size());
-                for (int f : xfFormats)
-                    xfIsDate_.push_back(formatIsDate.contains(f) ? formatIsDate.value(f) : text::isBuiltInDateFormat(f));
+                xfKind_.reserve(xfFormats.size());
+                for (int f : xfFormats) {
+                    const auto it = formats.constFind(f);
+                    xfKind_.push_back(it != formats.constEnd() ? it->first : text::builtInKind(f));
+                    xfCode_.push_back(it != formats.constEnd() ? it->second : text::builtInCode(f));
+                }
                 return first;
             default:
                 break;
@@ -290,14 +317,21 @@ private:
         PartReader pr(r.parts);
         pr.skip(4);
         const quint32 unique = pr.u32();
-        sst_.reserve(std::min<quint32>(unique, 1u << 20));
-        for (quint32 i = 0; i < unique && !pr.atEnd(); ++i) sst_.push_back(pr.unicodeString(true));
+        cells_.reserveShared(unique);
+        for (quint32 i = 0; i < unique && !pr.atEnd(); ++i) cells_.addShared(pr.unicodeString(true));
     }
 
-    QString number(int xf, double v) const
+    void putNumber(int row, int col, int xf, double v)
     {
-        const bool date = xf >= 0 && size_t(xf) < xfIsDate_.size() && xfIsDate_[xf];
-        return date ? text::serialDate(v, date1904_, fmt_) : text::general(v);
+        const bool known = xf >= 0 && size_t(xf) < xfKind_.size();
+        if (!known || xfKind_[xf] == text::NumberKind::Number) {
+            char buf[32];
+            const qsizetype n = text::generalChars(v, buf);
+            if (n >= 0) cells_.setLatin1(row, col, buf, n);
+            else cells_.set(row, col, text::general(v));
+            return;
+        }
+        cells_.set(row, col, numberText(v, xfKind_[xf], xfCode_[xf], date1904_, fmt_));
     }
 
     void readSheet(qint64 offset)
@@ -323,19 +357,23 @@ private:
             const int row = cell ? u16(p) : 0, col = cell ? u16(p + 2) : 0, xf = cell ? u16(p + 4) : 0;
             switch (r.type) {
             case kNumber:
-                if (d.size() >= 14) cells_.set(row, col, number(xf, f64(p + 6)));
+                if (d.size() >= 14) putNumber(row, col, xf, f64(p + 6));
                 break;
             case kRk:
-                if (d.size() >= 10) cells_.set(row, col, number(xf, rkValue(u32(p + 6))));
+                if (d.size() >= 10) putNumber(row, col, xf, rkValue(u32(p + 6)));
                 break;
             case kMulRk:
                 for (qsizetype at = 4, c = col; at + 6 <= d.size() - 2; at += 6, ++c)
-                    cells_.set(row, int(c), number(u16(p + at), rkValue(u32(p + at + 2))));
+                    putNumber(row, int(c), u16(p + at), rkValue(u32(p + at + 2)));
                 break;
             case kLabelSst:
                 if (d.size() >= 10) {
                     const quint32 i = u32(p + 6);
-                    if (i < sst_.size()) cells_.set(row, col, sst_[i]);
+                    // A string that is not there is a damaged file, not an empty cell.
+                    if (i >= quint64(cells_.sharedCount()))
+                        throw SheetError(msg::corrupt(path_, QStringLiteral("单元格 %1 引用的共享字符串不存在")
+                                                                 .arg(msg::cellName(row, col))));
+                    cells_.setShared(row, col, i);
                 }
                 break;
             case kLabel:
@@ -351,6 +389,8 @@ private:
                                               : (p[6] ? QStringLiteral("TRUE") : QStringLiteral("FALSE")));
                 break;
             case kFormula:
+            case kFormula3:
+            case kFormula4:
                 pendingRow = -1;
                 if (d.size() < 14) break;
                 if (quint8(p[12]) == 0xFF && quint8(p[13]) == 0xFF) {
@@ -361,7 +401,7 @@ private:
                     default: break;  // an empty text result
                     }
                 } else {
-                    cells_.set(row, col, number(xf, f64(p + 6)));
+                    putNumber(row, col, xf, f64(p + 6));
                 }
                 continue;
             case kString:
@@ -388,8 +428,8 @@ private:
     bool date1904_ = false;
     int codePage_ = 1252;
     QStringDecoder decoder_;
-    std::vector<QString> sst_;
-    std::vector<bool> xfIsDate_;
+    std::vector<text::NumberKind> xfKind_;
+    std::vector<QString> xfCode_;
     SheetBuilder cells_;
 };
 

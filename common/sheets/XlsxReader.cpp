@@ -1,7 +1,15 @@
-// .xlsx workbooks: a zip of XML parts. The parts are streamed through QXmlStreamReader (no DOM) and found by
-// following the relationships, so absolute part names and unusual folder layouts read the same.
+// .xlsx workbooks: a zip of XML parts, found by following the relationships, so absolute part names and
+// unusual folder layouts read the same. The small parts (relationships, workbook, styles) go through
+// QXmlStreamReader; the worksheet and the shared strings, which grow with the data, are inflated piece by
+// piece through our own scanner, which is several times faster and holds one piece at a time.
 #include "common/sheets/SheetParts.h"
+#include "common/sheets/XmlScanner.h"
 #include "common/sheets/ZipArchive.h"
+
+#include <QStringDecoder>
+#include <charconv>
+#include <cstring>
+#include <string>
 
 #include <QBuffer>
 #include <QHash>
@@ -13,8 +21,14 @@ namespace oa::sheets {
 
 namespace {
 
-constexpr int kMaxRows = 1048576;
-constexpr int kMaxColumns = 16384;
+template <size_t N>
+bool is(QByteArrayView v, const char (&lit)[N])
+{
+    return v.size() == qsizetype(N - 1) && std::memcmp(v.data(), lit, N - 1) == 0;
+}
+
+// The small parts are read whole; none of a real workbook comes near this.
+constexpr quint64 kMaxSmallPart = 64u << 20;
 
 struct Relationship {
     QString id, type, target;
@@ -47,10 +61,12 @@ public:
     {
         const QString actual = names_.value(part.toLower());
         if (actual.isEmpty()) throw SheetError(msg::corrupt(path_, QStringLiteral("缺少“%1”").arg(part)));
+        if (zip_.size(actual) > kMaxSmallPart) throw SheetError(msg::corrupt(path_, QStringLiteral("“%1”大得不正常").arg(part)));
         bool ok = false;
         auto f = std::make_unique<QBuffer>();
         f->setData(zip_.read(actual, &ok));
         if (!ok) throw SheetError(msg::corrupt(path_, QStringLiteral("“%1”的压缩数据有误").arg(part)));
+        if (f->data().contains("<!DOCTYPE")) throw SheetError(doctype(part));
         f->open(QIODevice::ReadOnly);
         return f;
     }
@@ -68,6 +84,112 @@ public:
         if (xml && xml->hasError())
             throw SheetError(msg::corrupt(path_, QStringLiteral("“%1”第 %2 行不是有效的 XML").arg(part).arg(xml->lineNumber())));
     }
+
+    // The next token of a small part; a document type declaration (and with it any entity) is refused.
+    QXmlStreamReader::TokenType next(QXmlStreamReader& x, const QString& part)
+    {
+        const QXmlStreamReader::TokenType t = x.readNext();
+        if (t == QXmlStreamReader::DTD) throw SheetError(doctype(part));
+        return t;
+    }
+
+    QString doctype(const QString& part) const
+    {
+        return msg::corrupt(path_, QStringLiteral("“%1”含有文档类型声明（DOCTYPE），表格文件中不应有").arg(part));
+    }
+
+    // A large part for the scanner: inflated piece by piece. A byte-order mark is dropped, and the rare
+    // part in another encoding than UTF-8 is converted whole first.
+    class Stream {
+    public:
+        Stream(Package& pkg, const QString& part) : pkg_(pkg), part_(part)
+        {
+            const QString actual = pkg.names_.value(part.toLower());
+            if (actual.isEmpty()) throw SheetError(msg::corrupt(pkg.path_, QStringLiteral("缺少“%1”").arg(part)));
+            reader_ = std::make_unique<ZipArchive::Reader>(pkg.zip_, actual);
+            head_.resize(1024);
+            qsizetype n = 0;
+            while (n < head_.size()) {
+                const qsizetype got = reader_->read(head_.data() + n, head_.size() - n);
+                if (got < 0) throw damaged();
+                if (got == 0) break;
+                n += got;
+            }
+            head_.truncate(n);
+            QByteArray encoding;
+            if (head_.startsWith("\xEF\xBB\xBF")) {
+                head_.remove(0, 3);
+            } else if (head_.startsWith("\xFF\xFE") || head_.startsWith("\xFE\xFF")) {
+                encoding = "UTF-16";
+            } else if (head_.startsWith("<?xml")) {
+                const qsizetype close = head_.indexOf("?>");
+                const QByteArray decl = head_.left(close < 0 ? 0 : close);
+                const qsizetype at = decl.indexOf("encoding");
+                if (at >= 0) {
+                    const qsizetype q = decl.indexOf('"', at) >= 0 ? decl.indexOf('"', at) : decl.indexOf('\'', at);
+                    const qsizetype q2 = q < 0 ? -1 : decl.indexOf(decl[q], q + 1);
+                    if (q2 > q) encoding = decl.mid(q + 1, q2 - q - 1).toLower();
+                    if (encoding == "utf-8" || encoding == "utf8" || encoding == "us-ascii" || encoding == "ascii")
+                        encoding.clear();
+                }
+            }
+            if (!encoding.isEmpty()) convert(encoding);
+        }
+
+        qsizetype read(char* dst, qsizetype n)
+        {
+            if (at_ < head_.size()) {
+                const qsizetype k = std::min(n, head_.size() - at_);
+                std::memcpy(dst, head_.constData() + at_, size_t(k));
+                at_ += k;
+                return k;
+            }
+            if (converted_) return 0;
+            return reader_->read(dst, n);
+        }
+
+        SheetError error(const XmlScanner::Error& e) const
+        {
+            switch (e.kind) {
+            case XmlScanner::Error::Damaged: return damaged();
+            case XmlScanner::Error::Doctype: return SheetError(pkg_.doctype(part_));
+            case XmlScanner::Error::TooLarge:
+                return SheetError(msg::corrupt(pkg_.path_, QStringLiteral("“%1”中有大得不正常的 XML 结构").arg(part_)));
+            case XmlScanner::Error::Malformed: break;
+            }
+            return SheetError(msg::corrupt(pkg_.path_, QStringLiteral("“%1”不是有效的 XML").arg(part_)));
+        }
+
+    private:
+        SheetError damaged() const
+        {
+            return SheetError(msg::corrupt(pkg_.path_, QStringLiteral("“%1”的压缩数据有误").arg(part_)));
+        }
+        void convert(const QByteArray& encoding)
+        {
+            QByteArray all = head_;
+            QByteArray piece(1 << 16, Qt::Uninitialized);
+            for (;;) {
+                const qsizetype got = reader_->read(piece.data(), piece.size());
+                if (got < 0) throw damaged();
+                if (got == 0) break;
+                all.append(piece.constData(), got);
+            }
+            QStringDecoder d(encoding.constData(), QStringDecoder::Flag::Stateless);
+            if (!d.isValid()) throw SheetError(msg::corrupt(pkg_.path_, QStringLiteral("“%1”的编码不认识").arg(part_)));
+            const QString text = d.decode(all);
+            head_ = text.toUtf8();
+            at_ = 0;
+            converted_ = true;
+        }
+
+        Package& pkg_;
+        QString part_;
+        std::unique_ptr<ZipArchive::Reader> reader_;
+        QByteArray head_;
+        qsizetype at_ = 0;
+        bool converted_ = false;
+    };
 
 private:
     QString path_;
@@ -129,55 +251,145 @@ QString unescape(const QString& s)
     return out;
 }
 
-// The text of a shared or inline string: plain <t>, or rich-text runs <r><t>; phonetic guides (<rPh>) are
-// not part of what the cell shows.
-QString richText(QXmlStreamReader& x)
+// The raw text of a shared or inline string, called after its start tag: plain <t>, or rich-text runs
+// <r><t>; phonetic guides (<rPh>) are not part of what the cell shows.
+void richText(XmlScanner& x, QByteArray& raw)
 {
-    QString out;
-    while (x.readNextStartElement()) {
-        if (x.name() == u"t") {
-            out += x.readElementText();
-        } else if (x.name() == u"r") {
-            while (x.readNextStartElement()) {
-                if (x.name() == u"t") out += x.readElementText();
-                else x.skipCurrentElement();
+    int depth = 1, phonetic = 0;
+    bool inText = false;
+    while (depth > 0) {
+        switch (x.next()) {
+        case XmlScanner::Token::Start:
+            ++depth;
+            if (is(x.name(), "rPh") && !phonetic) phonetic = depth;
+            else if (is(x.name(), "t") && !phonetic) inText = true;
+            break;
+        case XmlScanner::Token::End:
+            if (phonetic == depth) phonetic = 0;
+            if (is(x.name(), "t")) inText = false;
+            --depth;
+            break;
+        case XmlScanner::Token::Text:
+            if (inText) {
+                // Past Excel's longest cell the text cannot be real; stop collecting.
+                if (raw.size() > qsizetype(kMaxCellLength) * 12) throw XmlScanner::Error{XmlScanner::Error::TooLarge};
+                x.appendText(raw);
             }
-        } else {
-            x.skipCurrentElement();
+            break;
+        case XmlScanner::Token::Eof:
+            throw XmlScanner::Error{XmlScanner::Error::Malformed};
         }
     }
-    return unescape(out);
 }
 
-// "BC12" to 0-based (row 11, column 54); false when it is no cell reference.
-bool parseRef(QStringView ref, int& row, int& col)
+// Skips the rest of an element whose start tag was just read.
+void skipElement(XmlScanner& x)
 {
-    int c = 0, r = 0;
+    for (int depth = 1; depth > 0;) {
+        const XmlScanner::Token t = x.next();
+        if (t == XmlScanner::Token::Start) ++depth;
+        else if (t == XmlScanner::Token::End) --depth;
+        else if (t == XmlScanner::Token::Eof) throw XmlScanner::Error{XmlScanner::Error::Malformed};
+    }
+}
+
+qint64 parseInt(QByteArrayView v, bool* ok)
+{
+    while (!v.isEmpty() && (v.front() == ' ' || v.front() == '\t' || v.front() == '\n' || v.front() == '\r')) v = v.sliced(1);
+    while (!v.isEmpty() && (v.back() == ' ' || v.back() == '\t' || v.back() == '\n' || v.back() == '\r')) v.chop(1);
+    qint64 out = 0;
+    const auto r = std::from_chars(v.data(), v.data() + v.size(), out);
+    *ok = !v.isEmpty() && r.ec == std::errc() && r.ptr == v.data() + v.size();
+    return out;
+}
+
+// A number as Excel writes it into <v> ("88.5", "-3", "0.30000000000000004") already is the text General
+// shows when it has at most 15 significant digits, no exponent and is not below 1e-5: then only leading
+// and trailing zeros go. Anything else takes the long way through a double.
+bool fastGeneral(QByteArrayView v, char (&buf)[48], qsizetype& n)
+{
+    const char* p = v.data();
+    const char* const e = p + v.size();
+    bool negative = false;
+    if (p < e && *p == '-') {
+        negative = true;
+        ++p;
+    }
+    const char* intStart = p;
+    while (p < e && *p >= '0' && *p <= '9') ++p;
+    const char* intEnd = p;
+    const char* fracStart = p;
+    const char* fracEnd = p;
+    if (p < e && *p == '.') {
+        fracStart = ++p;
+        while (p < e && *p >= '0' && *p <= '9') ++p;
+        fracEnd = p;
+    }
+    if (p != e || (intStart == intEnd && fracStart == fracEnd)) return false;
+    while (intStart < intEnd - 1 && *intStart == '0') ++intStart;
+    while (fracEnd > fracStart && fracEnd[-1] == '0') --fracEnd;
+    const bool intZero = intEnd - intStart == 0 || (intEnd - intStart == 1 && *intStart == '0');
+    int significant;
+    if (!intZero) {
+        significant = int((intEnd - intStart) + (fracEnd - fracStart));
+    } else {
+        const char* first = fracStart;
+        while (first < fracEnd && *first == '0') ++first;
+        if (first == fracEnd) {
+            buf[0] = '0';
+            n = 1;
+            return true;
+        }
+        if (first - fracStart >= 5) return false;  // below 1e-5: scientific
+        significant = int(fracEnd - first);
+    }
+    if (significant > 15 || intEnd - intStart > 15) return false;
+    n = 0;
+    if (negative) buf[n++] = '-';
+    if (intZero) {
+        buf[n++] = '0';
+    } else {
+        std::memcpy(buf + n, intStart, size_t(intEnd - intStart));
+        n += int(intEnd - intStart);
+    }
+    if (fracEnd > fracStart) {
+        buf[n++] = '.';
+        std::memcpy(buf + n, fracStart, size_t(fracEnd - fracStart));
+        n += int(fracEnd - fracStart);
+    }
+    return true;
+}
+
+// "BC12" to 0-based (row 11, column 54); false when it is no cell reference. Rows and columns past Excel's
+// limits parse, so the sheet can say where it is too large.
+bool parseRef(QByteArrayView ref, int& row, int& col)
+{
+    qint64 c = 0, r = 0;
     qsizetype i = 0;
     for (; i < ref.size(); ++i) {
-        const char16_t ch = ref[i].unicode();
-        if (ch >= u'A' && ch <= u'Z') c = c * 26 + (ch - u'A' + 1);
-        else if (ch >= u'a' && ch <= u'z') c = c * 26 + (ch - u'a' + 1);
+        const char ch = ref[i];
+        if (ch >= 'A' && ch <= 'Z') c = c * 26 + (ch - 'A' + 1);
+        else if (ch >= 'a' && ch <= 'z') c = c * 26 + (ch - 'a' + 1);
         else break;
-        if (c > kMaxColumns) return false;
+        if (c > kMaxColumns + 1) c = kMaxColumns + 1;
     }
     if (i == 0 || i == ref.size()) return false;
     for (; i < ref.size(); ++i) {
-        const char16_t ch = ref[i].unicode();
-        if (ch < u'0' || ch > u'9') return false;
-        r = r * 10 + (ch - u'0');
-        if (r > kMaxRows) return false;
+        const char ch = ref[i];
+        if (ch < '0' || ch > '9') return false;
+        r = r * 10 + (ch - '0');
+        if (r > kMaxRows + 1) r = kMaxRows + 1;
     }
     if (r == 0) return false;
-    row = r - 1;
-    col = c - 1;
+    row = int(r - 1);
+    col = int(c - 1);
     return true;
 }
 
 class XlsxWorkbook {
 public:
     XlsxWorkbook(const QString& path, const QByteArray& bytes, const QString& fmt)
-        : path_(path), fmt_(fmt), pkg_(path, bytes)
+        : path_(path), fmt_(fmt), pkg_(path, bytes), cells_(path)
     {
     }
 
@@ -214,7 +426,7 @@ private:
         auto f = pkg_.open(relsPart);
         QXmlStreamReader x(f.get());
         while (!x.atEnd()) {
-            if (x.readNext() != QXmlStreamReader::StartElement || x.name() != u"Relationship") continue;
+            if (pkg_.next(x, relsPart) != QXmlStreamReader::StartElement || x.name() != u"Relationship") continue;
             const QXmlStreamAttributes a = x.attributes();
             if (a.value(QLatin1String("TargetMode")) == u"External") continue;
             out << Relationship{a.value(QLatin1String("Id")).toString(), a.value(QLatin1String("Type")).toString(),
@@ -246,7 +458,7 @@ private:
         auto f = pkg_.open(workbook);
         QXmlStreamReader x(f.get());
         while (!x.atEnd()) {
-            if (x.readNext() != QXmlStreamReader::StartElement) continue;
+            if (pkg_.next(x, workbook) != QXmlStreamReader::StartElement) continue;
             if (x.name() == u"workbookPr") {
                 const QStringView v = x.attributes().value(QLatin1String("date1904"));
                 date1904_ = v == u"1" || v == u"true";
@@ -270,32 +482,45 @@ private:
 
     void readSharedStrings(const QString& part)
     {
-        auto f = pkg_.open(part);
-        QXmlStreamReader x(f.get());
-        while (!x.atEnd()) {
-            if (x.readNext() != QXmlStreamReader::StartElement) continue;
-            if (x.name() == u"sst") {
-                bool ok = false;
-                const int n = x.attributes().value(QLatin1String("uniqueCount")).toInt(&ok);
-                if (ok && n > 0) strings_.reserve(std::min(n, 1 << 20));
-            } else if (x.name() == u"si") {
-                strings_.push_back(richText(x));
+        Package::Stream in(pkg_, part);
+        XmlScanner x([&](char* d, qsizetype n) { return in.read(d, n); });
+        QByteArray raw;
+        try {
+            for (XmlScanner::Token t; (t = x.next()) != XmlScanner::Token::Eof;) {
+                if (t != XmlScanner::Token::Start) continue;
+                if (is(x.name(), "si")) {
+                    raw.resize(0);
+                    richText(x, raw);
+                    cells_.addShared(unescape(XmlScanner::decode(raw)));
+                } else if (is(x.name(), "sst")) {
+                    x.eachAttribute([&](QByteArrayView n, QByteArrayView v) {
+                        if (n != "uniqueCount") return true;
+                        bool ok = false;
+                        const qint64 count = parseInt(v, &ok);
+                        if (ok && count > 0) cells_.reserveShared(count);
+                        return false;
+                    });
+                } else {
+                    skipElement(x);
+                }
             }
+        } catch (const XmlScanner::Error& e) {
+            throw in.error(e);
         }
-        pkg_.finish(*f, part, &x);
     }
 
     void readStyles(const QString& part)
     {
-        QHash<int, bool> custom;
+        QHash<int, std::pair<text::NumberKind, QString>> custom;
         std::vector<int> xfFormats;
         auto f = pkg_.open(part);
         QXmlStreamReader x(f.get());
         while (!x.atEnd()) {
-            if (x.readNext() != QXmlStreamReader::StartElement) continue;
+            if (pkg_.next(x, part) != QXmlStreamReader::StartElement) continue;
             if (x.name() == u"numFmt") {
                 const QXmlStreamAttributes a = x.attributes();
-                custom.insert(a.value(QLatin1String("numFmtId")).toInt(), text::isDateFormatCode(a.value(QLatin1String("formatCode"))));
+                const QString code = a.value(QLatin1String("formatCode")).toString();
+                custom.insert(a.value(QLatin1String("numFmtId")).toInt(), {text::formatKind(code), code});
             } else if (x.name() == u"cellXfs") {
                 while (x.readNextStartElement()) {
                     if (x.name() == u"xf") xfFormats.push_back(x.attributes().value(QLatin1String("numFmtId")).toInt());
@@ -307,93 +532,157 @@ private:
             }
         }
         pkg_.finish(*f, part, &x);
-        xfIsDate_.reserve(xfFormats.size());
-        for (int id : xfFormats) xfIsDate_.push_back(custom.contains(id) ? custom.value(id) : text::isBuiltInDateFormat(id));
+        xfKind_.reserve(xfFormats.size());
+        for (int id : xfFormats) {
+            const auto it = custom.constFind(id);
+            xfKind_.push_back(it != custom.constEnd() ? it->first : text::builtInKind(id));
+            xfCode_.push_back(it != custom.constEnd() ? it->second : text::builtInCode(id));
+        }
     }
 
     void readSheet(const QString& part)
     {
-        auto f = pkg_.open(part);
-        QXmlStreamReader x(f.get());
+        Package::Stream in(pkg_, part);
+        XmlScanner x([&](char* d, qsizetype n) { return in.read(d, n); });
         int row = -1, col = -1;
-        while (!x.atEnd()) {
-            if (x.readNext() != QXmlStreamReader::StartElement) continue;
-            if (x.name() == u"row") {
-                bool ok = false;
-                const int r = x.attributes().value(QLatin1String("r")).toInt(&ok);
-                row = ok && r >= 1 ? r - 1 : row + 1;
-                col = -1;
-            } else if (x.name() == u"c") {
-                readCell(x, row, col);
-            } else if (x.name() == u"sheetData" || x.name() == u"worksheet") {
-                continue;
-            } else {
-                x.skipCurrentElement();
+        try {
+            for (XmlScanner::Token t; (t = x.next()) != XmlScanner::Token::Eof;) {
+                if (t != XmlScanner::Token::Start) continue;
+                const QByteArrayView name = x.name();
+                if (is(name, "c")) {
+                    readCell(x, row, col);
+                } else if (is(name, "row")) {
+                    int r = 0;
+                    x.eachAttribute([&](QByteArrayView n, QByteArrayView v) {
+                        if (n != "r") return true;
+                        bool ok = false;
+                        const qint64 k = parseInt(v, &ok);
+                        if (ok && k >= 1) r = int(std::min<qint64>(k, kMaxRows + 1));
+                        return false;
+                    });
+                    row = r >= 1 ? r - 1 : row + 1;
+                    col = -1;
+                } else if (!is(name, "sheetData") && !is(name, "worksheet")) {
+                    skipElement(x);
+                }
             }
+        } catch (const XmlScanner::Error& e) {
+            throw in.error(e);
         }
-        pkg_.finish(*f, part, &x);
     }
 
-    void readCell(QXmlStreamReader& x, int& row, int& col)
+    void readCell(XmlScanner& x, int& row, int& col)
     {
         enum class Type { Number, Shared, Inline, Text, Bool, Error, Date } type = Type::Number;
-        const QXmlStreamAttributes a = x.attributes();
-        int r = row, c = col + 1;
-        const QStringView ref = a.value(QLatin1String("r"));
-        if (!ref.isEmpty() && !parseRef(ref, r, c)) r = -1;
-        const QStringView t = a.value(QLatin1String("t"));
-        if (t.isEmpty() || t == u"n") type = Type::Number;
-        else if (t == u"s") type = Type::Shared;
-        else if (t == u"inlineStr") type = Type::Inline;
-        else if (t == u"str") type = Type::Text;
-        else if (t == u"b") type = Type::Bool;
-        else if (t == u"e") type = Type::Error;
-        else if (t == u"d") type = Type::Date;
-        const int style = a.value(QLatin1String("s")).toInt();
+        int r = row, c = col + 1, style = 0;
+        bool badRef = false;
+        x.eachAttribute([&](QByteArrayView n, QByteArrayView v) {
+            if (is(n, "r")) {
+                if (!v.isEmpty() && !parseRef(v, r, c)) badRef = true;
+            } else if (is(n, "t")) {
+                if (v.isEmpty() || is(v, "n")) type = Type::Number;
+                else if (is(v, "s")) type = Type::Shared;
+                else if (is(v, "inlineStr")) type = Type::Inline;
+                else if (is(v, "str")) type = Type::Text;
+                else if (is(v, "b")) type = Type::Bool;
+                else if (is(v, "e")) type = Type::Error;
+                else if (is(v, "d")) type = Type::Date;
+            } else if (is(n, "s")) {
+                bool ok = false;
+                const qint64 k = parseInt(v, &ok);
+                style = ok && k >= 0 && k < (1 << 30) ? int(k) : 0;
+            }
+            return true;
+        });
 
-        QString v, inlineText;
-        while (x.readNextStartElement()) {
-            if (x.name() == u"v") v = x.readElementText();
-            else if (x.name() == u"is") inlineText = richText(x);
-            else x.skipCurrentElement();
+        v_.resize(0);
+        inline_.resize(0);
+        bool hasInline = false;
+        for (int depth = 1; depth > 0;) {
+            switch (x.next()) {
+            case XmlScanner::Token::Start:
+                if (depth == 1 && is(x.name(), "v")) {
+                    for (XmlScanner::Token t; (t = x.next()) != XmlScanner::Token::End;) {
+                        if (t == XmlScanner::Token::Text) {
+                            if (v_.size() > qsizetype(kMaxCellLength) * 12)
+                                throw XmlScanner::Error{XmlScanner::Error::TooLarge};
+                            x.appendText(v_);
+                        } else if (t == XmlScanner::Token::Start) {
+                            skipElement(x);
+                        } else {
+                            throw XmlScanner::Error{XmlScanner::Error::Malformed};
+                        }
+                    }
+                } else if (depth == 1 && is(x.name(), "is")) {
+                    hasInline = true;
+                    richText(x, inline_);
+                } else {
+                    skipElement(x);
+                }
+                break;
+            case XmlScanner::Token::End:
+                --depth;
+                break;
+            case XmlScanner::Token::Text:
+                break;
+            case XmlScanner::Token::Eof:
+                throw XmlScanner::Error{XmlScanner::Error::Malformed};
+            }
         }
-        if (r < 0 || r >= kMaxRows || c < 0 || c >= kMaxColumns) return;
+        if (badRef || r < 0 || c < 0) return;
         row = r;
         col = c;
 
-        QString text;
         switch (type) {
         case Type::Shared: {
+            if (v_.isEmpty()) break;
             bool ok = false;
-            const int i = v.toInt(&ok);
-            if (ok && i >= 0 && size_t(i) < strings_.size()) text = strings_[i];
-            break;
+            const qint64 i = parseInt(v_, &ok);
+            // A string that is not there is a damaged file, not an empty cell.
+            if (!ok || i < 0 || i >= cells_.sharedCount())
+                throw SheetError(msg::corrupt(path_, QStringLiteral("单元格 %1 引用的共享字符串不存在").arg(msg::cellName(row, col))));
+            cells_.setShared(row, col, i);
+            return;
         }
         case Type::Inline:
-            text = inlineText.isEmpty() ? unescape(v) : inlineText;
-            break;
+            cells_.set(row, col, unescape(XmlScanner::decode(hasInline ? inline_ : v_)));
+            return;
         case Type::Text:
         case Type::Error:
-            text = unescape(v);
-            break;
-        case Type::Bool:
-            if (!v.isEmpty()) text = v.trimmed() == u"1" || v.trimmed() == u"true" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-            break;
-        case Type::Date:
-            text = text::isoDate(v, fmt_);
-            if (text.isEmpty()) text = v;
-            break;
-        case Type::Number: {
-            if (v.isEmpty()) break;
-            bool ok = false;
-            const double d = v.toDouble(&ok);
-            if (!ok) text = v;
-            else if (style >= 0 && size_t(style) < xfIsDate_.size() && xfIsDate_[style]) text = text::serialDate(d, date1904_, fmt_);
-            else text = text::general(d);
+            cells_.set(row, col, unescape(XmlScanner::decode(v_)));
+            return;
+        case Type::Bool: {
+            const QString b = XmlScanner::decode(v_).trimmed();
+            if (!v_.isEmpty()) cells_.set(row, col, b == u"1" || b == u"true" ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+            return;
+        }
+        case Type::Date: {
+            const QString v = XmlScanner::decode(v_);
+            const QString text = text::isoDate(v, fmt_);
+            cells_.set(row, col, text.isEmpty() ? v : text);
+            return;
+        }
+        case Type::Number:
             break;
         }
+        if (type != Type::Number || v_.isEmpty()) return;
+        const text::NumberKind kind = size_t(style) < xfKind_.size() ? xfKind_[size_t(style)] : text::NumberKind::Number;
+        char digits[48];
+        qsizetype n = 0;
+        if (kind == text::NumberKind::Number && fastGeneral(v_, digits, n)) {
+            cells_.setLatin1(row, col, digits, n);
+            return;
         }
-        cells_.set(row, col, text);
+        QByteArrayView v = v_;
+        while (!v.isEmpty() && (v.front() == ' ' || v.front() == '+')) v = v.sliced(1);
+        while (!v.isEmpty() && v.back() == ' ') v.chop(1);
+        double d = 0;
+        const auto res = std::from_chars(v.data(), v.data() + v.size(), d);
+        if (v.isEmpty() || res.ec != std::errc() || res.ptr != v.data() + v.size()) {
+            cells_.set(row, col, XmlScanner::decode(v_));
+            return;
+        }
+        cells_.set(row, col, numberText(d, kind, xfCode_[size_t(style)], date1904_, fmt_));
     }
 
     const QString path_;
@@ -401,9 +690,10 @@ private:
     Package pkg_;
     QString sharedStringsPart_, stylesPart_;
     bool date1904_ = false;
-    std::vector<QString> strings_;
-    std::vector<bool> xfIsDate_;
+    std::vector<text::NumberKind> xfKind_;
+    std::vector<QString> xfCode_;
     SheetBuilder cells_;
+    QByteArray v_, inline_;  // the raw text of the cell being read, kept to reuse their memory
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "common/sheets/ZipArchive.h"
 
 #include <QtEndian>
+#include <cstring>
 #include <new>
 #include <zlib.h>
 
@@ -107,6 +108,105 @@ bool ZipArchive::readDirectory()
 }
 
 QStringList ZipArchive::names() const { return order_; }
+
+quint64 ZipArchive::size(const QString& name) const
+{
+    const auto it = entries_.constFind(name);
+    return it == entries_.constEnd() ? 0 : it->size;
+}
+
+struct ZipArchive::Reader::State {
+    bool bad = true, done = false, inflating = false;
+    const char* in = nullptr;
+    quint64 left = 0;      // compressed bytes not yet given to zlib (stored: bytes not yet copied)
+    quint64 size = 0, produced = 0;
+    quint32 crc = 0, expected = 0;
+    z_stream z{};
+};
+
+ZipArchive::Reader::Reader(const ZipArchive& zip, const QString& name) : st_(new State)
+{
+    const auto it = zip.entries_.constFind(name);
+    if (it == zip.entries_.constEnd()) return;
+    const Entry& e = *it;
+    const qint64 n = zip.bytes_.size();
+    const char* b = zip.bytes_.constData();
+    if (e.localOffset + 30 > quint64(n) || u32(b + e.localOffset) != kLocal) return;
+    const quint64 data = e.localOffset + 30 + u16(b + e.localOffset + 26) + u16(b + e.localOffset + 28);
+    if (data + e.compressed > quint64(n) || e.size > kMaxEntry || (e.flags & 0x0001)) return;
+    if (e.method == 0 && e.compressed != e.size) return;
+    if (e.method != 0 && e.method != 8) return;
+    st_->in = b + data;
+    st_->left = e.compressed;
+    st_->size = e.size;
+    st_->expected = e.crc;
+    st_->crc = crc32(0L, Z_NULL, 0);
+    if (e.method == 8) {
+        if (inflateInit2(&st_->z, -MAX_WBITS) != Z_OK) return;
+        st_->inflating = true;
+    }
+    st_->bad = false;
+}
+
+ZipArchive::Reader::~Reader()
+{
+    if (st_->inflating) inflateEnd(&st_->z);
+    delete st_;
+}
+
+qsizetype ZipArchive::Reader::read(char* dst, qsizetype n)
+{
+    State& s = *st_;
+    if (s.bad) return -1;
+    if (s.done || n <= 0) return 0;
+    qsizetype got = 0;
+    if (!s.inflating) {
+        got = qsizetype(std::min<quint64>(quint64(n), s.left));
+        memcpy(dst, s.in, size_t(got));
+        s.in += got;
+        s.left -= quint64(got);
+    } else {
+        z_stream& z = s.z;
+        z.next_out = reinterpret_cast<Bytef*>(dst);
+        z.avail_out = uInt(std::min<qsizetype>(n, 1 << 30));
+        while (z.avail_out > 0) {
+            if (z.avail_in == 0 && s.left > 0) {
+                const uInt chunk = uInt(std::min<quint64>(s.left, 1u << 20));
+                z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(s.in));
+                z.avail_in = chunk;
+                s.in += chunk;
+                s.left -= chunk;
+            }
+            const uInt before = z.avail_out;
+            const int rc = inflate(&z, Z_NO_FLUSH);
+            if (rc == Z_STREAM_END) {
+                s.done = true;
+                break;
+            }
+            if (rc != Z_OK && !(rc == Z_BUF_ERROR && z.avail_in == 0 && s.left == 0)) {
+                s.bad = true;
+                return -1;
+            }
+            if (z.avail_out == before && z.avail_in == 0 && s.left == 0) {
+                s.bad = true;  // the compressed data ends before the stream does
+                return -1;
+            }
+        }
+        got = qsizetype(n - qsizetype(z.avail_out));
+    }
+    s.produced += quint64(got);
+    s.crc = crc32(s.crc, reinterpret_cast<const Bytef*>(dst), uInt(got));
+    if (s.produced > s.size) {
+        s.bad = true;
+        return -1;
+    }
+    if (!s.inflating && s.left == 0) s.done = true;
+    if (s.done && (s.produced != s.size || s.crc != s.expected)) {
+        s.bad = true;
+        return -1;
+    }
+    return got;
+}
 
 QByteArray ZipArchive::read(const QString& name, bool* ok) const
 {

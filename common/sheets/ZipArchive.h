@@ -20,6 +20,24 @@ public:
     bool contains(const QString& name) const { return entries_.contains(name); }
     // The entry's contents; ok is false when its data is damaged, cut short or of an unknown method.
     QByteArray read(const QString& name, bool* ok) const;
+    // The size the directory gives for an entry (0 when absent).
+    quint64 size(const QString& name) const;
+
+    // One entry inflated piece by piece, so a large part never has to be in memory whole. The size and
+    // checksum are verified when the end is reached.
+    class Reader {
+    public:
+        Reader(const ZipArchive& zip, const QString& name);
+        ~Reader();
+        Reader(const Reader&) = delete;
+        Reader& operator=(const Reader&) = delete;
+        // Up to n bytes into dst: the count, 0 at the end, -1 when the entry is damaged or cut short.
+        qsizetype read(char* dst, qsizetype n);
+
+    private:
+        struct State;
+        State* st_;
+    };
 
 private:
     struct Entry {

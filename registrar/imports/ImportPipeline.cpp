@@ -9,13 +9,7 @@ namespace oa {
 
 namespace {
 
-bool blankSheet(const Sheet& sheet)
-{
-    for (int r = 0; r < sheet.rowCount(); ++r)
-        for (int c = 0; c < sheet.columnCount(); ++c)
-            if (!sheet.cell(r, c).trimmed().isEmpty()) return false;
-    return true;
-}
+bool blankSheet(const Sheet& sheet) { return sheet.isBlank(); }
 
 // The reader names the file in its messages; say which file when a message does not.
 QString aboutFile(const QString& path, const QString& why)
@@ -132,10 +126,21 @@ ImportOutcome ImportTab::finishCheck(int rows, int problems, const QString& tail
     return out;
 }
 
-void ImportTab::addResult(const QString& line)
+void ImportTab::addResult(const QString& text)
 {
+    const QString line = clipped(text);
     results_.append(line);
     obs_->resultAdded(line);
+}
+
+QString ImportTab::clipped(const QString& text)
+{
+    constexpr qsizetype kLine = 200;
+    if (text.size() <= kLine) return text;
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& l : lines)
+        if (l.size() > kLine) l = l.left(kLine) + QStringLiteral("…");
+    return lines.join(QLatin1Char('\n'));
 }
 
 std::optional<ImportTab::RowFailure> ImportTab::saveRows(int rows, const std::function<void(int, int)>& saveRow,

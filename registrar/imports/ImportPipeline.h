@@ -10,7 +10,7 @@
 
 namespace oa {
 
-struct Sheet;
+class Sheet;
 
 // What a window (or the command line) follows while an import step runs: the progress bar, the result list
 // and the save button. Every call is made on the caller's thread, between rows.
@@ -78,8 +78,11 @@ protected:
     void setSaveEnabled(bool on);
     void resetResults(const QStringList& lines = {});
     void addResult(const QString& line);
-    void showError(const QString& text) { p_.error(text); }
-    void showMessage(const QString& text) { p_.show(text); }
+    void showError(const QString& text) { p_.error(clipped(text)); }
+    void showMessage(const QString& text) { p_.show(clipped(text)); }
+    // Cell text echoed in a message is cut to a length a message box can show (a crafted header cell can be
+    // a whole file long).
+    static QString clipped(const QString& text);
     bool ask(const QString& text) { return p_.question(QStringLiteral("提示"), text); }
     // The end of a check: the closing message ("一共N条记录，数据检查完毕,发现  K个数据有问题" + tail), and the
     // save enabled when nothing was found.

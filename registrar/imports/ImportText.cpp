@@ -1,6 +1,9 @@
 #include "registrar/imports/ImportText.h"
 
+#include "common/sheets/SheetReader.h"
+
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QStringList>
 #include <cmath>
@@ -48,14 +51,27 @@ Score toScore(const QString& text)
 QString shortDateFormat() { return QStringLiteral("yyyy-M-d"); }
 QString dateTimeFormat() { return QStringLiteral("yyyy-M-d H:mm:ss"); }
 
-std::optional<QDate> toShortDate(const QString& text)
+std::optional<QDate> toShortDate(const QString& text, const QString& desktopFormat)
 {
-    static const QRegularExpression date(QStringLiteral("^(\\d{4})([-/.])(\\d{1,2})\\2(\\d{1,2})$"));
-    const auto m = date.match(text.trimmed());
-    if (!m.hasMatch()) return std::nullopt;
-    const QDate d(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
-    if (!d.isValid()) return std::nullopt;
-    return d;
+    static const QRegularExpression typed(QStringLiteral("^(\\d{4})([-/.])(\\d{1,2})\\2(\\d{1,2})$"));
+    static const QRegularExpression compact(QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})$"));
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    for (const QRegularExpression* re : {&typed, &compact}) {
+        const auto m = re->match(t);
+        if (!m.hasMatch()) continue;
+        const QDate d(m.captured(1).toInt(), m.captured(re == &typed ? 3 : 2).toInt(), m.captured(re == &typed ? 4 : 3).toInt());
+        if (d.isValid()) return d;
+        return std::nullopt;
+    }
+    // What the reader showed: the desktop's format, month names in English as the reader writes them, or
+    // in the desktop's language.
+    const QString fmt = desktopFormat.isEmpty() ? SheetReader::desktopDateFormat() : desktopFormat;
+    for (const QLocale& l : {QLocale::c(), QLocale::system()}) {
+        const QDate d = l.toDate(t, fmt);
+        if (d.isValid()) return d;
+    }
+    return std::nullopt;
 }
 
 QString dateTimeText(const QDateTime& t) { return t.toString(dateTimeFormat()); }

@@ -26,8 +26,9 @@ Score toScore(const QString& text);
 // The desktop's short date and date-time formats (those of a Chinese Windows desktop).
 QString shortDateFormat();      // yyyy-M-d
 QString dateTimeFormat();       // yyyy-M-d H:mm:ss
-// A date typed or read in the desktop's short date format ("2013-5-12"; "2013/5/12" is accepted too).
-std::optional<QDate> toShortDate(const QString& text);
+// A date as the sheet reader shows it (the desktop's short date format, `desktopFormat`; empty: the
+// reader's own default) or as people type one: 2013-5-12, 2013/5/12, 2013.5.12 or 20130512.
+std::optional<QDate> toShortDate(const QString& text, const QString& desktopFormat = QString());
 QString dateTimeText(const QDateTime& t);
 
 // The import batch name every row of one save carries: "文件:" + file name without folder + local date-time.

@@ -33,7 +33,7 @@ void expectRows(const Sheet& sheet, const QList<QStringList>& rows)
 {
     ASSERT_EQ(sheet.rowCount(), rows.size());
     for (int r = 0; r < rows.size(); ++r)
-        for (int c = 0; c < std::max<int>(rows[r].size(), sheet.rows[r].size()); ++c)
+        for (int c = 0; c < std::max<int>(rows[r].size(), sheet.columnCount()); ++c)
             EXPECT_EQ(sheet.cell(r, c), rows[r].value(c)) << "row " << r << ", column " << c;
 }
 
@@ -204,4 +204,57 @@ TEST(SheetReaderTest, DamagedFilesNeverCrashAndAlwaysNameTheFile)
             }
         }
     }
+}
+
+// Numbers as Excel shows them: elapsed time counts on past a day ([h]:mm:ss, [mm]:ss, [s] and built-in 46,
+// not a day in January 1900); General keeps fifteen significant digits also just below a power of ten;
+// a time of day is its fraction rounded (13:53:48.4999998 stays :48).
+TEST(SheetReaderTest, NumbersShowAsExcelShowsThem)
+{
+    expectRows(readFixture("numbers.xlsx"),
+               {{u("255:10:10"), u("15310:10"), u("918610"), u("255:10:10")},
+                {u("9999999.99999999"), u("99999999999.9999"), u("10000000"), u("1")},
+                {u("2024-1-1 13:53:48")}});
+}
+
+// Written by other programs than Excel: formula results under the BIFF3/BIFF4 record ids; a number format
+// whose text claims one more character than its record holds costs nothing (the others still decide:
+// a date, an elapsed time).
+TEST(SheetReaderTest, XlsOlderFormulaIdsAndADamagedFormatRecord)
+{
+    expectRows(readFixture("legacy.xls"), {{u("12.5"), u("7"), u("3")}, {u("2013-5-1"), u("255:10:10"), u("2.5")}});
+}
+
+// Damaged or beyond Excel's limits: said, with the place, instead of reading on with cells missing.
+TEST(SheetReaderTest, DamageAndLimitsAreReportedWithThePlace)
+{
+    struct Case {
+        const char* file;
+        QStringList says;
+    };
+    const QList<Case> cases = {
+        {"sst-range.xlsx", {u("已损坏"), u("A4"), u("共享字符串")}},
+        {"sst-range.xls", {u("已损坏"), u("A2"), u("共享字符串")}},
+        {"tall.xlsx", {u("超过 1048576 行")}},
+        {"wide.xls", {u("第 2 行超过 16384 列")}},
+        {"doctype.xlsx", {u("DOCTYPE"), u("sheet1.xml")}},
+        {"doctype-workbook.xlsx", {u("DOCTYPE"), u("workbook.xml")}},
+        {"cfb-cutoff.xls", {u("已损坏")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString m = failure(test::fixture(u("sheets/") + u(c.file)));
+        EXPECT_TRUE(m.contains(u(c.file))) << m.toStdString();
+        for (const QString& part : c.says) EXPECT_TRUE(m.contains(part)) << m.toStdString();
+    }
+}
+
+// A cell in the very last place costs no more than one at A1.
+TEST(SheetReaderTest, ALoneCellInTheLastPlace)
+{
+    const Sheet lone = readFixture("lone.xlsx");
+    EXPECT_EQ(lone.rowCount(), 1048576);
+    EXPECT_EQ(lone.columnCount(), 16384);
+    EXPECT_EQ(lone.cell(1048575, 16383), u("最后"));
+    EXPECT_EQ(lone.cell(0, 0), QString());
 }

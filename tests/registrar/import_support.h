@@ -71,12 +71,7 @@ inline const QList<Kid>& kids()
     return k;
 }
 
-inline Sheet sheetOf(const QList<QStringList>& rows)
-{
-    Sheet s;
-    s.rows = rows;
-    return s;
-}
+inline Sheet sheetOf(const QList<QStringList>& rows) { return Sheet(rows); }
 
 // Writes rows as a UTF-8 CSV file, which every reader understands.
 inline QString writeCsv(const QTemporaryDir& dir, const QString& name, const QList<QStringList>& rows)

@@ -1,0 +1,96 @@
+#!/usr/bin/python3
+"""Times our sheet reader next to openpyxl's read-only mode (and xlrd for .xls, when installed) on the same
+files in one run: each reader runs as its own process, five times, and the median is reported with the
+CPU time and the peak memory of that run.
+
+    /usr/bin/python3 bench/compare_readers.py [BUILD_DIR]     (default: build)
+
+The 100,000 x 20 .xlsx and the CSV are made by sheet_bench --make; the 65,000 x 20 .xls (the format's row
+limit is 65,536) is made here with xlwt, with the same kinds of cells.
+"""
+import os, resource, statistics, subprocess, sys, time
+
+build = sys.argv[1] if len(sys.argv) > 1 else "build"
+bench = os.path.join(build, "bench", "sheet_bench")
+folder = os.environ.get("OA_SHEET_BENCH_DIR", "/tmp/oa-sheet-bench")
+os.environ["OA_SHEET_BENCH_DIR"] = folder
+xlsx, csv = subprocess.run([bench, "--make"], check=True, capture_output=True, text=True).stdout.split()
+xls = os.path.join(folder, "sheet-65000x20.xls")
+
+if not os.path.exists(xls):
+    import xlwt
+    book = xlwt.Workbook(encoding="utf-8")
+    ws = book.add_sheet("S")
+    family, given = "陈李黄张王林刘吴郑周", ["嘉怡", "志强", "慧敏", "国华", "丽华", "建军", "子涵", "浩然"]
+    for r in range(65001):
+        for c in range(20):
+            if r == 0:
+                ws.write(r, c, "姓名" if c == 0 else "班别" if c == 1 else f"科目{c}")
+            elif c == 0:
+                ws.write(r, c, family[r % 10] + given[(r // 10) % 8] + str(r % 97))
+            elif c == 1:
+                ws.write(r, c, f"{r % 12 + 1:02d}班")
+            elif c == 2:
+                ws.write(r, c, r)
+            else:
+                ws.write(r, c, ((r * 7 + c * 13) % 1001) / 10.0)
+        if r % 1000 == 0:
+            ws.flush_row_data()
+    book.save(xls)
+
+OPENPYXL = """
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1], read_only=True, data_only=True)
+n = 0
+for row in wb.worksheets[0].iter_rows(values_only=True):
+    for v in row:
+        if v is not None: n += 1
+print(n)
+"""
+XLRD = """
+import sys, xlrd
+sh = xlrd.open_workbook(sys.argv[1], on_demand=True).sheet_by_index(0)
+n = sum(1 for r in range(sh.nrows) for v in sh.row_values(r) if v != "")
+print(n)
+"""
+
+
+def run(cmd):
+    """Wall seconds, CPU seconds and peak MB of one child process."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    t = time.perf_counter()
+    p = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    _, _, usage = os.wait4(p.pid, 0)
+    wall = time.perf_counter() - t
+    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024
+
+
+def median_of_5(cmd):
+    runs = [run(cmd) for _ in range(5)]
+    runs.sort(key=lambda r: r[0])
+    return runs[2]
+
+
+def have(module):
+    return subprocess.run(["/usr/bin/python3", "-c", "import " + module], capture_output=True).returncode == 0
+
+
+rows = []
+for label, path, others in [("xlsx 100,000 x 20", xlsx, [("openpyxl read-only", OPENPYXL, "openpyxl")]),
+                            ("xls 65,000 x 20", xls, [("xlrd", XLRD, "xlrd")]),
+                            ("csv 100,000 x 20", csv, [])]:
+    ours = median_of_5([bench, "--read", path])
+    rows.append((label, "ours", ours, None))
+    for name, script, module in others:
+        if not have(module):
+            rows.append((label, name + " (not installed)", None, None))
+            continue
+        theirs = median_of_5(["/usr/bin/python3", "-c", script, path])
+        rows.append((label, name, theirs, theirs[0] / ours[0]))
+
+print(f"{'file':<20} {'reader':<28} {'wall s':>8} {'cpu s':>8} {'peak MB':>8} {'ours faster':>12}")
+for label, name, r, ratio in rows:
+    if r is None:
+        print(f"{label:<20} {name:<28} {'-':>8} {'-':>8} {'-':>8} {'-':>12}")
+        continue
+    print(f"{label:<20} {name:<28} {r[0]:8.2f} {r[1]:8.2f} {r[2]:8.0f} {('%.1f x' % ratio) if ratio else '':>12}")
