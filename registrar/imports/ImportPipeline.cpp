@@ -182,6 +182,30 @@ std::optional<ImportTab::RowFailure> ImportTab::saveRows(int rows, const std::fu
     return std::nullopt;
 }
 
+ImportOutcome ImportTab::finishSave(const QString& batch, const std::optional<RowFailure>& failure, int rowsSaved,
+                                  const QString& failedRow, const QString& keptWhat, bool clearResults)
+{
+    obs_->progressReset();
+    setSaveEnabled(false);
+    ImportOutcome out;
+    out.batch = batch;
+    if (failure) {
+        // What went before the failing row stays under the batch name; the user deletes the batch on the
+        // review tab, corrects the sheet and imports again.
+        out.rows = failure->row - 1;
+        out.message = QStringLiteral("表格第%1行保存失败：%2\n").arg(failedRow, failure->message) + keptWhat +
+                      QStringLiteral("已保存在批次“%1”中，可在“查看导入结果”中删除。").arg(batch);
+        showError(out.message);
+        return out;
+    }
+    out.ok = true;
+    out.rows = rowsSaved;
+    out.message = QStringLiteral("一共") + QString::number(rowsSaved) + QStringLiteral("条记录，数据已经成功导入到数据库");
+    showMessage(out.message);
+    if (clearResults) resetResults();
+    return out;
+}
+
 // ---- review ------------------------------------------------------------------------------------------
 
 QStringList BatchReview::refreshBatches()

@@ -101,6 +101,10 @@ protected:
     // failure is returned.
     std::optional<RowFailure> saveRows(int rows, const std::function<void(int row, int limit)>& saveRow,
                                        const std::function<void(int row)>& afterRow);
+    // The end of a save: the progress bar reset, the save disabled and the closing message. On a failure the
+    // message names the sheet row (`failedRow`) and says that `keptWhat` stays under the batch name.
+    ImportOutcome finishSave(const QString& batch, const std::optional<RowFailure>& failure, int rowsSaved,
+                             const QString& failedRow, const QString& keptWhat, bool clearResults = false);
 
     Session& s_;
     Prompter& p_;

@@ -4,6 +4,7 @@
 #include "registrar/imports/ImportText.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -11,6 +12,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace oa {
@@ -246,6 +249,59 @@ QWidget* importInstructions(const QStringList& lines, const QString& helpPage, Q
         v->addWidget(l);
     }
     return box;
+}
+
+// ---- window frame ------------------------------------------------------------------------------------
+
+ImportWindow::ImportWindow(Prompter& p, const QString& objectName, QWidget* parent) : QWidget(parent), p_(p)
+{
+    setObjectName(objectName);
+    setAttribute(Qt::WA_DeleteOnClose);
+    PageControl1 = new QTabWidget(this);
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setMaximum(500);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+}
+
+void ImportWindow::finishLayout(const QList<QWidget*>& panels)
+{
+    panels_ = panels;
+    auto* v = new QVBoxLayout(this);
+    v->addWidget(PageControl1, 1);
+    v->addWidget(ProgressBar1);
+}
+
+void ImportWindow::run(const std::function<void()>& step)
+{
+    // Window messages are processed between rows while a step runs: nothing may start a second step, switch
+    // tabs or close the window under it.
+    if (ImportRunGuard::active()) {
+        p_.show(ImportRunGuard::busyMessage());
+        return;
+    }
+    const ImportRunGuard guard;
+    busy_ = true;
+    for (QWidget* w : panels_) w->setEnabled(false);
+    PageControl1->tabBar()->setEnabled(false);
+    try {
+        step();
+    } catch (const DbError& e) {
+        ProgressBar1->setValue(0);
+        p_.error(e.message());
+    }
+    PageControl1->tabBar()->setEnabled(true);
+    for (QWidget* w : panels_) w->setEnabled(true);
+    busy_ = false;
+}
+
+void ImportWindow::closeEvent(QCloseEvent* e)
+{
+    if (busy_) {
+        e->ignore();
+        return;
+    }
+    QWidget::closeEvent(e);
 }
 
 }  // namespace oa

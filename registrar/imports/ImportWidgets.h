@@ -10,7 +10,9 @@
 #include <QWidget>
 #include <functional>
 
+class QCloseEvent;
 class QComboBox;
+class QTabWidget;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -127,6 +129,30 @@ private:
         static int n = 0;
         return n;
     }
+};
+
+// The frame every import window shares: its tabs above a progress bar (maximum 500), and `run`, which runs one
+// step with the window's panels and tab bar disabled and keeps the window open until the step ends. A
+// database error of a step is shown and leaves the window as it was.
+class ImportWindow : public QWidget {
+    Q_OBJECT
+public:
+    bool busy() const { return busy_; }
+
+    QTabWidget* PageControl1;
+    QProgressBar* ProgressBar1;
+
+protected:
+    ImportWindow(Prompter& p, const QString& objectName, QWidget* parent);
+    // The window's tabs are added by then; the panels are disabled while a step runs.
+    void finishLayout(const QList<QWidget*>& panels);
+    void run(const std::function<void()>& step);
+    void closeEvent(QCloseEvent* e) override;
+    Prompter& p_;
+
+private:
+    QList<QWidget*> panels_;
+    bool busy_ = false;
 };
 
 // The numbered instructions of an import panel; the first opens the sample-sheet window on `helpPage`.

@@ -168,7 +168,6 @@ ImportOutcome RosterImport::save(const QString& year)
         return out;
     }
     const QString batch = ImportText::batchName(path_, clock_.now());
-    out.batch = batch;
     const int lastColumn = grid_.lastHeaderColumn(1);
     int nameColumn = 0;
     for (int c = 1; c <= lastColumn; ++c)
@@ -214,24 +213,8 @@ ImportOutcome RosterImport::save(const QString& year)
                   QStringLiteral(" 导入成功"));
     };
     const auto failure = saveRows(rows, saveRow, afterRow);
-    obs_->progressReset();
-    if (failure) {
-        // The rows before the failing one stay under the batch name; the user deletes the batch on the
-        // review tab, corrects the sheet and imports again.
-        setSaveEnabled(false);
-        out.rows = failure->row - 1;
-        out.message = QStringLiteral("表格第%1行保存失败：%2\n此前的行已保存在批次“%3”中，可在“查看导入结果”中删除。")
-                          .arg(QString::number(failure->row + 1), failure->message, batch);
-        showError(out.message);
-        return out;
-    }
-    out.ok = true;
-    out.rows = inserted;
-    out.message = QStringLiteral("一共") + QString::number(inserted) + QStringLiteral("条记录，数据已经成功导入到数据库");
-    showMessage(out.message);
-    resetResults();
-    setSaveEnabled(false);
-    return out;
+    return finishSave(batch, failure, inserted, failure ? QString::number(failure->row + 1) : QString(),
+                      QStringLiteral("此前的行"), true);
 }
 
 }  // namespace oa

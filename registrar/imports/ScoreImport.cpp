@@ -14,27 +14,54 @@ namespace {
 
 QString u(const char* s) { return QString::fromUtf8(s); }
 
+using K = ScoreKeyField;
+using Src = ScoreSource;
+using Many = ScoreManyMatches;
+
+K key(const char* column, int sheetColumn, bool integer = false, K::Skip skip = K::Never)
+{
+    return {u(column), Src::Sheet, sheetColumn, integer, skip};
+}
+
+const QString kAskSave = u("你确定导入新数据吗吗？？？");
+
 const QList<ScoreLayoutInfo>& layouts()
 {
     static const QList<ScoreLayoutInfo> all = {
         {ScoreLayout::A, QLatin1Char('A'), u("按【班别】【学号】【姓名】导入成绩"), u("TFInputScore"),
          u("按【级别班别学号姓名】导入成绩"), u("班别学号姓名成绩表样板"), {u("级别"), u("班别"), u("学号"), u("姓名")}, 5,
-         true, true, 4, false},
+         true, true, 4, false,
+         {key("grade", 1), key("class", 2), key("Number", 3, true, K::ByNumberOption), key("Uname", 4, false, K::ByNameOption)},
+         4, Many::Listed, u(" 班别和姓名相同"), Src::Sheet, Src::Sheet, false, true, true, kAskSave},
         {ScoreLayout::B, QLatin1Char('B'), u("按【学号】【姓名】导入成绩"), u("TFInputScore"), u("按【学号姓名】导入成绩"),
-         u("按 学号姓名成绩样板"), {u("学号"), u("姓名")}, 3, false, false, 2, true},
+         u("按 学号姓名成绩样板"), {u("学号"), u("姓名")}, 3, false, false, 2, true,
+         {{u("grade"), Src::TabGrade, 0, false, K::Never}, key("Number", 1, true), key("Uname", 2)},
+         2, Many::ListedWithClasses, QString(), Src::TabGrade, Src::Student, false, true, false,
+         u("导入前你确定请你的确定数据中无学号和姓名相同学生，你确定导入新数据吗吗？？？")},
         {ScoreLayout::C, QLatin1Char('C'), u("按【学籍号】【姓名】导入成绩"), u("TFInputTongBianHaoScore"),
-         u("按【学籍号】【姓名】导入成绩"), u("按【学籍号】和【姓名】导入成绩"), {u("学籍号"), u("姓名")}, 3, false, true, 2, false},
+         u("按【学籍号】【姓名】导入成绩"), u("按【学籍号】和【姓名】导入成绩"), {u("学籍号"), u("姓名")}, 3, false, true, 2, false,
+         {key("tongyibianhao", 1), key("Uname", 2, false, K::ByNameOption)},
+         4, Many::FirstUsed, QString(), Src::Student, Src::Student, false, true, false, kAskSave},
         {ScoreLayout::D, QLatin1Char('D'), u("按【学籍号】导入成绩"), u("TFInputTongBianHaoScore"), u("按【学籍号】导入成绩"),
-         u("按【学籍号】导入成绩"), {u("学籍号")}, 2, false, false, 0, false},
+         u("按【学籍号】导入成绩"), {u("学籍号")}, 2, false, false, 0, false,
+         {key("tongyibianhao", 1)},
+         4, Many::FirstUsed, QString(), Src::Student, Src::Student, false, false, false, kAskSave},
         {ScoreLayout::E, QLatin1Char('E'), u("按【考号】【姓名】导入成绩"), u("TFormInputKaoHaoScore"),
-         u("按【考号】【姓名】导入成绩"), u("按【考号】导入成绩"), {u("级别"), u("考号"), u("姓名")}, 4, false, true, 3, false},
+         u("按【考号】【姓名】导入成绩"), u("按【考号】导入成绩"), {u("级别"), u("考号"), u("姓名")}, 4, false, true, 3, false,
+         {key("grade", 1), key("kaohao", 2), key("Uname", 3, false, K::ByNameOption)},
+         4, Many::Listed, u("考号重复"), Src::Student, Src::Student, false, false, false, kAskSave},
         {ScoreLayout::F, QLatin1Char('F'), u("按【班别】【姓名】导入成绩"), u("TFormInputKaoHaoScore"),
-         u("按【班别】【姓名】导入成绩"), u("按【班别】【姓名】导入成绩"), {u("级别"), u("班别"), u("姓名")}, 4, false, false, 3, false},
+         u("按【班别】【姓名】导入成绩"), u("按【班别】【姓名】导入成绩"), {u("级别"), u("班别"), u("姓名")}, 4, false, false, 3, false,
+         {key("grade", 1), key("class", 2), key("Uname", 3)},
+         4, Many::Listed, u("同名错误"), Src::Student, Src::Student, true, false, false, kAskSave},
     };
     return all;
 }
 
 QString text(const QSqlRecord& r, const char* field) { return fieldText(r.value(QString::fromLatin1(field))); }
+
+// The duplicate test compares the student's text columns as trimmed text, its number as stored.
+bool comparedAsText(const QString& column) { return column != QLatin1String("Number"); }
 
 const QString kInsert = QStringLiteral(
     "insert into dbo.stuscore (tongyibianhao,Years, grade, class, Number, Uname,jifen, sex,TestName,subject,score,iorder,upname,upIp) "
@@ -129,36 +156,16 @@ QString ScoreImport::loadedMessage(int rows) const
            QStringLiteral("条记录，读完数据，请确保数据中没有空学号等，数据中间不要空着的行和列");
 }
 
+bool ScoreImport::skipped(const ScoreKeyField& k) const
+{
+    return (k.skip == ScoreKeyField::ByNumberOption && skipNumber_) || (k.skip == ScoreKeyField::ByNameOption && skipName_);
+}
+
 QString ScoreImport::lookupSql() const
 {
-    QString sql;
-    switch (info_.layout) {
-    case ScoreLayout::A:
-        if (info_.numberOption && skipNumber_)
-            sql = QStringLiteral("select * from students where Years=:Years and grade=:grade and class=:class and Uname=:Uname");
-        else if (info_.nameOption && skipName_)
-            sql = QStringLiteral("select * from students where Years=:Years and grade=:grade and class=:class and Number=:Number");
-        else
-            sql = QStringLiteral("select * from students where Years=:Years and grade=:grade and class=:class and Number=:Number and Uname=:Uname");
-        break;
-    case ScoreLayout::B:
-        sql = QStringLiteral(" select * from students where Years=:Years and grade=:grade and Number=:Number and Uname=:Uname ");
-        break;
-    case ScoreLayout::C:
-        sql = skipName_ ? QStringLiteral("select * from students where Years=:Years and tongyibianhao=:tongyibianhao")
-                        : QStringLiteral("select * from students where Years=:Years and tongyibianhao=:tongyibianhao and Uname=:Uname");
-        break;
-    case ScoreLayout::D:
-        sql = QStringLiteral(" select * from students where Years=:Years and tongyibianhao=:tongyibianhao ");
-        break;
-    case ScoreLayout::E:
-        sql = skipName_ ? QStringLiteral("select * from students where Years=:Years and grade=:grade and kaohao=:kaohao")
-                        : QStringLiteral("select * from students where Years=:Years and grade=:grade and kaohao=:kaohao and Uname=:Uname");
-        break;
-    case ScoreLayout::F:
-        sql = QStringLiteral("select * from students where Years=:Years and grade=:grade and class=:class and Uname=:Uname");
-        break;
-    }
+    QString sql = QStringLiteral("select * from students where Years=:Years");
+    for (const ScoreKeyField& k : info_.keys)
+        if (!skipped(k)) sql += QStringLiteral(" and ") + k.column + QStringLiteral("=:") + k.column;
     // "The first row found" is the oldest roster row, on every engine.
     return sql + QStringLiteral(" order by id");
 }
@@ -167,42 +174,16 @@ QList<QSqlRecord> ScoreImport::findStudents(Statement& st, int r)
 {
     // Cells are matched as they stand; a number that is not an integer names no student.
     st.bind(QStringLiteral("Years"), ImportText::nonNull(year_));
-    switch (info_.layout) {
-    case ScoreLayout::A:
-        st.bind(QStringLiteral("grade"), ImportText::nonNull(grid_.cell(r, 1)));
-        st.bind(QStringLiteral("class"), ImportText::nonNull(grid_.cell(r, 2)));
-        if (!skipNumber_) {
-            const auto n = ImportText::toInteger(grid_.cell(r, 3));
+    for (const ScoreKeyField& k : info_.keys) {
+        if (skipped(k)) continue;
+        const QString text = k.source == ScoreSource::TabGrade ? grade_ : grid_.cell(r, k.sheetColumn);
+        if (k.integer) {
+            const auto n = ImportText::toInteger(text);
             if (!n) return {};
-            st.bind(QStringLiteral("Number"), *n);
+            st.bind(k.column, *n);
+        } else {
+            st.bind(k.column, ImportText::nonNull(text));
         }
-        if (!skipName_) st.bind(QStringLiteral("Uname"), ImportText::nonNull(grid_.cell(r, 4)));
-        break;
-    case ScoreLayout::B: {
-        st.bind(QStringLiteral("grade"), ImportText::nonNull(grade_));
-        const auto n = ImportText::toInteger(grid_.cell(r, 1));
-        if (!n) return {};
-        st.bind(QStringLiteral("Number"), *n);
-        st.bind(QStringLiteral("Uname"), ImportText::nonNull(grid_.cell(r, 2)));
-        break;
-    }
-    case ScoreLayout::C:
-        st.bind(QStringLiteral("tongyibianhao"), ImportText::nonNull(grid_.cell(r, 1)));
-        if (!skipName_) st.bind(QStringLiteral("Uname"), ImportText::nonNull(grid_.cell(r, 2)));
-        break;
-    case ScoreLayout::D:
-        st.bind(QStringLiteral("tongyibianhao"), ImportText::nonNull(grid_.cell(r, 1)));
-        break;
-    case ScoreLayout::E:
-        st.bind(QStringLiteral("grade"), ImportText::nonNull(grid_.cell(r, 1)));
-        st.bind(QStringLiteral("kaohao"), ImportText::nonNull(grid_.cell(r, 2)));
-        if (!skipName_) st.bind(QStringLiteral("Uname"), ImportText::nonNull(grid_.cell(r, 3)));
-        break;
-    case ScoreLayout::F:
-        st.bind(QStringLiteral("grade"), ImportText::nonNull(grid_.cell(r, 1)));
-        st.bind(QStringLiteral("class"), ImportText::nonNull(grid_.cell(r, 2)));
-        st.bind(QStringLiteral("Uname"), ImportText::nonNull(grid_.cell(r, 3)));
-        break;
     }
     st.exec();
     QList<QSqlRecord> found;
@@ -213,40 +194,32 @@ QList<QSqlRecord> ScoreImport::findStudents(Statement& st, int r)
 
 ScoreImport::Key ScoreImport::duplicateKey(int r, const QList<QSqlRecord>& found) const
 {
+    // Each part of the key is the sheet's own cell (or the tab's grade) where the lookup matched it, else the
+    // student's: so a key column the lookup was told to skip cannot let a score in twice.
     Key k;
     const bool any = !found.isEmpty();
+    if (!any && !info_.duplicateTestWithoutStudent) return k;
     const QSqlRecord first = any ? found.first() : QSqlRecord();
-    if (info_.layout == ScoreLayout::A) {
-        // The sheet's own cells; a key column the lookup was told to skip comes from the student found,
-        // so that skipping it cannot let a score in twice.
-        k.grade = grid_.trimmed(r, 1);
-        k.cls = grid_.trimmed(r, 2);
-        if (skipNumber_ && any) {
-            k.number = first.value(QStringLiteral("Number"));
-        } else {
-            const auto n = ImportText::toInteger(grid_.cell(r, 3));
-            if (!n) return k;
-            k.number = *n;
+    auto part = [&](const char* column, QVariant* out) {
+        const QString name = QString::fromLatin1(column);
+        for (const ScoreKeyField& f : info_.keys) {
+            if (f.column != name || (any && skipped(f))) continue;
+            const QString cell = f.source == ScoreSource::TabGrade ? grade_.trimmed() : grid_.trimmed(r, f.sheetColumn);
+            if (f.integer) {
+                const auto n = ImportText::toInteger(cell);
+                if (!n) return false;
+                *out = *n;
+            } else {
+                *out = cell;
+            }
+            return true;
         }
-        k.uname = skipName_ && any ? text(first, "Uname").trimmed() : grid_.trimmed(r, 4);
-        k.valid = true;
-        return k;
-    }
-    if (!any) return k;
-    if (info_.layout == ScoreLayout::B) {
-        const auto n = ImportText::toInteger(grid_.cell(r, 1));
-        if (!n) return k;
-        k.grade = grade_.trimmed();
-        k.cls = text(first, "class").trimmed();
-        k.number = *n;
-        k.uname = grid_.trimmed(r, 2);
-    } else {
-        k.grade = text(first, "grade").trimmed();
-        k.cls = text(first, "class").trimmed();
-        k.number = first.value(QStringLiteral("Number"));
-        k.uname = text(first, "Uname").trimmed();
-    }
-    k.valid = true;
+        if (!any) return false;
+        const QVariant v = first.value(name);
+        *out = comparedAsText(name) ? QVariant(fieldText(v).trimmed()) : v;
+        return true;
+    };
+    k.valid = part("grade", &k.grade) && part("class", &k.cls) && part("Number", &k.number) && part("Uname", &k.uname);
     return k;
 }
 
@@ -255,7 +228,7 @@ QString ScoreImport::cells1to4(int r) const
     return grid_.cell(r, 1) + grid_.cell(r, 2) + grid_.cell(r, 3) + grid_.cell(r, 4);
 }
 
-ImportOutcome ScoreImport::check()
+std::optional<ImportOutcome> ScoreImport::checkSheetAndChoices()
 {
     ImportOutcome out;
     auto stop = [&](const QString& message, bool error = true) {
@@ -284,78 +257,83 @@ ImportOutcome ScoreImport::check()
         out.focus = ImportOutcome::ExamList;
         return stop(QStringLiteral("还没有选择考试名称，请重新输入"));
     }
+    return std::nullopt;
+}
 
+int ScoreImport::reportLookup(int r, const QList<QSqlRecord>& found)
+{
+    const QString cells = cells1to4(r);
+    if (found.isEmpty()) {
+        QString named;
+        for (int c = 1; c <= info_.notFoundCells; ++c) named += grid_.cell(r, c);
+        addResult(QStringLiteral("学生表：") + named + QStringLiteral(" 无记录"));
+        return 1;
+    }
+    if (found.size() < 2) return 0;
+    switch (info_.many) {
+    case ScoreManyMatches::FirstUsed:
+        return 0;
+    case ScoreManyMatches::Listed:
+        addResult(QStringLiteral("学生表：") + cells + info_.manySuffix);
+        return 1;
+    case ScoreManyMatches::ListedWithClasses: {
+        const QString who = grid_.cell(r, 1) + grid_.cell(r, 2);
+        addResult(QString());
+        addResult(grid_.cell(r, 0) + QStringLiteral("行，") + text(found[0], "class") + who);
+        addResult(QStringLiteral("和 ") + text(found[1], "class") + who +
+                  QStringLiteral(" 学生表存在同学号同名记录，请用【按班别学号姓名导入成绩】导入"));
+        return 1;
+    }
+    }
+    return 0;
+}
+
+int ScoreImport::reportExisting(int r, const QList<QSqlRecord>& found, Statement& existing, int lastColumn)
+{
+    const Key key = duplicateKey(r, found);
+    if (!key.valid) return 0;
+    existing.bind(QStringLiteral("Years"), year_.trimmed())
+        .bind(QStringLiteral("grade"), ImportText::nonNull(key.grade.toString()))
+        .bind(QStringLiteral("class"), ImportText::nonNull(key.cls.toString()))
+        .bind(QStringLiteral("number"), key.number)
+        .bind(QStringLiteral("uname"), ImportText::nonNull(key.uname.toString()))
+        .bind(QStringLiteral("testname"), exam_.trimmed())
+        .exec();
+    QSet<QString> have;
+    while (existing.next()) have.insert(existing.value(0).toString());
+    int problems = 0;
+    if (have.isEmpty()) return 0;
+    for (int c = info_.firstSubjectColumn; c <= lastColumn; ++c) {
+        const QString subject = grid_.trimmed(0, c);
+        if (have.contains(subject)) {
+            ++problems;
+            addResult(QStringLiteral("成绩:   ") + cells1to4(r) + subject + QStringLiteral(" 已经存在了"));
+        }
+    }
+    return problems;
+}
+
+ImportOutcome ScoreImport::check()
+{
+    if (auto stopped = checkSheetAndChoices()) return *stopped;
     resetResults();
     int problems = 0;
+    const int lastColumn = grid_.lastHeaderColumn(info_.firstSubjectColumn);
     Statement lookup(s_, lookupSql());
     Statement existing(s_, kExisting);
     const int rows = grid_.rowsUntilEmpty(0);
     for (int r = 1; r <= rows; ++r) {
         const QList<QSqlRecord> found = findStudents(lookup, r);
-        const QString cells = cells1to4(r);
-        if (found.isEmpty()) {
-            ++problems;
-            if (info_.layout == ScoreLayout::B)
-                addResult(QStringLiteral("学生表：") + grid_.cell(r, 1) + grid_.cell(r, 2) + QStringLiteral(" 无记录"));
-            else
-                addResult(QStringLiteral("学生表：") + cells + QStringLiteral(" 无记录"));
-        } else if (found.size() > 1) {
-            switch (info_.layout) {
-            case ScoreLayout::A:
-                ++problems;
-                addResult(QStringLiteral("学生表：") + cells + QStringLiteral(" 班别和姓名相同"));
-                break;
-            case ScoreLayout::B: {
-                ++problems;
-                const QString who = grid_.cell(r, 1) + grid_.cell(r, 2);
-                addResult(QString());
-                addResult(grid_.cell(r, 0) + QStringLiteral("行，") + text(found[0], "class") + who);
-                addResult(QStringLiteral("和 ") + text(found[1], "class") + who +
-                          QStringLiteral(" 学生表存在同学号同名记录，请用【按班别学号姓名导入成绩】导入"));
-                break;
-            }
-            case ScoreLayout::E:
-                ++problems;
-                addResult(QStringLiteral("学生表：") + cells + QStringLiteral("考号重复"));
-                break;
-            case ScoreLayout::F:
-                ++problems;
-                addResult(QStringLiteral("学生表：") + cells + QStringLiteral("同名错误"));
-                break;
-            case ScoreLayout::C:
-            case ScoreLayout::D:
-                break;  // the first match is used
-            }
-        }
-        const Key key = duplicateKey(r, found);
-        if (key.valid) {
-            existing.bind(QStringLiteral("Years"), year_.trimmed())
-                .bind(QStringLiteral("grade"), ImportText::nonNull(key.grade.toString()))
-                .bind(QStringLiteral("class"), ImportText::nonNull(key.cls.toString()))
-                .bind(QStringLiteral("number"), key.number)
-                .bind(QStringLiteral("uname"), ImportText::nonNull(key.uname.toString()))
-                .bind(QStringLiteral("testname"), exam_.trimmed())
-                .exec();
-            QSet<QString> have;
-            while (existing.next()) have.insert(existing.value(0).toString());
-            if (!have.isEmpty())
-                for (int c = info_.firstSubjectColumn; c <= lastColumn; ++c) {
-                    const QString subject = grid_.trimmed(0, c);
-                    if (have.contains(subject)) {
-                        ++problems;
-                        addResult(QStringLiteral("成绩:   ") + cells + subject + QStringLiteral(" 已经存在了"));
-                    }
-                }
-        }
+        problems += reportLookup(r, found);
+        problems += reportExisting(r, found, existing, lastColumn);
         obs_->progressStep();
     }
     return finishCheck(dataRows_, problems, QStringLiteral(",请处理"));
 }
 
-ImportOutcome ScoreImport::save()
+std::optional<ImportOutcome> ScoreImport::checkSaveChoices()
 {
     ImportOutcome out;
-    if (!saveEnabled_) return out;
     if (bothSkipped()) {
         out.message = QStringLiteral("【学号】 和【姓名】不能同时忽略！");
         showError(out.message);
@@ -368,62 +346,40 @@ ImportOutcome ScoreImport::save()
         showError(out.message);
         return out;
     }
-    const QString question = info_.layout == ScoreLayout::B
-        ? QStringLiteral("导入前你确定请你的确定数据中无学号和姓名相同学生，你确定导入新数据吗吗？？？")
-        : QStringLiteral("你确定导入新数据吗吗？？？");
-    if (!ask(question)) {
+    if (!ask(info_.saveQuestion)) {
         out.cancelled = true;
         return out;
     }
-    const QString batch = ImportText::batchName(path_, clock_.now());
-    out.batch = batch;
-    const int lastColumn = grid_.lastHeaderColumn(info_.firstSubjectColumn);
-    Statement lookup(s_, lookupSql());
-    Statement insert(s_, kInsert);
-    MultiRowInsert rowInserts(s_, kInsert);
-    bool cellByCell = false;
-    const int rows = grid_.rowsUntilEmpty(0);
-    QString shownName;
+    return std::nullopt;
+}
 
-    auto saveRow = [&](int r, int limit) {
-        const QList<QSqlRecord> found = findStudents(lookup, r);
-        // A clean check found every student; one that has gone since would get scores with no student.
-        if (found.isEmpty())
-            throw RowFailure{r, 0, QStringLiteral("学生表：") + cells1to4(r) + QStringLiteral(" 无记录")};
-        const QSqlRecord& st = found.first();
-        shownName = info_.nameColumn && (info_.layout == ScoreLayout::A || info_.layout == ScoreLayout::B ||
-                                         info_.layout == ScoreLayout::C)
-            ? grid_.cell(r, info_.nameColumn)
-            : text(st, "Uname");
-        QVariant grade, cls;
-        switch (info_.layout) {
-        case ScoreLayout::A:
-            grade = grid_.trimmed(r, 1);
-            cls = grid_.trimmed(r, 2);
-            break;
-        case ScoreLayout::B:
-            grade = ImportText::nonNull(grade_);
-            cls = st.value(QStringLiteral("class"));
-            break;
-        default:
-            grade = st.value(QStringLiteral("grade"));
-            cls = st.value(QStringLiteral("class"));
-            break;
+ScoreImport::RowScores ScoreImport::rowScores(int r, const QSqlRecord& st, const QString& batch, int lastColumn,
+                                              int limit) const
+{
+    RowScores row;
+    row.shownName = info_.resultShowsSheetName ? grid_.cell(r, info_.nameColumn) : text(st, "Uname");
+    auto from = [&](ScoreSource source, int sheetColumn, const char* column) -> QVariant {
+        switch (source) {
+        case ScoreSource::Sheet: return grid_.trimmed(r, sheetColumn);
+        case ScoreSource::TabGrade: return ImportText::nonNull(grade_);
+        case ScoreSource::Student: break;
         }
-        const QVariant years = info_.layout == ScoreLayout::F ? st.value(QStringLiteral("Years")) : QVariant(year_);
-        // Every score of the row first, so a cell that is no score stops the row before anything of it is sent.
-        QList<Params> cells;
-        QList<int> columns;
-        for (int c = info_.firstSubjectColumn; c <= lastColumn && c < limit; ++c) {
-            const QString subject = grid_.trimmed(0, c);
-            const QString cell = grid_.cell(r, c);
-            const ImportText::Score score = ImportText::toScore(cell);
-            if (!score.ok) {
-                if (limit != kWholeRow) break;  // saving the cells before the one that failed
-                throw RowFailure{r, c, QStringLiteral("【") + subject + QStringLiteral("】   ") + cell +
-                                           QStringLiteral(" 不能转换为分数（从数据类型 varchar 转换为 float 时出错）")};
-            }
-            cells.append({{QStringLiteral("tongyibianhao"), st.value(QStringLiteral("tongyibianhao"))},
+        return st.value(QString::fromLatin1(column));
+    };
+    const QVariant grade = from(info_.gradeFrom, 1, "grade");
+    const QVariant cls = from(info_.classFrom, 2, "class");
+    const QVariant years = info_.yearsFromStudent ? st.value(QStringLiteral("Years")) : QVariant(year_);
+    // Every score of the row first, so a cell that is no score stops the row before anything of it is sent.
+    for (int c = info_.firstSubjectColumn; c <= lastColumn && c < limit; ++c) {
+        const QString subject = grid_.trimmed(0, c);
+        const QString cell = grid_.cell(r, c);
+        const ImportText::Score score = ImportText::toScore(cell);
+        if (!score.ok) {
+            if (limit != kWholeRow) break;  // saving the cells before the one that failed
+            throw RowFailure{r, c, QStringLiteral("【") + subject + QStringLiteral("】   ") + cell +
+                                       QStringLiteral(" 不能转换为分数（从数据类型 varchar 转换为 float 时出错）")};
+        }
+        row.cells.append({{QStringLiteral("tongyibianhao"), st.value(QStringLiteral("tongyibianhao"))},
                           {QStringLiteral("Years"), years},
                           {QStringLiteral("grade"), grade},
                           {QStringLiteral("class"), cls},
@@ -437,24 +393,48 @@ ImportOutcome ScoreImport::save()
                           {QStringLiteral("iorder"), c * 100 + r},
                           {QStringLiteral("upname"), batch},
                           {QStringLiteral("upIp"), QVariant()}});
-            columns.append(c);
-        }
-        if (cells.isEmpty()) return;
+        row.columns.append(c);
+    }
+    return row;
+}
+
+ImportOutcome ScoreImport::save()
+{
+    if (!saveEnabled_) return {};
+    if (auto stopped = checkSaveChoices()) return *stopped;
+    const QString batch = ImportText::batchName(path_, clock_.now());
+    const int lastColumn = grid_.lastHeaderColumn(info_.firstSubjectColumn);
+    Statement lookup(s_, lookupSql());
+    Statement insert(s_, kInsert);
+    MultiRowInsert rowInserts(s_, kInsert);
+    bool cellByCell = false;
+    const int rows = grid_.rowsUntilEmpty(0);
+    QString shownName;
+
+    auto saveRow = [&](int r, int limit) {
+        const QList<QSqlRecord> found = findStudents(lookup, r);
+        // A clean check found every student; one that has gone since would get scores with no student.
+        if (found.isEmpty())
+            throw RowFailure{r, 0, QStringLiteral("学生表：") + cells1to4(r) + QStringLiteral(" 无记录")};
+        const RowScores row = rowScores(r, found.first(), batch, lastColumn, limit);
+        shownName = row.shownName;
+        if (row.cells.isEmpty()) return;
         // One statement for the whole row: a round trip per score would make a large sheet on a server slow.
         // When the database refuses it, the row is sent again score by score to find the one it refuses.
         if (!cellByCell) {
             try {
-                rowInserts.exec(cells);
+                rowInserts.exec(row.cells);
                 return;
             } catch (const DbError& e) {
                 throw RowFailure{r, kUnknownColumn, e.message()};
             }
         }
-        for (int i = 0; i < cells.size(); ++i) {
+        for (int i = 0; i < row.cells.size(); ++i) {
             try {
-                insert.bind(cells[i]).exec();
+                insert.bind(row.cells[i]).exec();
             } catch (const DbError& e) {
-                throw RowFailure{r, columns[i], QStringLiteral("【") + grid_.trimmed(0, columns[i]) + QStringLiteral("】 ") + e.message()};
+                const int c = row.columns[i];
+                throw RowFailure{r, c, QStringLiteral("【") + grid_.trimmed(0, c) + QStringLiteral("】 ") + e.message()};
             }
         }
     };
@@ -474,20 +454,8 @@ ImportOutcome ScoreImport::save()
             failure = RowFailure{failure->row, 0, e.message()};
         }
     }
-    obs_->progressReset();
-    setSaveEnabled(false);
-    if (failure) {
-        out.rows = failure->row - 1;
-        out.message = QStringLiteral("表格第%1行保存失败：%2\n此前的成绩已保存在批次“%3”中，可在“查看导入结果”中删除。")
-                          .arg(grid_.cell(failure->row, 0), failure->message, batch);
-        showError(out.message);
-        return out;
-    }
-    out.ok = true;
-    out.rows = dataRows_;
-    out.message = QStringLiteral("一共") + QString::number(dataRows_) + QStringLiteral("条记录，数据已经成功导入到数据库");
-    showMessage(out.message);
-    return out;
+    return finishSave(batch, failure, dataRows_, grid_.cell(failure ? failure->row : 0, 0),
+                      QStringLiteral("此前的成绩"));
 }
 
 }  // namespace oa

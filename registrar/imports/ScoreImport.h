@@ -8,6 +8,22 @@ namespace oa {
 // The six ways a score sheet names its students.
 enum class ScoreLayout { A, B, C, D, E, F };
 
+// Where a value of the stored score row (or of its duplicate test) comes from.
+enum class ScoreSource { Sheet, TabGrade, Student };
+
+// One condition of a layout's student lookup: a students column matched with a sheet cell (or the tab's grade).
+struct ScoreKeyField {
+    enum Skip { Never, ByNumberOption, ByNameOption };
+    QString column;           // students column, also the parameter name
+    ScoreSource source;       // Sheet: the row's cell in `sheetColumn`; TabGrade: the tab's grade list
+    int sheetColumn;
+    bool integer;             // the cell must be an integer, else the row names no student
+    Skip skip;
+};
+
+// What a lookup that finds several students means for a layout.
+enum class ScoreManyMatches { FirstUsed, Listed, ListedWithClasses };
+
 struct ScoreLayoutInfo {
     ScoreLayout layout;
     QChar letter;
@@ -21,6 +37,17 @@ struct ScoreLayoutInfo {
     bool nameOption;          // "不检查【姓名】字段"
     int nameColumn;           // the sheet's 姓名 column; 0 when the layout has none
     bool usesGrade;           // the tab has a grade list (the number-and-name layout)
+
+    // How the layout differs from the others in its check and save.
+    QList<ScoreKeyField> keys;        // the student lookup, in the statement's order
+    int notFoundCells;                // how many of the row's first cells the "无记录" line names
+    ScoreManyMatches many;
+    QString manySuffix;               // the "Listed" line's ending
+    ScoreSource gradeFrom, classFrom; // the stored score row's grade and class
+    bool yearsFromStudent;            // the stored Years is the student row's, not the tab's
+    bool resultShowsSheetName;        // the save's result line shows the sheet's 姓名 cell, else the roster's
+    bool duplicateTestWithoutStudent; // the duplicate test runs on the sheet's own cells even with no student
+    QString saveQuestion;
 };
 
 const ScoreLayoutInfo& scoreLayoutInfo(ScoreLayout layout);
@@ -69,11 +96,28 @@ private:
         bool valid = false;    // false: the row cannot name a stored score (no student, or no number)
         QVariant grade, cls, number, uname;
     };
+    bool skipped(const ScoreKeyField& k) const;
     QString lookupSql() const;
     QList<QSqlRecord> findStudents(Statement& st, int row);
     Key duplicateKey(int row, const QList<QSqlRecord>& found) const;
     QString cells1to4(int row) const;
     bool bothSkipped() const { return info_.numberOption && info_.nameOption && skipNumber_ && skipName_; }
+
+    // Steps of the check.
+    std::optional<ImportOutcome> checkSheetAndChoices();
+    int reportLookup(int row, const QList<QSqlRecord>& found);
+    int reportExisting(int row, const QList<QSqlRecord>& found, Statement& existing, int lastColumn);
+
+    // Steps of the save.
+    std::optional<ImportOutcome> checkSaveChoices();
+    // The score rows of one sheet row, for the subject columns below `limit`; throws RowFailure on a cell
+    // that is no score when the whole row is asked for.
+    struct RowScores {
+        QList<Params> cells;
+        QList<int> columns;
+        QString shownName;
+    };
+    RowScores rowScores(int row, const QSqlRecord& student, const QString& batch, int lastColumn, int limit) const;
 
     const ScoreLayoutInfo& info_;
     QStringList years_, exams_, grades_, subjects_;

@@ -3,7 +3,6 @@
 #include "registrar/shell/ListHelpers.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -133,15 +132,8 @@ void ScoreImportPage::cbxTestNameChange() { svc_->setExam(cbxTestName->currentTe
 
 ScoreImportForm::ScoreImportForm(Session& s, Prompter& p, const Clock& clock, ScoreLayout first, ScoreLayout second,
                                  ScoreLayout shown, QWidget* parent)
-    : QWidget(parent), p_(p), shown_(shown)
+    : ImportWindow(p, scoreLayoutInfo(first).form, parent), shown_(shown)
 {
-    setObjectName(scoreLayoutInfo(first).form);
-    setAttribute(Qt::WA_DeleteOnClose);
-    PageControl1 = new QTabWidget(this);
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setMaximum(500);
-    ProgressBar1->setValue(0);
-    ProgressBar1->setTextVisible(false);
     auto runner = [this](const std::function<void()>& step) { run(step); };
     for (ScoreLayout l : {first, second}) {
         auto* page = new ScoreImportPage(s, p, clock, l, ProgressBar1, runner);
@@ -153,9 +145,9 @@ ScoreImportForm::ScoreImportForm(Session& s, Prompter& p, const Clock& clock, Sc
     for (int i = 0; i < pages_.size(); ++i) PageControl1->setTabVisible(i, pages_[i].first == shown);
     PageControl1->setCurrentWidget(page(shown));
 
-    auto* v = new QVBoxLayout(this);
-    v->addWidget(PageControl1, 1);
-    v->addWidget(ProgressBar1);
+    QList<QWidget*> panels;
+    for (const auto& p : pages_) panels << p.second->Panel;
+    finishLayout(panels);
     setWindowTitle(scoreLayoutInfo(shown).command);
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
 }
@@ -168,37 +160,5 @@ ScoreImportPage* ScoreImportForm::page(ScoreLayout layout) const
 }
 
 void ScoreImportForm::PageControl1Change() { TabSheetReview->refreshBatches(); }
-
-void ScoreImportForm::run(const std::function<void()>& step)
-{
-    // Window messages are processed between rows while a step runs: nothing may start a second step, switch
-    // tabs or close the window under it.
-    if (ImportRunGuard::active()) {
-        p_.show(ImportRunGuard::busyMessage());
-        return;
-    }
-    const ImportRunGuard guard;
-    busy_ = true;
-    for (const auto& p : pages_) p.second->Panel->setEnabled(false);
-    PageControl1->tabBar()->setEnabled(false);
-    try {
-        step();
-    } catch (const DbError& e) {
-        ProgressBar1->setValue(0);
-        p_.error(e.message());
-    }
-    PageControl1->tabBar()->setEnabled(true);
-    for (const auto& p : pages_) p.second->Panel->setEnabled(true);
-    busy_ = false;
-}
-
-void ScoreImportForm::closeEvent(QCloseEvent* e)
-{
-    if (busy_) {
-        e->ignore();
-        return;
-    }
-    QWidget::closeEvent(e);
-}
 
 }  // namespace oa

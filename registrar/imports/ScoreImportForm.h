@@ -51,7 +51,7 @@ private:
 };
 
 // The score-import windows: two key tabs, of which the menu command shows one, and "查看导入结果".
-class ScoreImportForm : public QWidget {
+class ScoreImportForm : public ImportWindow {
     Q_OBJECT
 public:
     // `shown` is the layout of the menu command; the other key tab is hidden and the caption set to the command.
@@ -59,23 +59,14 @@ public:
                     ScoreLayout shown, QWidget* parent = nullptr);
     ScoreImportPage* page(ScoreLayout layout) const;
     ScoreImportPage* shownPage() const { return page(shown_); }
-    bool busy() const { return busy_; }
 
-    QTabWidget* PageControl1;
     ImportReviewTab* TabSheetReview;
-    QProgressBar* ProgressBar1;
 
     void PageControl1Change();
 
-protected:
-    void closeEvent(QCloseEvent* e) override;
-
 private:
-    void run(const std::function<void()>& step);
-    Prompter& p_;
     ScoreLayout shown_;
     QList<QPair<ScoreLayout, ScoreImportPage*>> pages_;
-    bool busy_ = false;
 };
 
 // By 级别 班别 学号 姓名 (A) or by 学号 姓名 within a chosen grade (B).

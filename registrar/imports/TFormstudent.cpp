@@ -2,7 +2,6 @@
 
 #include "registrar/shell/ListHelpers.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,13 +14,10 @@
 namespace oa {
 
 TFormstudent::TFormstudent(Session& s, Prompter& p, const Clock& clock, QWidget* parent)
-    : QWidget(parent), p_(p), svc_(std::make_unique<RosterImport>(s, p, clock))
+    : ImportWindow(p, QStringLiteral("TFormstudent"), parent), svc_(std::make_unique<RosterImport>(s, p, clock))
 {
-    setObjectName(QStringLiteral("TFormstudent"));
     setWindowTitle(QStringLiteral("学生导入"));
-    setAttribute(Qt::WA_DeleteOnClose);
 
-    PageControl1 = new QTabWidget(this);
     TabSheet1 = new QWidget;
     StringGridshow = new ImportGridView(&svc_->grid(), TabSheet1);
 
@@ -57,13 +53,7 @@ TFormstudent::TFormstudent(Session& s, Prompter& p, const Clock& clock, QWidget*
     TabSheet2 = new ImportReviewTab(s, p, BatchReview::Kind::Roster);
     PageControl1->addTab(TabSheet2, QStringLiteral("查看导入结果"));
 
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setMaximum(500);
-    ProgressBar1->setValue(0);
-    ProgressBar1->setTextVisible(false);
-    auto* v = new QVBoxLayout(this);
-    v->addWidget(PageControl1, 1);
-    v->addWidget(ProgressBar1);
+    finishLayout({panel_});
 
     bridge_ = std::make_unique<ImportBridge>(ProgressBar1, MemoResult, ButtonSave, StringGridshow);
     svc_->setObserver(bridge_.get());
@@ -97,29 +87,6 @@ void TFormstudent::FormShow()
     PageControl1->setCurrentIndex(0);
 }
 
-void TFormstudent::run(const std::function<void()>& step)
-{
-    // While a step runs, window messages are processed between rows: nothing may start a second step or
-    // close the window under it.
-    if (ImportRunGuard::active()) {
-        p_.show(ImportRunGuard::busyMessage());
-        return;
-    }
-    const ImportRunGuard guard;
-    busy_ = true;
-    panel_->setEnabled(false);
-    PageControl1->tabBar()->setEnabled(false);
-    try {
-        step();
-    } catch (const DbError& e) {
-        ProgressBar1->setValue(0);
-        p_.error(e.message());
-    }
-    PageControl1->tabBar()->setEnabled(true);
-    panel_->setEnabled(true);
-    busy_ = false;
-}
-
 void TFormstudent::ButtonLoadClick()
 {
     run([this] { svc_->browse(); });
@@ -141,15 +108,6 @@ void TFormstudent::ButtonSaveClick()
 void TFormstudent::PageControl1Change()
 {
     TabSheet2->refreshBatches();
-}
-
-void TFormstudent::closeEvent(QCloseEvent* e)
-{
-    if (busy_) {
-        e->ignore();
-        return;
-    }
-    QWidget::closeEvent(e);
 }
 
 }  // namespace oa

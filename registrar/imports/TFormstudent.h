@@ -15,15 +15,13 @@ namespace oa {
 
 // "学生导入": loads a roster sheet, checks it and inserts the students for the chosen school year; the
 // second tab reviews and deletes earlier batches.
-class TFormstudent : public QWidget {
+class TFormstudent : public ImportWindow {
     Q_OBJECT
 public:
     TFormstudent(Session& s, Prompter& p, const Clock& clock, QWidget* parent = nullptr);
     ~TFormstudent() override;
     RosterImport& service() { return *svc_; }
-    bool busy() const { return busy_; }
 
-    QTabWidget* PageControl1;
     QWidget* TabSheet1;
     ImportReviewTab* TabSheet2;
     ImportGridView* StringGridshow;
@@ -35,7 +33,6 @@ public:
     QPushButton* ButtonCheck;
     QPushButton* ButtonSave;
     ResultList* MemoResult;
-    QProgressBar* ProgressBar1;
 
     void FormShow();
     void ButtonLoadClick();
@@ -43,16 +40,10 @@ public:
     void ButtonSaveClick();
     void PageControl1Change();
 
-protected:
-    void closeEvent(QCloseEvent* e) override;
-
 private:
-    void run(const std::function<void()>& step);
-    Prompter& p_;
     std::unique_ptr<RosterImport> svc_;
     std::unique_ptr<ImportBridge> bridge_;
     QWidget* panel_ = nullptr;
-    bool busy_ = false;
 };
 
 }  // namespace oa
