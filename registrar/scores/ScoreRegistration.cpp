@@ -1,0 +1,23 @@
+#include "registrar/scores/ScoreRegistration.h"
+
+#include "registrar/scores/ScoreCommon.h"
+#include "registrar/scores/TFaddMark.h"
+#include "registrar/shell/Commands.h"
+#include "registrar/shell/TFMain.h"
+#include "registrar/shell/WindowRegistry.h"
+
+namespace oa {
+
+ScoreDesk scoreDesk(const WindowContext& ctx)
+{
+    return {ctx.main.tname(), ctx.main.powdergroup(), ctx.main.LocalComputerName()};
+}
+
+void registerScoreWindows()
+{
+    WindowRegistry::add(QString::fromLatin1(win::ScoreEntryByClass), [](const WindowContext& ctx, QWidget* parent) -> QWidget* {
+        return new TFaddMark(ctx.session, ctx.prompter, ctx.clock, scoreDesk(ctx), parent);
+    });
+}
+
+}  // namespace oa
