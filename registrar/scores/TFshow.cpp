@@ -1,5 +1,6 @@
 #include "registrar/scores/TFshow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPointer>
@@ -41,7 +42,12 @@ TFshow* TFshow::instance()
 void TFshow::showText(const QString& text)
 {
     Panel1->setText(text);
-    if (!isVisible()) show();
+    if (!isVisible()) {
+        // Typing goes on in the entry window: it keeps the keyboard even where showing a window activates it.
+        QPointer<QWidget> active = QApplication::activeWindow();
+        show();
+        if (active && active != this) active->activateWindow();
+    }
     raise();
 }
 
