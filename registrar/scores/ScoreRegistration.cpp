@@ -1,6 +1,7 @@
 #include "registrar/scores/ScoreRegistration.h"
 
 #include "registrar/scores/ScoreCommon.h"
+#include "registrar/scores/TFShiShiAddMark.h"
 #include "registrar/scores/TFaddMark.h"
 #include "registrar/shell/Commands.h"
 #include "registrar/shell/TFMain.h"
@@ -17,6 +18,9 @@ void registerScoreWindows()
 {
     WindowRegistry::add(QString::fromLatin1(win::ScoreEntryByClass), [](const WindowContext& ctx, QWidget* parent) -> QWidget* {
         return new TFaddMark(ctx.session, ctx.prompter, ctx.clock, scoreDesk(ctx), parent);
+    });
+    WindowRegistry::add(QString::fromLatin1(win::ScoreEntryByRoom), [](const WindowContext& ctx, QWidget* parent) -> QWidget* {
+        return new TFShiShiAddMark(ctx.session, ctx.prompter, ctx.clock, scoreDesk(ctx), parent);
     });
 }
 
