@@ -1,6 +1,7 @@
 #include "registrar/scores/ScoreRegistration.h"
 
 #include "registrar/scores/ScoreCommon.h"
+#include "registrar/scores/TFChangejilu.h"
 #include "registrar/scores/TFShiShiAddMark.h"
 #include "registrar/scores/TFaddMark.h"
 #include "registrar/shell/Commands.h"
@@ -21,6 +22,9 @@ void registerScoreWindows()
     });
     WindowRegistry::add(QString::fromLatin1(win::ScoreEntryByRoom), [](const WindowContext& ctx, QWidget* parent) -> QWidget* {
         return new TFShiShiAddMark(ctx.session, ctx.prompter, ctx.clock, scoreDesk(ctx), parent);
+    });
+    WindowRegistry::add(QString::fromLatin1(win::ScoreChangeLog), [](const WindowContext& ctx, QWidget* parent) -> QWidget* {
+        return new TFChangejilu(ctx.session, ctx.prompter, scoreDesk(ctx), parent);
     });
 }
 
