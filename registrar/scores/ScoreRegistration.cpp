@@ -3,8 +3,11 @@
 #include "registrar/scores/ScoreCommon.h"
 #include "registrar/scores/TFChangejilu.h"
 #include "registrar/scores/TFShiShiAddMark.h"
+#include "registrar/scores/TFormShowMark.h"
+#include "registrar/scores/TFormscore.h"
 #include "registrar/scores/TFaddMark.h"
 #include "registrar/shell/Commands.h"
+#include "registrar/shell/ShowMarkLink.h"
 #include "registrar/shell/TFMain.h"
 #include "registrar/shell/WindowRegistry.h"
 
@@ -26,6 +29,12 @@ void registerScoreWindows()
     WindowRegistry::add(QString::fromLatin1(win::ScoreChangeLog), [](const WindowContext& ctx, QWidget* parent) -> QWidget* {
         return new TFChangejilu(ctx.session, ctx.prompter, scoreDesk(ctx), parent);
     });
+    WindowRegistry::add(QString::fromLatin1(win::ScoreRecords), [](const WindowContext& ctx, QWidget* parent) -> QWidget* {
+        auto* w = new TFormscore(ctx.session, ctx.prompter, ctx.clock, scoreDesk(ctx), parent);
+        w->setWindowState(Qt::WindowMaximized);
+        return w;
+    });
+    setShowMarkOpener([](const WindowContext& ctx, const ShowMarkRequest& request) { TFormShowMark::open(ctx, request); });
 }
 
 }  // namespace oa
