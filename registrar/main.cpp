@@ -5,6 +5,7 @@
 #include "registrar/shell/TFMain.h"
 #include "registrar/imports/ImportCli.h"
 #include "registrar/imports/ImportRegistration.h"
+#include "registrar/scores/ScoreRegistration.h"
 
 #include "common/platform/HelpWithoutDisplay.h"
 
@@ -23,6 +24,7 @@ void registerWindows()
 {
     oa::registerImportWindows();
     oa::registerImportHelpPages();
+    oa::registerScoreWindows();
 }
 
 }  // namespace

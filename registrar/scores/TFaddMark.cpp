@@ -1,0 +1,381 @@
+#include "registrar/scores/TFaddMark.h"
+
+#include "common/ui/Prompter.h"
+#include "registrar/imports/HelpPages.h"
+#include "registrar/scores/ScoreGrid.h"
+#include "registrar/scores/TFshow.h"
+#include "registrar/shell/ListHelpers.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace oa {
+
+// ---- the grid's model --------------------------------------------------------------------------------
+
+int ClassScoreModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() || !e_.isOpen() ? 0 : int(e_.rows().size());
+}
+
+QColor ClassScoreModel::rowColour(const ClassScoreRow& r)
+{
+    QColor c;
+    // The score as a whole number, rounded as the grid's integer reading of a float rounds (half to even).
+    const double v = r.score.isNull() ? 0 : std::nearbyint(r.score.toDouble());
+    if (v > 0) c = QColor(234, 200, 218);
+    if (v > 100) c = QColor(255, 255, 0);
+    if (r.jifen == QStringLiteral("否")) c = QColor(255, 0, 0);
+    return c;
+}
+
+QVariant ClassScoreModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= e_.rows().size()) return {};
+    const ClassScoreRow& r = e_.rows().at(index.row());
+    if (role == Qt::BackgroundRole) {
+        const QColor c = rowColour(r);
+        return c.isValid() ? QVariant(c) : QVariant();
+    }
+    if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
+    switch (index.column()) {
+    case Jifen: return r.jifen;
+    case Number: return r.number;
+    case Uname: return r.uname;
+    case Score: return scoreText(r.score);
+    case Upname: return r.upname;
+    default: return QString();
+    }
+}
+
+QVariant ClassScoreModel::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (o != Qt::Horizontal || role != Qt::DisplayRole) return QAbstractTableModel::headerData(section, o, role);
+    static const QStringList titles{QStringLiteral("jifen"), QStringLiteral("学号"), QStringLiteral("姓名"),
+                                    QStringLiteral("分数"), QString(), QStringLiteral("录入员")};
+    return titles.value(section);
+}
+
+Qt::ItemFlags ClassScoreModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.column() == Score) f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool ClassScoreModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || index.column() != Score || index.row() >= e_.rows().size()) return false;
+    emit scoreTyped(index.row(), value.toString());
+    return true;
+}
+
+void ClassScoreModel::reload()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+void ClassScoreModel::rowChanged(int row)
+{
+    if (row >= 0 && row < rowCount()) emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
+// ---- window ------------------------------------------------------------------------------------------
+
+namespace {
+QComboBox* selectionList(QWidget* parent)
+{
+    auto* c = new QComboBox(parent);   // not editable: a value must be chosen from the list
+    c->setMinimumWidth(130);
+    return c;
+}
+
+QLabel* swatch(const QColor& c, const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    l->setAutoFillBackground(true);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::Window, c);
+    l->setPalette(pal);
+    return l;
+}
+}  // namespace
+
+TFaddMark::TFaddMark(Session& s, Prompter& p, const Clock& clock, const ScoreDesk& desk, QWidget* parent)
+    : QWidget(parent), p_(p), entry_(s, p, clock, desk)
+{
+    setObjectName(QStringLiteral("TFaddMark"));
+    setWindowTitle(QStringLiteral("按班别录入"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(137, 186, 239));   // the main window's colour
+    setPalette(pal);
+
+    PanelWork = new QWidget(this);
+    PanelWork->setMaximumWidth(900);
+    model_ = new ClassScoreModel(entry_, this);
+    DBGrid1 = new EntryGridView(PanelWork);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setModel(model_);
+    DBGrid1->verticalHeader()->hide();
+    DBGrid1->setColumnWidth(ClassScoreModel::Jifen, 40);
+    DBGrid1->setColumnWidth(ClassScoreModel::Number, 50);
+    DBGrid1->setColumnWidth(ClassScoreModel::Blank, 20);
+    DBGrid1->horizontalHeader()->setStretchLastSection(true);
+
+    auto* right = new QWidget(PanelWork);
+    right->setFixedWidth(260);
+    auto* rv = new QVBoxLayout(right);
+    auto* form = new QFormLayout;
+    cbxYears = selectionList(right);
+    cbxTestName = selectionList(right);
+    cbxGrade = selectionList(right);
+    cbxClass = selectionList(right);
+    cbxSubject = selectionList(right);
+    form->addRow(QStringLiteral("学期"), cbxYears);
+    form->addRow(QStringLiteral("考试"), cbxTestName);
+    form->addRow(QStringLiteral("年级"), cbxGrade);
+    form->addRow(QStringLiteral("班别"), cbxClass);
+    form->addRow(QStringLiteral("科目"), cbxSubject);
+    EditNumber = new QLineEdit(right);
+    EditNumber->setObjectName(QStringLiteral("EditNumber"));
+    EditNumber->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), EditNumber));
+    EditScore = new QLineEdit(right);
+    EditScore->setObjectName(QStringLiteral("EditScore"));
+    EditScore->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), EditScore));
+    form->addRow(QStringLiteral("学号"), EditNumber);
+    form->addRow(QStringLiteral("分数"), EditScore);
+    rv->addLayout(form);
+    LabelNote = new QLabel(QStringLiteral("注：录入完毕数据自动保存"), right);
+    rv->addWidget(LabelNote);
+    LabelTemplate = new QLabel(QStringLiteral("<a href=\"help\">模板</a>"), right);
+    rv->addWidget(LabelTemplate);
+    ButtonOrderInput = new QPushButton(QStringLiteral("按输入先后排序"), right);
+    ButtonOrderNumber = new QPushButton(QStringLiteral("按班中学号排序"), right);
+    rv->addWidget(ButtonOrderInput);
+    rv->addWidget(ButtonOrderNumber);
+    CheckBoxEnterNext = new QCheckBox(QStringLiteral("按回车键跳下一个记录"), right);
+    CheckBoxEnterNext->setChecked(true);
+    rv->addWidget(CheckBoxEnterNext);
+    ButtonStart = new QPushButton(QStringLiteral("开始录入"), right);
+    ButtonImport = new QPushButton(QStringLiteral("导入EXCEL表成绩"), right);
+    rv->addWidget(ButtonStart);
+    rv->addWidget(ButtonImport);
+    LabelTotal = new QLabel(right);
+    LabelCounted = new QLabel(right);
+    LabelEntered = new QLabel(right);
+    rv->addWidget(LabelTotal);
+    rv->addWidget(LabelCounted);
+    rv->addWidget(LabelEntered);
+    rv->addWidget(swatch(QColor(255, 255, 128), QStringLiteral("100分以上"), right));
+    rv->addWidget(swatch(QColor(255, 196, 255), QStringLiteral("已录入的"), right));
+    rv->addWidget(swatch(QColor(255, 0, 0), QStringLiteral("不计分的"), right));
+    rv->addStretch(1);
+
+    auto* wh = new QHBoxLayout(PanelWork);
+    wh->setContentsMargins(0, 0, 0, 0);
+    wh->addWidget(DBGrid1, 1);
+    wh->addWidget(right);
+    // The working panel stays centred however the window is sized.
+    auto* h = new QHBoxLayout(this);
+    h->setContentsMargins(3, 3, 3, 3);
+    h->addStretch(1);
+    h->addWidget(PanelWork, 100);
+    h->addStretch(1);
+
+    connect(ButtonStart, &QPushButton::clicked, this, [this] { ButtonStartClick(); });
+    connect(ButtonOrderInput, &QPushButton::clicked, this, [this] { ButtonOrderInputClick(); });
+    connect(ButtonOrderNumber, &QPushButton::clicked, this, [this] { ButtonOrderNumberClick(); });
+    connect(ButtonImport, &QPushButton::clicked, this, [this] { ButtonImportClick(); });
+    connect(LabelTemplate, &QLabel::linkActivated, this, [] { showImportHelp(QStringLiteral("导入一个班科成绩")); });
+    connect(CheckBoxEnterNext, &QCheckBox::toggled, this, [this](bool on) { DBGrid1->setMoveOnEnter(on); });
+    connect(model_, &ClassScoreModel::scoreTyped, this, [this](int row, const QString& t) { gridScoreTyped(row, t); });
+    for (QComboBox* c : {cbxYears, cbxTestName, cbxGrade, cbxClass, cbxSubject})
+        connect(c, &QComboBox::currentTextChanged, this, [this] { ListChange(); });
+    EditNumber->installEventFilter(this);
+    EditScore->installEventFilter(this);
+    FormShow();
+}
+
+template <typename F>
+void TFaddMark::guarded(F&& step)
+{
+    try {
+        step();
+    } catch (const DbError& e) {
+        p_.error(e.message());
+        model_->reload();
+        showCounters();
+    }
+}
+
+void TFaddMark::FormShow()
+{
+    Session& s = entry_.session();
+    guarded([&] {
+        {
+            const QSignalBlocker b1(cbxYears), b2(cbxTestName), b3(cbxGrade), b4(cbxClass), b5(cbxSubject);
+            FillVarList(s, QStringLiteral("xueqi"), cbxYears);
+            FillOpenVarList(s, QStringLiteral("TestName"), cbxTestName);
+            FillVarList(s, QStringLiteral("grade"), cbxGrade);
+            FillVarList(s, QStringLiteral("subject"), cbxSubject);
+            FillVarList(s, QStringLiteral("class"), cbxClass);
+            for (QComboBox* c : {cbxYears, cbxTestName, cbxGrade, cbxClass, cbxSubject}) c->setCurrentIndex(-1);
+            SelectVarCurrent(s, QStringLiteral("nowxueqi"), cbxYears);
+            SelectVarCurrent(s, QStringLiteral("nowtestname"), cbxTestName);
+            const QString group = entry_.desk().group;
+            if (yearExamLocked(s, group, {QStringLiteral("系统管理")})) {
+                cbxYears->setEnabled(false);
+                cbxTestName->setEnabled(false);
+            }
+            if (group == QStringLiteral("系统管理")) {   // closed exams too
+                FillVarList(s, QStringLiteral("TestName"), cbxTestName);
+                cbxTestName->setCurrentIndex(-1);
+                SelectVarCurrent(s, QStringLiteral("nowtestname"), cbxTestName);
+            }
+        }
+        ListChange();
+    });
+}
+
+void TFaddMark::ListChange()
+{
+    entry_.setSelection({cbxYears->currentText(), cbxTestName->currentText(), cbxGrade->currentText(),
+                         cbxClass->currentText(), cbxSubject->currentText(), QString()});
+    model_->reload();
+    showCounters();
+}
+
+void TFaddMark::showCounters()
+{
+    const bool on = entry_.isOpen();
+    LabelTotal->setText(QStringLiteral("总人数：") + (on ? QString::number(entry_.total()) : QString()));
+    LabelCounted->setText(QStringLiteral("计分人数：") + (on ? QString::number(entry_.counted()) : QString()));
+    LabelEntered->setText(QStringLiteral("已录人数：") + (on ? QString::number(entry_.entered()) : QString()));
+}
+
+void TFaddMark::openList(ScoreEntry::Order order)
+{
+    guarded([&] {
+        if (!entry_.open(order)) return;
+        model_->reload();
+        showCounters();
+        EditNumber->setFocus();
+    });
+}
+
+void TFaddMark::ButtonStartClick() { openList(entry_.order()); }
+void TFaddMark::ButtonOrderInputClick() { openList(ScoreEntry::Order::ByInput); }
+void TFaddMark::ButtonOrderNumberClick() { openList(ScoreEntry::Order::ByNumber); }
+
+void TFaddMark::ButtonImportClick()
+{
+    guarded([&] {
+        entry_.importFile();
+        model_->reload();
+        showCounters();
+    });
+}
+
+void TFaddMark::focus(EntryOutcome::Focus f)
+{
+    switch (f) {
+    case EntryOutcome::Number: EditNumber->setFocus(); EditNumber->selectAll(); break;
+    case EntryOutcome::Score: EditScore->setFocus(); EditScore->selectAll(); break;
+    case EntryOutcome::ClassList: cbxClass->setFocus(); break;
+    case EntryOutcome::SubjectList: cbxSubject->setFocus(); break;
+    case EntryOutcome::None: break;
+    }
+}
+
+bool TFaddMark::EditNumberExit()
+{
+    const QString number = EditNumber->text();
+    lookedUp_ = number;
+    if (number.isEmpty()) return false;
+    bool found = false;
+    guarded([&] {
+        const EntryOutcome out = entry_.lookup(number);
+        found = out.ok;
+        if (out.ok) TFshow::instance()->showText(out.uname);
+        else focus(out.focus);
+    });
+    return found;
+}
+
+void TFaddMark::EditNumberEnter()
+{
+    if (EditNumber->text().isEmpty()) {
+        EditScore->setFocus();
+        return;
+    }
+    if (EditNumberExit()) EditScore->setFocus();
+}
+
+void TFaddMark::EditScoreEnter()
+{
+    guarded([&] {
+        const EntryOutcome out = entry_.save(EditNumber->text(), EditScore->text());
+        model_->reload();
+        showCounters();
+        if (!out.ok) {
+            focus(out.focus);
+            return;
+        }
+        TFshow* show = TFshow::instance();
+        show->showText((show->text().isEmpty() ? out.uname : show->text()) + QLatin1Char(' ') + out.score);
+        EditNumber->clear();
+        EditScore->clear();
+        lookedUp_.clear();
+        EditNumber->setFocus();
+    });
+}
+
+void TFaddMark::gridScoreTyped(int row, const QString& text)
+{
+    guarded([&] {
+        const int id = entry_.rows().at(row).id;
+        const EntryOutcome out = entry_.editInGrid(row, text);
+        if (!out.ok) DBGrid1->holdCursor();
+        if (entry_.rowOf(id) == row) model_->rowChanged(row);
+        else QMetaObject::invokeMethod(model_, &ClassScoreModel::reload, Qt::QueuedConnection);   // the list changed under the edit
+        showCounters();
+    });
+}
+
+bool TFaddMark::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == EditNumber) {
+        if (e->type() == QEvent::KeyPress) {
+            auto* k = static_cast<QKeyEvent*>(e);
+            TFshow* show = TFshow::instance();
+            if (show->isVisible()) show->close();
+            if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+                EditNumberEnter();
+                return true;
+            }
+        } else if (e->type() == QEvent::FocusOut && EditNumber->text() != lookedUp_) {
+            EditNumberExit();
+        }
+    } else if (o == EditScore && e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            EditScoreEnter();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+}  // namespace oa

@@ -1,0 +1,182 @@
+#include "registrar/scores/TFormscore.h"
+
+#include "common/ui/Prompter.h"
+#include "registrar/scores/ScoreGrid.h"
+#include "registrar/shell/ListHelpers.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace oa {
+
+QVariant ScoreRecordsModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= r_.rows().size()) return {};
+    if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
+    const ScoreRecord& r = r_.rows().at(index.row());
+    switch (index.column()) {
+    case TestName: return r.testname;
+    case Subject: return r.subject;
+    case Class: return r.cls;
+    case Number: return r.number;
+    case Uname: return r.uname;
+    case Sex: return r.sex;
+    case Score: return scoreText(r.score);
+    case Jifen: return r.jifen;
+    case Tongyibianhao: return r.tongyibianhao;
+    case Upname: return r.upname;
+    }
+    return {};
+}
+
+QVariant ScoreRecordsModel::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (o != Qt::Horizontal || role != Qt::DisplayRole) return QAbstractTableModel::headerData(section, o, role);
+    static const QStringList titles{QStringLiteral("考试名名称"), QStringLiteral("科目"), QStringLiteral("班别"),
+                                    QStringLiteral("学号"), QStringLiteral("姓名"), QStringLiteral("性别"),
+                                    QStringLiteral("分数"), QStringLiteral("是否计分"), QStringLiteral("学籍号"),
+                                    QStringLiteral("录入者")};
+    return titles.value(section);
+}
+
+Qt::ItemFlags ScoreRecordsModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.column() == Score) f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool ScoreRecordsModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || index.column() != Score || index.row() >= r_.rows().size()) return false;
+    emit scoreTyped(index.row(), value.toString());
+    return true;
+}
+
+namespace {
+QComboBox* filterList(QWidget* parent)
+{
+    auto* c = new QComboBox(parent);
+    c->setEditable(true);   // empty or partial text: a prefix
+    c->setMinimumWidth(110);
+    return c;
+}
+}  // namespace
+
+TFormscore::TFormscore(Session& s, Prompter& p, const Clock& clock, const ScoreDesk& desk, QWidget* parent)
+    : QWidget(parent), p_(p), records_(s, p, clock, desk)
+{
+    setObjectName(QStringLiteral("TFormscore"));
+    setWindowTitle(QStringLiteral("成绩管理"));
+    cbxYears = filterList(this);
+    cbxGrade = filterList(this);
+    cbxClass = filterList(this);
+    cbxTestName = filterList(this);
+    cbxSubject = filterList(this);
+    EditName = new QLineEdit(this);
+    ButtonFind = new QPushButton(QStringLiteral("查找"), this);
+    ButtonClear = new QPushButton(QStringLiteral("清除成绩"), this);
+    LabelCount = new QLabel(QStringLiteral("成绩记录"), this);
+    auto* filters = new QHBoxLayout;
+    auto labelled = [&](const QString& label, QWidget* w) {
+        auto* f = new QFormLayout;
+        f->addRow(label, w);
+        filters->addLayout(f);
+    };
+    labelled(QStringLiteral("学期"), cbxYears);
+    labelled(QStringLiteral("级别"), cbxGrade);
+    labelled(QStringLiteral("班别"), cbxClass);
+    labelled(QStringLiteral("考试"), cbxTestName);
+    labelled(QStringLiteral("科目"), cbxSubject);
+    labelled(QStringLiteral("姓名"), EditName);
+    filters->addWidget(ButtonFind);
+    filters->addWidget(ButtonClear);
+    filters->addStretch(1);
+
+    model_ = new ScoreRecordsModel(records_, 10, this);
+    DBGrid1 = new QTableView(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setItemDelegate(new ScoreDelegate(DBGrid1));
+    DBGrid1->setModel(model_);
+    DBGrid1->horizontalHeader()->setStretchLastSection(true);
+    auto* v = new QVBoxLayout(this);
+    v->addLayout(filters);
+    v->addWidget(LabelCount);
+    v->addWidget(DBGrid1, 1);
+
+    connect(ButtonFind, &QPushButton::clicked, this, [this] { ButtonFindClick(); });
+    connect(ButtonClear, &QPushButton::clicked, this, [this] { ButtonClearClick(); });
+    connect(model_, &ScoreRecordsModel::scoreTyped, this, [this](int row, const QString& t) {
+        try {
+            records_.editScore(row, t);
+        } catch (const DbError& e) {
+            p_.error(e.message());
+        }
+        model_->rowChanged(row);
+    });
+    FormShow();
+}
+
+void TFormscore::FormShow()
+{
+    try {
+        Session& s = records_.session();
+        FillVarList(s, QStringLiteral("xueqi"), cbxYears);
+        FillVarList(s, QStringLiteral("grade"), cbxGrade);
+        FillVarList(s, QStringLiteral("class"), cbxClass);
+        FillVarList(s, QStringLiteral("TestName"), cbxTestName);
+        FillVarList(s, QStringLiteral("subject"), cbxSubject);
+        for (QComboBox* c : {cbxYears, cbxGrade, cbxClass, cbxTestName, cbxSubject}) {
+            c->setCurrentIndex(-1);
+            c->setEditText(QString());
+        }
+        SelectVarCurrent(s, QStringLiteral("nowxueqi"), cbxYears);
+        SelectVarCurrent(s, QStringLiteral("nowtestname"), cbxTestName);
+    } catch (const DbError& e) {
+        p_.error(e.message());
+    }
+}
+
+ScoreRecordFilter TFormscore::filter() const
+{
+    return {cbxYears->currentText(), cbxGrade->currentText(), cbxClass->currentText(), cbxTestName->currentText(),
+            cbxSubject->currentText(), EditName->text()};
+}
+
+void TFormscore::showCount()
+{
+    LabelCount->setText(records_.isOpen() ? QStringLiteral("成绩记录：共 %1 条").arg(records_.rows().size())
+                                          : QStringLiteral("成绩记录"));
+}
+
+void TFormscore::ButtonFindClick()
+{
+    try {
+        records_.find(filter());
+    } catch (const DbError& e) {
+        records_.close();
+        p_.error(e.message());
+    }
+    model_->reload();
+    showCount();
+}
+
+void TFormscore::ButtonClearClick()
+{
+    try {
+        records_.clearFound();
+    } catch (const DbError& e) {
+        p_.error(e.message());
+    }
+    model_->reload();
+    showCount();
+}
+
+}  // namespace oa

@@ -1,0 +1,74 @@
+#pragma once
+#include "registrar/scores/ScoreRecords.h"
+
+#include <QAbstractTableModel>
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace oa {
+
+// Stored score rows under the record windows' captions; the score is the one column typed into.
+class ScoreRecordsModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { TestName, Subject, Class, Number, Uname, Sex, Score, Jifen, Tongyibianhao, Upname };
+    ScoreRecordsModel(ScoreRecords& records, int columns, QObject* parent = nullptr)
+        : QAbstractTableModel(parent), r_(records), columns_(columns) {}
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(r_.rows().size()); }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : columns_; }
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    void reload()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+    void rowChanged(int row) { emit dataChanged(index(row, 0), index(row, columns_ - 1)); }
+
+signals:
+    void scoreTyped(int row, const QString& text);
+
+private:
+    ScoreRecords& r_;
+    int columns_;
+};
+
+// "成绩管理": stored scores found with partial filters, and removed by result set.
+class TFormscore : public QWidget {
+    Q_OBJECT
+public:
+    TFormscore(Session& s, Prompter& p, const Clock& clock, const ScoreDesk& desk, QWidget* parent = nullptr);
+    ScoreRecords& service() { return records_; }
+    ScoreRecordsModel* model() const { return model_; }
+    ScoreRecordFilter filter() const;
+
+    QComboBox* cbxYears;
+    QComboBox* cbxGrade;
+    QComboBox* cbxClass;
+    QComboBox* cbxTestName;
+    QComboBox* cbxSubject;
+    QLineEdit* EditName;
+    QPushButton* ButtonFind;    // 查找
+    QPushButton* ButtonClear;   // 清除成绩
+    QLabel* LabelCount;         // 成绩记录
+    QTableView* DBGrid1;
+
+    void FormShow();
+    void ButtonFindClick();
+    void ButtonClearClick();
+
+private:
+    void showCount();
+    Prompter& p_;
+    ScoreRecords records_;
+    ScoreRecordsModel* model_;
+};
+
+}  // namespace oa
