@@ -5,6 +5,7 @@
 #include "registrar/students/StudentFields.h"
 
 #include <QCoreApplication>
+#include <memory>
 
 namespace oa {
 
@@ -202,9 +203,10 @@ PromotionResult StudentRoll::promote(const QList<QSqlRecord>& rows, const QStrin
                         QStringLiteral("\n（%1 名学生复制到 %2 %3）").arg(rows.size()).arg(year, grade);
     if (!p_.question(q("资料"), ask)) return out;
 
-    // One statement per listed student, reading the row by id, so exactly the searched students are copied.
-    // A student already on the target year's roll with the same grade, class, number and name is skipped:
-    // running the promotion again (after a failure, say) does not double the roll.
+    // The listed students are read back by id, in batches, so exactly the searched students are copied and a
+    // large grade costs a few statements rather than one per student. A student already on the target year's
+    // roll with the same grade, class, number and name is skipped: running the promotion again (after a
+    // failure, say) does not double the roll.
     QStringList cols = {QStringLiteral("tongyibianhao"), QStringLiteral("Years"), QStringLiteral("grade"), QStringLiteral("class"),
                         QStringLiteral("Number"), QStringLiteral("Uname"), QStringLiteral("jifen"), QStringLiteral("sex"),
                         QStringLiteral("birthday")};
@@ -215,23 +217,39 @@ PromotionResult StudentRoll::promote(const QList<QSqlRecord>& rows, const QStrin
         cols << f;
         sel << QStringLiteral("isnull(s.%1,'')").arg(f);
     }
-    const QString sql = QStringLiteral("insert into students (") + cols.join(QLatin1Char(',')) + QStringLiteral(") select ") +
-                        sel.join(QLatin1Char(',')) +
-                        QStringLiteral(" from students s where s.id=:id and not exists (select 1 from students t where "
-                                       "t.Years=:years and t.grade=:grade and isnull(t.class,'')=isnull(s.class,'') and "
-                                       "isnull(t.Number,-1)=isnull(s.Number,-1) and isnull(t.Uname,'')=isnull(s.Uname,''))");
+    auto statementFor = [&](int n) {
+        QStringList ids;
+        for (int i = 0; i < n; ++i) ids << QStringLiteral(":id%1").arg(i);
+        return QStringLiteral("insert into students (") + cols.join(QLatin1Char(',')) + QStringLiteral(") select ") +
+               sel.join(QLatin1Char(',')) + QStringLiteral(" from students s where s.id in (") + ids.join(QLatin1Char(',')) +
+               QStringLiteral(") and not exists (select 1 from students t where t.Years=:years and t.grade=:grade and "
+                              "isnull(t.class,'')=isnull(s.class,'') and isnull(t.Number,-1)=isnull(s.Number,-1) and "
+                              "isnull(t.Uname,'')=isnull(s.Uname,''))");
+    };
+    constexpr int kBatch = 200;
     Transaction tx(s_);
-    Statement ins(s_, sql);
+    std::unique_ptr<Statement> full;
     int done = 0;
-    for (const QSqlRecord& r : rows) {
-        ins.bind(QStringLiteral("years"), year).bind(QStringLiteral("grade"), grade).bind(idParam(r)).exec();
-        if (ins.rowsAffected() > 0)
-            ++out.copied;
-        else
-            ++out.skipped;
-        if (progress) progress(++done);
+    while (done < rows.size()) {
+        const int n = std::min<int>(kBatch, int(rows.size()) - done);
+        std::unique_ptr<Statement> partial;
+        Statement* ins = nullptr;
+        if (n == kBatch) {
+            if (!full) full = std::make_unique<Statement>(s_, statementFor(kBatch));
+            ins = full.get();
+        } else {
+            partial = std::make_unique<Statement>(s_, statementFor(n));
+            ins = partial.get();
+        }
+        ins->bind(QStringLiteral("years"), year).bind(QStringLiteral("grade"), grade);
+        for (int i = 0; i < n; ++i) ins->bind(QStringLiteral("id%1").arg(i), rows[done + i].value(QStringLiteral("id")));
+        ins->exec();
+        out.copied += ins->rowsAffected();
+        done += n;
+        if (progress) progress(done);
     }
     tx.commit();
+    out.skipped = int(rows.size()) - out.copied;
     out.done = true;
     QString msg = q("复制成功...");
     if (out.skipped > 0)

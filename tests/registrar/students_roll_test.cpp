@@ -270,19 +270,30 @@ TEST_P(StudentRollTest, PromotionNamesAMissingTargetAndNeedsASearch)
 
 TEST_P(StudentRollTest, ALostConnectionInTheMiddleOfAPromotionLeavesNothingHalfDone)
 {
-    // The promotion runs on a connection of its own that goes away after two students.
+    // Enough students that the copy takes more than one statement.
+    {
+        Transaction tx(s());
+        for (int n = 1; n <= 250; ++n) addKid(s(), {kYear, u("初一级"), u("09班"), n, QStringLiteral("S%1").arg(n), e()});
+        tx.commit();
+    }
+    // The promotion runs on a connection of its own that goes away after the first batch.
     auto other = db->open();
     StudentRoll own(*other, prompter);
     const auto rows = own.search({kYear, u("初一级"), {}, {}, true}).value();
+    ASSERT_EQ(rows.size(), 254);
+    QList<int> progress;
     prompter.answer(true);
     EXPECT_THROW(own.promote(rows, kNext, u("初二级"), [&](int done) {
-        if (done == 2) other->database().close();
+        progress << done;
+        if (progress.size() == 1) other->database().close();
     }), DbError);
+    EXPECT_EQ(progress, QList<int>{200});
     EXPECT_EQ(count(s(), QStringLiteral("select count(*) from students where Years=:y"), {{QStringLiteral("y"), kNext}}), 0);
 
     // Once the connection is back the promotion runs in full.
     prompter.answer(true);
-    EXPECT_EQ(roll->promote(rows, kNext, u("初二级")).copied, 4);
+    EXPECT_EQ(roll->promote(rows, kNext, u("初二级"), [&](int done) { progress << done; }).copied, 254);
+    EXPECT_EQ(progress, (QList<int>{200, 200, 254}));
 }
 
 TEST_P(StudentRollTest, ExportWritesEveryListedStudentAsText)
