@@ -6,6 +6,7 @@
 #include "registrar/imports/ImportCli.h"
 #include "registrar/imports/ImportRegistration.h"
 #include "registrar/scores/ScoreRegistration.h"
+#include "registrar/students/StudentRegistration.h"
 
 #include "common/platform/HelpWithoutDisplay.h"
 
@@ -25,6 +26,7 @@ void registerWindows()
     oa::registerImportWindows();
     oa::registerImportHelpPages();
     oa::registerScoreWindows();
+    oa::registerStudentWindows();
 }
 
 }  // namespace

@@ -1,0 +1,75 @@
+#pragma once
+#include "common/db/Session.h"
+#include "common/ui/Prompter.h"
+
+#include <QHash>
+#include <QSqlRecord>
+#include <functional>
+#include <optional>
+
+namespace oa {
+
+// What the student list searches for.
+struct StudentFilter {
+    QString years;
+    QString grade;      // prefix
+    QString cls;        // prefix
+    QString name;       // anywhere in the name
+    bool inSchool = true;   // 在校 ('' in 是否离校) or 离校 ('是'); a NULL status is neither
+};
+
+struct RollCounts {
+    int total = 0;
+    int counted = 0;     // jifen '是'
+    int uncounted() const { return total - counted; }
+};
+
+struct PromotionResult {
+    bool done = false;   // false: refused, cancelled or failed (nothing written)
+    int copied = 0;
+    int skipped = 0;     // already in the target year with the same grade, class, number and name
+};
+
+// The work of the student list (学生资料列示): search, the edit with its score cascade, deletes, the yearly
+// promotion, duplicate names, exam numbers, passwords and the export. Messages and questions go through the
+// prompter; database errors come out as DbError, and every multi-row change is one transaction.
+class StudentRoll {
+public:
+    StudentRoll(Session& s, Prompter& p) : s_(s), p_(p) {}
+    Session& session() { return s_; }
+
+    // Nothing when the year is missing (the message is shown).
+    std::optional<QList<QSqlRecord>> search(const StudentFilter& f);
+    static RollCounts counts(const QList<QSqlRecord>& rows);
+    std::optional<QList<QSqlRecord>> duplicateNames(const QString& years, const QString& grade);
+    QSqlRecord reload(int id);
+
+    // Writes a student's typed changes (field -> text). Each value is checked first; when the class, number,
+    // name, sex, counted flag or grade changes, the student's score rows of that year follow, in the same
+    // transaction. Returns the row as stored, or nothing when a check refused it (message shown).
+    std::optional<QSqlRecord> saveEdit(const QSqlRecord& stored, const QHash<QString, QString>& changes);
+
+    bool deleteOne(const QSqlRecord& r);
+    bool deleteAll(const QList<QSqlRecord>& rows);
+    bool clearExamNumbers(const QList<QSqlRecord>& rows);
+    bool setPasswords(const QList<QSqlRecord>& rows);
+
+    // The yearly promotion: copies the listed students into the target year and grade. progress is called
+    // after each row (the window keeps painting).
+    PromotionResult promote(const QList<QSqlRecord>& rows, const QString& targetYear, const QString& targetGrade,
+                            const std::function<void(int done)>& progress = {});
+
+    // Asks for a file and writes the list; false when cancelled or failed (message shown).
+    bool exportList(const QList<QSqlRecord>& rows, const QString& grade, const QString& cls);
+    // The sheet itself: headers in row 1, one student per row, every value as text. Throws SheetError.
+    static void writeList(const QList<QSqlRecord>& rows, const QString& path, const QString& sheetName);
+
+    static QString caption() { return QStringLiteral("学生资料"); }
+
+private:
+    void info(const QString& text) { p_.message(caption(), text, Prompter::Icon::Information); }
+    Session& s_;
+    Prompter& p_;
+};
+
+}  // namespace oa

@@ -1,0 +1,96 @@
+#pragma once
+#include "registrar/shell/ShowMarkLink.h"
+#include "registrar/students/RecordModel.h"
+#include "registrar/students/StudentChanges.h"
+#include "registrar/students/StudentRoll.h"
+
+#include <QWidget>
+#include <functional>
+
+class QComboBox;
+class QDialog;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace oa {
+
+// "学生资料列示": the academic office's working view of the student roll.
+class TFormFindStudents : public QWidget {
+    Q_OBJECT
+public:
+    TFormFindStudents(Session& s, Prompter& p, QWidget* parent = nullptr);
+
+    // Opens the score display on a student; empty leaves "显示该生成绩" disabled.
+    void setShowMark(std::function<void(const ShowMarkRequest&)> f);
+    // How the two modal dialogs are run (tests drive them instead of a nested event loop).
+    void setDialogRunner(std::function<void(QDialog*)> f) { runDialog_ = std::move(f); }
+
+    StudentRoll& roll() { return roll_; }
+    RecordModel& model() { return model_; }
+    int currentRow() const;
+    void setCurrentRow(int row);
+    // The search form's current school year, grade and class, as the score display's class buttons read them.
+    ShowMarkRequest classFilter() const;
+
+    QComboBox* ComboBoxYears;
+    QComboBox* ComboBoxGrade;
+    QComboBox* ComboBoxClass;
+    QLineEdit* EditName;
+    QComboBox* ComboBoxStatus;
+    QComboBox* ComboBoxToYears;
+    QComboBox* ComboBoxToGrade;
+    QLabel* LabelTotal;
+    QLabel* LabelCounted;
+    QLabel* LabelUncounted;
+    QPushButton* BitBtnchaxun;
+    QPushButton* BitBtn1;
+    QPushButton* BitBtnAdd;
+    QPushButton* BitBtn2;
+    QPushButton* BitBtnDel;
+    QPushButton* BitBtnClearZuoweIHao;
+    QPushButton* BitBtnsePassWord;
+    QPushButton* BitBtnsaveas;
+    QPushButton* BitBtnTongMing;
+    QPushButton* BitBtnDelAllStudent;
+    QPushButton* Button3;
+    QTableView* DBGrid1;
+
+    void FormShow();
+    void BitBtnchaxunClick();
+    void BitBtn1Click();
+    void BitBtnAddClick();
+    void BitBtn2Click();
+    void BitBtnDelClick();
+    void BitBtnClearZuoweIHaoClick();
+    void BitBtnsePassWordClick();
+    void BitBtnsaveasClick();
+    void BitBtnTongMingClick();
+    void BitBtnDelAllStudentClick();
+    void Button3Click();
+    // Writes the pending edit of a row (Enter, leaving the row, or before a command); false when refused.
+    bool postRow(int row);
+    bool postPending();
+
+private:
+    void filterChanged();
+    void showRows(const QList<QSqlRecord>& rows, bool withCounts);
+    void rerun();
+    // A search with rows, else "请先查询学生记录！"; pending edits are posted first.
+    bool needRows(bool rowsRequired = true);
+    void guarded(const std::function<void()>& f);
+    void runDialog(QDialog* d);
+
+    Prompter& p_;
+    StudentRoll roll_;
+    StudentChanges changes_;
+    RecordModel model_;
+    QString searchedYear_;
+    std::function<QList<QSqlRecord>()> lastQuery_;
+    std::function<void(const ShowMarkRequest&)> showMark_;
+    std::function<void(QDialog*)> runDialog_;
+    bool posting_ = false;
+};
+
+}  // namespace oa

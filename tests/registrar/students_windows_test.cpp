@@ -1,0 +1,413 @@
+// Each student-roll window driven offscreen through a real path with the scripted prompter.
+#include "students_support.h"
+
+#include "common/config/DesktopSettings.h"
+#include "common/sheets/SheetReader.h"
+#include "support/Fakes.h"
+#include "registrar/shell/Commands.h"
+#include "registrar/shell/TFMain.h"
+#include "registrar/shell/WindowRegistry.h"
+#include "registrar/students/StudentRegistration.h"
+#include "registrar/students/TFormAddOneStu.h"
+#include "registrar/students/TFormFindStudents.h"
+#include "registrar/students/TFormKeren.h"
+#include "registrar/students/TFormStuQuXian.h"
+#include "registrar/students/TFormStudentBianDong.h"
+#include "registrar/students/TFormStudentSZiLiao.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace oa;
+using namespace oa::students_test;
+
+namespace {
+
+class StudentWindowsTest : public StudentsTest {
+protected:
+    template <typename W>
+    void prepare(W& w)
+    {
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        w.resize(1200, 700);
+        w.show();
+    }
+    void headTeacher(const QString& tname, const QString& grade, const QString& cls)
+    {
+        s().exec(QStringLiteral("insert into keren(years,grade,teacher,class,subject) values(:y,:g,:t,:c,:s)"),
+                 {{QStringLiteral("y"), kYear}, {QStringLiteral("g"), grade}, {QStringLiteral("t"), tname},
+                  {QStringLiteral("c"), cls}, {QStringLiteral("s"), u("班主任")}});
+    }
+    void member(const QString& tname, const QString& group)
+    {
+        s().exec(QStringLiteral("insert into Teachers(Tno,tname,TPassWord,powdergroup) values(:n,:n,:n,:g)"),
+                 {{QStringLiteral("n"), tname}, {QStringLiteral("g"), group}});
+    }
+};
+
+void click(QPushButton* b)
+{
+    ASSERT_TRUE(b->isEnabled()) << b->text().toStdString();
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+}  // namespace
+
+TEST_P(StudentWindowsTest, StudentListSearchesCountsAndClosesOnAFilterChange)
+{
+    TFormFindStudents w(s(), prompter);
+    prepare(w);
+    EXPECT_EQ(w.windowTitle(), u("学生资料列示"));
+    EXPECT_EQ(w.ComboBoxYears->currentText(), kYear);
+    EXPECT_EQ(w.ComboBoxStatus->currentText(), u("在校"));
+    EXPECT_FALSE(w.BitBtn1->isEnabled()) << "no score display linked";
+
+    click(w.BitBtnDel);
+    EXPECT_EQ(prompter.lastText(), u("请先查询学生记录！"));
+    EXPECT_EQ(prompter.shown().last().caption, u("学生资料"));
+
+    w.ComboBoxGrade->setEditText(u("初一级"));
+    click(w.BitBtnchaxun);
+    ASSERT_EQ(w.model().rowCount(), 4);
+    EXPECT_EQ(w.LabelTotal->text(), u("总人数4 人"));
+    EXPECT_EQ(w.LabelCounted->text(), u("其中计分3 人"));
+    EXPECT_EQ(w.LabelUncounted->text(), u("不计分1 人"));
+    EXPECT_EQ(w.model().headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), u("级别"));
+    EXPECT_EQ(w.model().data(w.model().index(1, 0), Qt::BackgroundRole).value<QColor>(), QColor(Qt::yellow)) << "李二 is not counted";
+    EXPECT_FALSE(w.model().data(w.model().index(0, 0), Qt::BackgroundRole).isValid());
+
+    w.ComboBoxStatus->setCurrentIndex(1);
+    EXPECT_FALSE(w.model().isOpen());
+    click(w.BitBtnsePassWord);
+    EXPECT_EQ(prompter.lastText(), u("请先查询学生记录！"));
+    click(w.BitBtnchaxun);
+    EXPECT_EQ(names(w.model().records()), QStringList{u("王四")});
+}
+
+TEST_P(StudentWindowsTest, StudentListPostsAnEditOnEnterAndKeepsARefusedOne)
+{
+    TFormFindStudents w(s(), prompter);
+    prepare(w);
+    w.ComboBoxGrade->setEditText(u("初一级"));
+    w.ComboBoxClass->setEditText(u("01班"));
+    click(w.BitBtnchaxun);
+    RecordModel& m = w.model();
+    const int classCol = m.columnOf(QStringLiteral("class"));
+    const int numberCol = m.columnOf(QStringLiteral("Number"));
+
+    w.setCurrentRow(0);
+    ASSERT_TRUE(m.setData(m.index(0, classCol), u("03班"), Qt::EditRole));
+    EXPECT_TRUE(m.isDirty(0));
+    QTest::keyClick(w.DBGrid1, Qt::Key_Return);
+    EXPECT_FALSE(m.isDirty(0));
+    EXPECT_EQ(student(chen).value(QStringLiteral("class")).toString(), u("03班"));
+    EXPECT_EQ(scoresOf(kYear, u("03班"), 1, u("陈一")), 2);
+
+    // Text in the number: refused with a message, the typed text stays in the grid, the database is unchanged.
+    ASSERT_TRUE(m.setData(m.index(0, numberCol), u("12a"), Qt::EditRole));
+    QTest::keyClick(w.DBGrid1, Qt::Key_Return);
+    EXPECT_EQ(prompter.lastText(), u("【学号】12a 不是整数"));
+    EXPECT_TRUE(m.isDirty(0));
+    EXPECT_EQ(m.data(m.index(0, numberCol), Qt::DisplayRole).toString(), u("12a"));
+    EXPECT_EQ(student(chen).value(QStringLiteral("Number")).toInt(), 1);
+    // A command first posts the pending edit, which is still refused: the command does not run.
+    prompter.clear();
+    click(w.BitBtnClearZuoweIHao);
+    EXPECT_EQ(prompter.lastText(), u("【学号】12a 不是整数"));
+    EXPECT_FALSE(student(chen).value(QStringLiteral("kaohao")).toString().isEmpty());
+
+    // Corrected, then leaving the row posts it.
+    ASSERT_TRUE(m.setData(m.index(0, numberCol), u("21"), Qt::EditRole));
+    w.setCurrentRow(1);
+    EXPECT_EQ(student(chen).value(QStringLiteral("Number")).toInt(), 21);
+    EXPECT_EQ(scoresOf(kYear, u("03班"), 21, u("陈一")), 2);
+}
+
+TEST_P(StudentWindowsTest, StudentListPromotesTheListedGradeAndOpensTheScoreDisplay)
+{
+    TFormFindStudents w(s(), prompter);
+    prepare(w);
+    QList<ShowMarkRequest> opened;
+    w.setShowMark([&](const ShowMarkRequest& r) { opened << r; });
+    w.ComboBoxGrade->setEditText(u("初一级"));
+    w.ComboBoxClass->setEditText(u("01"));
+    click(w.BitBtnchaxun);
+    w.setCurrentRow(2);
+    click(w.BitBtn1);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].years, kYear);
+    EXPECT_EQ(opened[0].grade, u("初一级"));
+    EXPECT_EQ(opened[0].cls, u("01班"));
+    EXPECT_EQ(opened[0].number, QStringLiteral("3"));
+    EXPECT_EQ(opened[0].uname, u("O'Brien"));
+    ASSERT_TRUE(opened[0].classFilter);
+    w.ComboBoxClass->setEditText(u("02班"));
+    const ShowMarkRequest filter = opened[0].classFilter();
+    EXPECT_EQ(filter.years, kYear);
+    EXPECT_EQ(filter.grade, u("初一级"));
+    EXPECT_EQ(filter.cls, u("02班"));
+
+    w.ComboBoxClass->setEditText(QString());
+    click(w.BitBtnchaxun);
+    click(w.Button3);
+    EXPECT_EQ(prompter.lastText(), u("请先输入学年度，然后再查询"));
+    w.ComboBoxToYears->setEditText(kNext);
+    w.ComboBoxToGrade->setEditText(u("初二级"));
+    prompter.answer(true);
+    click(w.Button3);
+    EXPECT_EQ(prompter.lastText(), u("复制成功..."));
+    EXPECT_EQ(count(s(), QStringLiteral("select count(*) from students where Years=:y and grade=:g"),
+                    {{QStringLiteral("y"), kNext}, {QStringLiteral("g"), u("初二级")}}), 4);
+}
+
+TEST_P(StudentWindowsTest, StatusChangeDialogMarksTheStudentAndTheListSearchesAgain)
+{
+    TFormFindStudents w(s(), prompter);
+    prepare(w);
+    click(w.BitBtn2);
+    EXPECT_EQ(prompter.lastText(), u("请先查询学生记录！")) << "no dialog without a student";
+
+    w.ComboBoxGrade->setEditText(u("初一级"));
+    w.ComboBoxClass->setEditText(u("01班"));
+    click(w.BitBtnchaxun);
+    int runs = 0;
+    w.setDialogRunner([&](QDialog* d) {
+        ++runs;
+        auto* dlg = qobject_cast<TFormStudentBianDong*>(d);
+        ASSERT_TRUE(dlg);
+        EXPECT_EQ(dlg->windowTitle(), u("学生变动"));
+        EXPECT_TRUE(dlg->RadioKeep->isChecked()) << "keeping scores is always the starting choice";
+        if (runs == 1) {
+            EXPECT_EQ(dlg->LabelNumber->text(), QStringLiteral("1"));
+            EXPECT_EQ(dlg->LabelName->text(), u("陈一"));
+            dlg->ComboBoxLeiXing->setEditText(u("转学"));
+            dlg->EditQuXiang->setText(u("广州二中"));
+            dlg->RadioDelete->setChecked(true);
+            click(dlg->Button1);
+            EXPECT_EQ(dlg->result(), QDialog::Accepted);
+        } else {
+            dlg->ButtonClose->click();
+        }
+    });
+    click(w.BitBtn2);
+    EXPECT_EQ(prompter.lastText(), u("保存学生变异成功！"));
+    EXPECT_EQ(names(w.model().records()), (QStringList{u("李二"), u("O'Brien")})) << "searched again";
+    EXPECT_EQ(scoresOf(kYear, u("01班"), 1, u("陈一")), 0);
+    click(w.BitBtn2);
+    EXPECT_EQ(runs, 2);
+}
+
+TEST_P(StudentWindowsTest, EnrolmentDialogWalksWithEnterAndKeepsGradeAndClass)
+{
+    TFormFindStudents w(s(), prompter);
+    prepare(w);
+    click(w.BitBtnAdd);
+    EXPECT_EQ(prompter.lastText(), u("请先查询学生记录！")) << "no search yet";
+    w.ComboBoxGrade->setEditText(u("初一级"));
+    w.ComboBoxClass->setEditText(u("03班"));
+    click(w.BitBtnchaxun);
+    EXPECT_TRUE(w.model().isEmpty());
+    w.setDialogRunner([&](QDialog* d) {
+        auto* dlg = qobject_cast<TFormAddOneStu*>(d);
+        ASSERT_TRUE(dlg);
+        dlg->show();
+        EXPECT_EQ(dlg->ComboBoxGrade->currentText(), u("初一级"));
+        EXPECT_EQ(dlg->ComboBoxClass->currentText(), u("03班"));
+        EXPECT_EQ(dlg->ComboBoxSex->currentText(), u("男"));
+        QTest::keyClick(dlg->ComboBoxGrade->lineEdit(), Qt::Key_Return);
+        EXPECT_EQ(dlg->focusWidget(), dlg->ComboBoxClass);
+        QTest::keyClick(dlg->ComboBoxClass->lineEdit(), Qt::Key_Return);
+        EXPECT_EQ(dlg->focusWidget(), dlg->EditNumber);
+        QTest::keyClicks(dlg->EditNumber, QStringLiteral("7"));
+        QTest::keyClick(dlg->EditNumber, Qt::Key_Return);
+        EXPECT_EQ(dlg->focusWidget(), dlg->EditName);
+        dlg->EditName->insert(u("新生甲"));   // typed (QTest types only ASCII)
+        QTest::keyClick(dlg->EditName, Qt::Key_Return);
+        EXPECT_EQ(dlg->focusWidget(), dlg->ComboBoxSex);
+        dlg->ComboBoxSex->setCurrentIndex(1);
+        click(dlg->BitBtnSave);
+        EXPECT_TRUE(dlg->EditNumber->text().isEmpty());
+        EXPECT_TRUE(dlg->EditName->text().isEmpty());
+        EXPECT_EQ(dlg->ComboBoxClass->currentText(), u("03班"));
+        EXPECT_EQ(dlg->ComboBoxSex->currentText(), u("女"));
+        dlg->EditNumber->setText(QStringLiteral("7"));
+        dlg->EditName->setText(u("新生甲"));
+        click(dlg->BitBtnSave);
+        EXPECT_EQ(prompter.lastText(), u("初一级 03班 7号 新生甲 已经在 2026-2027 的学生资料中，没有重复添加。"));
+        dlg->EditNumber->setText(QStringLiteral("8"));
+        dlg->EditName->setText(u("新生乙"));
+        click(dlg->BitBtnSave);
+        EXPECT_EQ(dlg->saved(), 2);
+        click(dlg->BitBtnClose);
+    });
+    click(w.BitBtnAdd);
+    EXPECT_EQ(names(w.model().records()), (QStringList{u("新生甲"), u("新生乙")})) << "searched again";
+}
+
+TEST_P(StudentWindowsTest, ProfileWindowStartsOnTheHeadTeachersClassAndExportsTheShownColumns)
+{
+    member(u("陈老师"), u("班主任"));
+    headTeacher(u("陈老师"), u("初一级"), u("02班"));
+    TFormStudentSZiLiao w(s(), prompter, u("陈老师"));
+    prepare(w);
+    EXPECT_EQ(w.windowTitle(), u("学生常用资料"));
+    EXPECT_EQ(w.PageControl1->currentIndex(), 0);
+    EXPECT_FALSE(w.ComboBoxClass1->isEnabled());
+    EXPECT_FALSE(w.ComboBoxYears2->isEnabled());
+    EXPECT_EQ(w.ComboBoxGrade2->currentText(), u("初一级"));
+    EXPECT_EQ(w.ComboBoxClass1->currentText(), u("02班"));
+    EXPECT_EQ(names(w.statsModel().records()), QStringList{u("陈一")}) << "listed straight away";
+    EXPECT_EQ(w.ColumnSwitches.size(), 38);
+
+    click(w.BitBtnsaveas);
+    EXPECT_EQ(prompter.lastText(), u("请先查询学生记录！"));
+    click(w.BitBtn1);
+    ASSERT_EQ(w.profileModel().rowCount(), 1);
+    QTest::mouseClick(w.columnSwitch(u("身份证号码")), Qt::LeftButton);
+    QTest::mouseClick(w.columnSwitch(u("家长姓名")), Qt::LeftButton);
+    QTest::mouseClick(w.columnSwitch(u("电话")), Qt::LeftButton);
+    QTest::mouseClick(w.columnSwitch(u("电话")), Qt::LeftButton);
+    QTemporaryDir dir;
+    prompter.answer(dir.filePath(QStringLiteral("list")));
+    click(w.BitBtnsaveas);
+    EXPECT_EQ(prompter.lastText(), u("数据已经成功保存"));
+    const Sheet sheet = SheetReader::read(dir.filePath(QStringLiteral("list.xlsx")));
+    EXPECT_EQ(sheet.rows.value(0), (QStringList{u("级别"), u("班别"), u("学籍号"), u("学号"), u("姓名"), u("身份证号码"), u("家长姓名")}));
+    EXPECT_EQ(sheet.cell(1, 4), u("陈一"));
+    EXPECT_EQ(sheet.cell(1, 5), QStringLiteral("440106201301011234"));
+
+    // The editing tab: changing the sex enables 保存; saving writes the student only.
+    w.PageControl1->setCurrentIndex(1);
+    EXPECT_FALSE(w.ButtonSave->isEnabled());
+    EXPECT_EQ(w.LabelName->text(), u("陈一"));
+    w.ComboBoxSex->setCurrentIndex(1);
+    EXPECT_TRUE(w.ButtonSave->isEnabled());
+    click(w.ButtonSave);
+    EXPECT_FALSE(w.ButtonSave->isEnabled());
+    EXPECT_EQ(student(chen2).value(QStringLiteral("sex")).toString(), u("女"));
+    EXPECT_EQ(scoresOf(kYear, u("02班"), 1, u("陈一")), 1);
+    EXPECT_EQ(count(s(), QStringLiteral("select count(*) from stuscore where class=:c and sex=:s"),
+                    {{QStringLiteral("c"), u("02班")}, {QStringLiteral("s"), u("男")}}), 1);
+}
+
+TEST_P(StudentWindowsTest, ProfileWindowSelectorsFollowThePermission)
+{
+    member(u("registry"), u("office"));
+    s().exec(u("insert into teacherpowder(powdergroup,powderdetail) values('office','学籍管理')"));
+    headTeacher(u("registry"), u("初二级"), u("01班"));
+    {
+        TFormStudentSZiLiao w(s(), prompter, u("registry"));
+        EXPECT_TRUE(w.ComboBoxClass1->isEnabled());
+        EXPECT_EQ(w.ComboBoxGrade1->currentText(), u("初二级"));
+        EXPECT_EQ(names(w.statsModel().records()), QStringList{u("黄三")});
+    }
+    member(u("nobody"), u("staff"));
+    TFormStudentSZiLiao w(s(), prompter, u("nobody"));
+    EXPECT_FALSE(w.ComboBoxClass1->isEnabled());
+    EXPECT_TRUE(w.ComboBoxYears1->currentText().isEmpty());
+    EXPECT_TRUE(w.ComboBoxClass2->currentText().isEmpty());
+    EXPECT_TRUE(w.statsModel().isEmpty());
+}
+
+TEST_P(StudentWindowsTest, ScoreLineWindowStartsEditsAndClears)
+{
+    TFormStuQuXian w(s(), prompter);
+    prepare(w);
+    EXPECT_EQ(w.windowTitle(), u("考试区线设置"));
+    click(w.BitBtnStart);
+    EXPECT_FALSE(w.model().isOpen()) << "no grade or exam chosen";
+    w.ComboBoxGrade->setCurrentText(u("初一级"));
+    w.ComboBoxTestName->setCurrentText(u("期中考试"));
+    click(w.BitBtnStart);
+    ASSERT_EQ(w.model().rowCount(), 3);
+    RecordModel& m = w.model();
+    const int col = m.columnOf(QStringLiteral("quxian"));
+    EXPECT_FALSE(m.flags(m.index(0, 0)) & Qt::ItemIsEditable);
+    ASSERT_TRUE(m.setData(m.index(1, col), QStringLiteral("75"), Qt::EditRole));
+    w.DBGrid1->setCurrentIndex(m.index(1, col));
+    EXPECT_TRUE(m.submit()) << "what the grid does on Enter";
+    EXPECT_DOUBLE_EQ(s().scalar(QStringLiteral("select quxian from stuQuXian where subject=:s"), {{QStringLiteral("s"), u("数学")}}).toDouble(), 75);
+    prompter.answer(true);
+    click(w.BitBtnClear);
+    EXPECT_FALSE(w.model().isOpen());
+    EXPECT_EQ(count(s(), QStringLiteral("select count(*) from stuQuXian")), 0);
+}
+
+TEST_P(StudentWindowsTest, SubjectTeacherWindowPastesFromTheClipboard)
+{
+    addKid(s(), {kYear, u("初一级"), u("03班"), 1, u("甲"), e()});
+    addKid(s(), {kYear, u("初一级"), u("04班"), 1, u("乙"), e()});
+    TFormKeren w(s(), prompter);
+    prepare(w);
+    EXPECT_EQ(w.windowTitle(), u("科任资料"));
+    EXPECT_EQ(w.ComboBoxSubject->itemText(0), u("班主任"));
+    w.pasteText(u("王一"));
+    EXPECT_EQ(prompter.lastText(), u("请在上面的学期选择框中选择上学期、年级、科目"));
+    w.ComboBoxGrade->setCurrentText(u("初一级"));
+    w.ComboBoxSubject->setCurrentText(u("语文"));
+    w.pasteText(u("王一"));
+    EXPECT_EQ(prompter.lastText(), u("请先查询出数据"));
+    click(w.BitBtnStart);
+    ASSERT_EQ(w.model().rowCount(), 4);
+
+    QGuiApplication::clipboard()->setText(u("王一\r\n李二\r\n张三\r\n"));
+    w.setCurrentRow(1);
+    w.N1Click();
+    QStringList t;
+    for (const QSqlRecord& r : w.model().records()) t << r.value(QStringLiteral("teacher")).toString();
+    EXPECT_EQ(t, (QStringList{QString(), u("王一"), u("李二"), u("张三")}));
+
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QGuiApplication::clipboard()->setImage(picture);
+    w.N1Click();
+    EXPECT_EQ(prompter.lastText(), u("剪贴板中没有文字：请先到EXCEL中选择姓名整列按【复制】"));
+
+    // Changing the subject closes the grid.
+    w.ComboBoxSubject->setCurrentText(u("数学"));
+    EXPECT_FALSE(w.model().isOpen());
+}
+
+TEST(StudentRegistration, TheCommandsOpenTheirWindows)
+{
+    oa::test::SchoolDatabase db(Engine::SQLite);
+    ScriptedPrompter prompter;
+    FakeMachine machine;
+    Clock clock;
+    QTemporaryDir dir;
+    DesktopSettings desktop(dir.filePath(QStringLiteral("desktop.ini")));
+    WindowRegistry none;
+    TFMain main(prompter, machine, clock, desktop, none);
+    registerStudentWindows();
+    const QList<QPair<const char*, const char*>> cases = {
+        {win::StudentList, "TFormFindStudents"},
+        {win::StudentProfile, "TFormStudentSZiLiao"},
+        {win::ScoreLines, "TFormStuQuXian"},
+        {win::SubjectTeachers, "TFormKeren"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        const WindowRegistry::Entry* entry = WindowRegistry::global().find(QString::fromLatin1(c.first));
+        ASSERT_TRUE(entry);
+        const WindowContext ctx{db.session(), prompter, clock, machine, desktop, main, QString()};
+        std::unique_ptr<QWidget> w(entry->factory(ctx, nullptr));
+        ASSERT_TRUE(w);
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        EXPECT_EQ(w->objectName(), QString::fromLatin1(c.second));
+        EXPECT_TRUE(w->windowState() & Qt::WindowMaximized);
+    }
+    EXPECT_TRUE(prompter.shown().isEmpty());
+}
+
+OA_INSTANTIATE_ENGINES(StudentWindowsTest);
