@@ -7,7 +7,6 @@
 #include "common/ui/Prompter.h"
 #include "registrar/exams/ExamText.h"
 
-#include <QCollator>
 #include <QHash>
 #include <QMap>
 #include <algorithm>
@@ -403,11 +402,15 @@ RoomStatistics roomStatistics(Session& s, const QString& years, const QString& g
                                       params))
         out.seats << QVariantList{r.value(1), r.value(0)};
     // Rooms are text: "10" comes after "9", and students without a room or seat come first.
-    QCollator numeric;
-    numeric.setNumericMode(true);
-    std::sort(out.rooms.begin(), out.rooms.end(), [&](const QVariantList& a, const QVariantList& b) {
+    // (QCollator's numeric mode needs ICU, which not every Qt has: compare whole numbers ourselves.)
+    std::sort(out.rooms.begin(), out.rooms.end(), [](const QVariantList& a, const QVariantList& b) {
         if (a[0].isNull() != b[0].isNull()) return a[0].isNull();
-        return numeric.compare(fieldText(a[0]), fieldText(b[0])) < 0;
+        const QString x = fieldText(a[0]), y = fieldText(b[0]);
+        bool xn = false, yn = false;
+        const qlonglong xv = x.trimmed().toLongLong(&xn), yv = y.trimmed().toLongLong(&yn);
+        if (xn && yn && xv != yv) return xv < yv;
+        if (xn != yn) return xn;   // numbered rooms before named ones
+        return x < y;
     });
     std::sort(out.seats.begin(), out.seats.end(), [](const QVariantList& a, const QVariantList& b) {
         if (a[0].isNull() != b[0].isNull()) return a[0].isNull();
