@@ -5,10 +5,12 @@
 #include "common/sheets/Sheet.h"
 #include "common/sheets/SheetWriter.h"
 #include "common/ui/Prompter.h"
+#include "registrar/exams/BatchUpdate.h"
 #include "registrar/exams/ExamText.h"
 
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <algorithm>
 
 namespace oa {
@@ -26,6 +28,10 @@ Params keyParams(const SeatingKey& k)
 {
     return {{QStringLiteral("years"), k.years}, {QStringLiteral("grade"), k.grade}, {QStringLiteral("testname"), k.testName}};
 }
+
+// Text values are cast wider than any column they go to: a value too long for its column is then refused by
+// the column rather than cut short by the cast.
+const QString kText = QStringLiteral("varchar(250)");
 
 QVariant nullInt() { return QVariant(QMetaType::fromType<int>()); }
 QVariant nullDouble() { return QVariant(QMetaType::fromType<double>()); }
@@ -165,8 +171,7 @@ bool SeatingService::referenceScores(const SeatingKey& list, const SeatingKey& s
         sums.insert(key, r.value(byUnifiedNumber ? 1 : 3));
     }
 
-    Transaction tx(s_);
-    Statement up(s_, QStringLiteral("update stuKaoHao set 分数=:fenshu where id=:id"));
+    QList<RowUpdate> updates;
     for (const QSqlRecord& r : rows_) {
         QVariant v;
         if (byUnifiedNumber) {
@@ -176,10 +181,10 @@ bool SeatingService::referenceScores(const SeatingKey& list, const SeatingKey& s
         } else if (!r.value(Number).isNull()) {
             v = sums.value(keyOf(fieldText(r.value(Class)), r.value(Number).toLongLong(), fieldText(r.value(Name))));
         }
-        up.bind(QStringLiteral("fenshu"), v.isNull() ? nullDouble() : QVariant(v.toDouble()))
-            .bind(QStringLiteral("id"), r.value(Id))
-            .exec();
+        updates << RowUpdate{r.value(Id), {v.isNull() ? nullDouble() : QVariant(v.toDouble())}};
     }
+    Transaction tx(s_);
+    updateById(s_, QStringLiteral("stuKaoHao"), {{QStringLiteral("分数"), QStringLiteral("float")}}, updates);
     tx.commit();
     open(list);
     return true;
@@ -207,7 +212,7 @@ bool SeatingService::examNumbers(const SeatingKey& k, const ExamNumberFields& f)
     if (!n) { p_.error(QStringLiteral("学号位数要以数字开头，例如“2位学号”！")); return false; }
     open(k);
     if (rows_.isEmpty()) { p_.error(kNoList); return false; }
-    QList<QPair<QVariant, QString>> numbers;
+    QList<RowUpdate> numbers;
     for (const QSqlRecord& r : rows_) {
         const QString kaohao = examNumber(f, *c, *n, fieldText(r.value(Class)), r.value(Number));
         // The column holds 50 bytes: a check before the save, so no row is changed.
@@ -215,11 +220,10 @@ bool SeatingService::examNumbers(const SeatingKey& k, const ExamNumberFields& f)
             p_.error(QStringLiteral("考号“%1”太长，不能超过50个字节（一个汉字占两个）！").arg(kaohao));
             return false;
         }
-        numbers << qMakePair(r.value(Id), kaohao);
+        numbers << RowUpdate{r.value(Id), {kaohao}};
     }
     Transaction tx(s_);
-    Statement up(s_, QStringLiteral("update stuKaoHao set 考号=:kaohao where id=:id"));
-    for (const auto& [id, kaohao] : numbers) up.bind(QStringLiteral("kaohao"), kaohao).bind(QStringLiteral("id"), id).exec();
+    updateById(s_, QStringLiteral("stuKaoHao"), {{QStringLiteral("考号"), kText}}, numbers);
     tx.commit();
     open(k);
     return true;
@@ -275,13 +279,12 @@ bool SeatingService::randomKeys(const SeatingKey& k, const QString& seatsPerRoom
     if (rows_.isEmpty()) { p_.error(kNoList); return false; }
     QRandomGenerator rng(seed_());
     const std::vector<int> lines = groupLines(int(rows_.size()), *s, rng);
-    Transaction tx(s_);
-    Statement up(s_, QStringLiteral("update stuKaoHao set 随机试室号=:room, 随机座位号=:seat where id=:id"));
+    QList<RowUpdate> keys;
     for (int i = 0; i < rows_.size(); ++i)
-        up.bind(QStringLiteral("room"), lines[size_t(i) + 1])
-            .bind(QStringLiteral("seat"), int(rng.bounded(1000u)))
-            .bind(QStringLiteral("id"), rows_[i].value(Id))
-            .exec();
+        keys << RowUpdate{rows_[i].value(Id), {lines[size_t(i) + 1], int(rng.bounded(1000u))}};
+    Transaction tx(s_);
+    updateById(s_, QStringLiteral("stuKaoHao"),
+               {{QStringLiteral("随机试室号"), QStringLiteral("int")}, {QStringLiteral("随机座位号"), QStringLiteral("int")}}, keys);
     tx.commit();
     open(k);
     return true;
@@ -298,16 +301,14 @@ bool SeatingService::seats(const SeatingKey& k, SeatOrder order, const QString& 
     if (rows_.isEmpty()) { p_.error(kNoList); return false; }
     QMap<int, int> perRoom;
     {
-        Transaction tx(s_);
-        Statement up(s_, QStringLiteral("update stuKaoHao set 试室号=:room, 座位号=:seat where id=:id"));
+        QList<RowUpdate> seats;
         for (int i = 0; i < rows_.size(); ++i) {
             const int room = *r0 + i / *s;
             ++perRoom[room];
-            up.bind(QStringLiteral("room"), QString::number(room))
-                .bind(QStringLiteral("seat"), i % *s + 1)
-                .bind(QStringLiteral("id"), rows_[i].value(Id))
-                .exec();
+            seats << RowUpdate{rows_[i].value(Id), {QString::number(room), i % *s + 1}};
         }
+        Transaction tx(s_);
+        updateById(s_, QStringLiteral("stuKaoHao"), {{QStringLiteral("试室号"), kText}, {QStringLiteral("座位号"), QStringLiteral("int")}}, seats);
         tx.commit();
     }
     QStringList parts;
@@ -328,20 +329,34 @@ bool SeatingService::writeBack(const SeatingKey& k)
     {
         // Only the three seating columns change; a student deleted since the list was made is reported.
         Transaction tx(s_);
-        Statement up(s_, QStringLiteral("update students set kaohao=:kaohao, shishihao=:shishihao, zuoweihao=:zuoweihao where id=:sid"));
+        QSet<int> present;
+        Params ids;
+        const auto findIds = [&] {
+            QStringList marks;
+            for (const auto& p : ids) marks << QLatin1Char(':') + p.first;
+            for (const QSqlRecord& r : s_.rows(QStringLiteral("select id from students where id in (") + marks.join(QLatin1Char(',')) + QLatin1Char(')'), ids))
+                present.insert(r.value(0).toInt());
+            ids.clear();
+        };
         for (const QSqlRecord& r : rows_) {
-            if (r.value(Sid).isNull()) {
+            if (r.value(Sid).isNull()) continue;
+            ids << qMakePair(QStringLiteral("id%1").arg(ids.size()), QVariant(r.value(Sid).toInt()));
+            if (ids.size() == 1000) findIds();
+        }
+        if (!ids.isEmpty()) findIds();
+        QList<RowUpdate> updates;
+        for (const QSqlRecord& r : rows_) {
+            if (r.value(Sid).isNull() || !present.contains(r.value(Sid).toInt())) {
                 missing << QStringLiteral("学生表找不到") + fieldText(r.value(Name));
                 continue;
             }
-            up.bind(QStringLiteral("kaohao"), r.value(KaoHao))
-                .bind(QStringLiteral("shishihao"), r.value(Room))
-                .bind(QStringLiteral("zuoweihao"), r.value(Seat).isNull() ? nullInt() : QVariant(r.value(Seat).toInt()))
-                .bind(QStringLiteral("sid"), r.value(Sid).toInt())
-                .exec();
-            if (up.rowsAffected() > 0) ++written_;
-            else missing << QStringLiteral("学生表找不到") + fieldText(r.value(Name));
+            updates << RowUpdate{r.value(Sid).toInt(), {r.value(KaoHao).isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(fieldText(r.value(KaoHao))),
+                                                       r.value(Room).isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(fieldText(r.value(Room))),
+                                                       r.value(Seat).isNull() ? nullInt() : QVariant(r.value(Seat).toInt())}};
         }
+        written_ = updateById(s_, QStringLiteral("students"),
+                              {{QStringLiteral("kaohao"), kText}, {QStringLiteral("shishihao"), kText}, {QStringLiteral("zuoweihao"), QStringLiteral("int")}},
+                              updates);
         tx.commit();
     }
     const QString done = QStringLiteral("已经更新学生表：%1人").arg(written_);
