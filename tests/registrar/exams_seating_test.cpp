@@ -462,3 +462,26 @@ TEST_P(SeatingTest, RoomStatisticsCountStudentsAndSumSeats)
 }
 
 OA_INSTANTIATE_ENGINES(SeatingTest);
+
+TEST_P(SeatingTest, AGradeLargerThanOneUpdateStatementIsSeatedWhole)
+{
+    // More rows than one batched update holds, so the steps run over several statements.
+    addGrade(s(), 1100, 50);
+    ASSERT_TRUE(svc->load(kKey));
+    ASSERT_TRUE(svc->examNumbers(kKey, {}));
+    ASSERT_TRUE(svc->randomKeys(kKey, u("30")));
+    ASSERT_TRUE(svc->seats(kKey, SeatOrder::Random, u("1"), u("30")));
+    ASSERT_TRUE(svc->writeBack(kKey));
+    EXPECT_EQ(svc->lastWritten(), 1100);
+    QSet<QString> places;
+    for (const QSqlRecord& r : svc->open(kKey)) {
+        EXPECT_FALSE(fieldText(r.value(SeatingService::KaoHao)).isEmpty());
+        places.insert(fieldText(r.value(SeatingService::Room)) + u("-") + fieldText(r.value(SeatingService::Seat)));
+    }
+    EXPECT_EQ(places.size(), 1100) << "every student has a seat of their own";
+    EXPECT_EQ(count(s(), QStringLiteral("select count(*) from students where shishihao='37' and zuoweihao between 1 and 20")), 20);
+    EXPECT_EQ(count(s(), QStringLiteral("select count(*) from students where zuoweihao is null or kaohao='OLD'")), 0);
+    EXPECT_EQ(count(s(), QStringLiteral("select count(*) from students where kaohao=:k and Uname=:n"),
+                    {{QStringLiteral("k"), u("20150122050")}, {QStringLiteral("n"), u("学生1100")}}),
+              1);
+}
