@@ -7,6 +7,7 @@
 #include "registrar/imports/ImportRegistration.h"
 #include "registrar/scores/ScoreRegistration.h"
 #include "registrar/students/StudentRegistration.h"
+#include "registrar/exams/ExamRegistration.h"
 
 #include "common/platform/HelpWithoutDisplay.h"
 
@@ -27,6 +28,7 @@ void registerWindows()
     oa::registerImportHelpPages();
     oa::registerScoreWindows();
     oa::registerStudentWindows();
+    oa::registerExamWindows();
 }
 
 }  // namespace

@@ -1,0 +1,235 @@
+#include "registrar/exams/TFormKaoShiSheZhi.h"
+
+#include "common/db/Session.h"
+#include "common/ui/Prompter.h"
+#include "registrar/exams/RowsModel.h"
+#include "registrar/exams/TFormKaoShiMingXi.h"
+#include "registrar/shell/ListHelpers.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace oa {
+
+namespace {
+enum { CId, CName, CGrade, CClass, CSubject, CPaper, CState, CBegin, CEnd };
+QVariant when(const QVariant& v)
+{
+    if (v.isNull()) return v;
+    const QDateTime t = toDateTime(v);
+    return t.isValid() ? QVariant(t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))) : v;
+}
+}  // namespace
+
+TFormKaoShiSheZhi::TFormKaoShiSheZhi(Session& s, Prompter& p, const QString& teacher, QWidget* parent, SeedSource seed)
+    : QWidget(parent), p_(p), svc_(std::make_unique<ExamControl>(s, p, teacher, std::move(seed)))
+{
+    setObjectName(QStringLiteral("TFormKaoShiSheZhi"));
+    setWindowTitle(QStringLiteral("考试控制页面"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    EditName = new QLineEdit(this);
+    cbxGrade = new QComboBox(this);
+    cbxClass = new QComboBox(this);
+    cbxSubject = new QComboBox(this);
+    cbxPaper = new QComboBox(this);
+    for (QComboBox* c : {cbxGrade, cbxClass, cbxSubject, cbxPaper}) c->setMinimumWidth(110);
+    BitBtnprepare = new QPushButton(QStringLiteral("生成试卷"), this);
+    Button1 = new QPushButton(QStringLiteral("填"), this);
+    BitBtnDel = new QPushButton(QStringLiteral("删除试卷"), this);
+    BitBtnBeginKaoShi = new QPushButton(QStringLiteral("开始考试"), this);
+    BitBtnTingzhi = new QPushButton(QStringLiteral("关闭考试"), this);
+    BitBtnExit = new QPushButton(QStringLiteral("退出"), this);
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+    model_ = new RowsModel({QStringLiteral("编号"), QStringLiteral("考试名称"), QStringLiteral("级别"), QStringLiteral("班别"),
+                            QStringLiteral("科目"), QStringLiteral("题库"), QStringLiteral("考试状态"), QStringLiteral("开始时间"),
+                            QStringLiteral("结束时间")},
+                           this);
+    DBGrid1 = new QTableView(this);
+    DBGrid1->setModel(model_);
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1->verticalHeader()->setDefaultSectionSize(22);
+
+    auto* inputs = new QGridLayout;
+    const QList<QPair<QString, QWidget*>> fields = {{QStringLiteral("考试名称"), EditName}, {QStringLiteral("级别"), cbxGrade},
+                                                     {QStringLiteral("班别"), cbxClass},     {QStringLiteral("科目"), cbxSubject},
+                                                     {QStringLiteral("题库"), cbxPaper}};
+    for (int i = 0; i < fields.size(); ++i) {
+        inputs->addWidget(new QLabel(fields[i].first, this), 0, i);
+        inputs->addWidget(fields[i].second, 1, i);
+    }
+    inputs->addWidget(Button1, 1, int(fields.size()));
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {BitBtnprepare, BitBtnDel, BitBtnBeginKaoShi, BitBtnTingzhi}) buttons->addWidget(b);
+    buttons->addStretch(1);
+    buttons->addWidget(BitBtnExit);
+    auto* v = new QVBoxLayout(this);
+    v->addLayout(inputs);
+    v->addLayout(buttons);
+    v->addWidget(ProgressBar1);
+    v->addWidget(new QLabel(QStringLiteral("双击一个考试查看考试情况明细。"), this));
+    v->addWidget(DBGrid1, 1);
+
+    connect(cbxSubject, &QComboBox::currentTextChanged, this, [this] { cbxSubjectChange(); });
+    connect(cbxGrade, &QComboBox::currentTextChanged, this, [this] { cbxSubjectChange(); });
+    connect(BitBtnprepare, &QPushButton::clicked, this, [this] { BitBtnprepareClick(); });
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(BitBtnDel, &QPushButton::clicked, this, [this] { BitBtnDelClick(); });
+    connect(BitBtnBeginKaoShi, &QPushButton::clicked, this, [this] { BitBtnBeginKaoShiClick(); });
+    connect(BitBtnTingzhi, &QPushButton::clicked, this, [this] { BitBtnTingzhiClick(); });
+    connect(BitBtnExit, &QPushButton::clicked, this, [this] { close(); });
+    connect(DBGrid1, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { DBGrid1DblClick(i.row()); });
+    run([this] { FormShow(); });
+}
+
+TFormKaoShiSheZhi::~TFormKaoShiSheZhi() = default;
+
+void TFormKaoShiSheZhi::run(const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const DbError& e) {
+        ProgressBar1->setValue(0);
+        p_.error(e.message());
+    }
+}
+
+void TFormKaoShiSheZhi::FormShow()
+{
+    Session& s = svc_->session();
+    FillVarList(s, QStringLiteral("grade"), cbxGrade);
+    FillVarList(s, QStringLiteral("class"), cbxClass);
+    FillVarList(s, QStringLiteral("beikezu"), cbxSubject);
+    for (QComboBox* c : {cbxGrade, cbxClass, cbxSubject, cbxPaper}) c->setCurrentIndex(-1);
+    refresh(false);
+}
+
+void TFormKaoShiSheZhi::refresh(bool all)
+{
+    all_ = all;
+    QList<QVariantList> rows;
+    for (const QSqlRecord& r : svc_->exams(all)) {
+        QVariantList row;
+        for (int c = 0; c < 9; ++c) row << (c >= CBegin ? when(r.value(c)) : r.value(c));
+        rows << row;
+    }
+    model_->setRows(rows);
+}
+
+void TFormKaoShiSheZhi::cbxSubjectChange()
+{
+    run([this] {
+        cbxPaper->clear();
+        if (cbxGrade->currentText().isEmpty() || cbxSubject->currentText().isEmpty()) return;
+        cbxPaper->addItems(svc_->papers(cbxGrade->currentText(), cbxSubject->currentText()));
+        cbxPaper->setCurrentIndex(-1);
+    });
+}
+
+std::optional<int> TFormKaoShiSheZhi::selectedExam() const
+{
+    const int row = DBGrid1->currentIndex().row();
+    if (row < 0 || row >= model_->rowCount()) return std::nullopt;
+    return model_->rows()[row][CId].toInt();
+}
+
+void TFormKaoShiSheZhi::BitBtnprepareClick()
+{
+    run([this] {
+        const ExamInputs in{EditName->text(), cbxGrade->currentText(), cbxClass->currentText(), cbxSubject->currentText(),
+                            cbxPaper->currentText()};
+        const auto id = svc_->generate(in, [this](int done, int total) {
+            ProgressBar1->setMaximum(std::max(1, total));
+            ProgressBar1->setValue(done);
+        });
+        ProgressBar1->setValue(0);
+        if (id) refresh(true);
+    });
+}
+
+void TFormKaoShiSheZhi::Button1Click()
+{
+    const int row = DBGrid1->currentIndex().row();
+    if (row < 0 || row >= model_->rowCount()) return;
+    EditName->setText(model_->text(row, CName));
+    cbxGrade->setCurrentText(model_->text(row, CGrade));
+    cbxClass->setCurrentText(model_->text(row, CClass));
+    cbxSubject->setCurrentText(model_->text(row, CSubject));
+    const QString paper = model_->text(row, CPaper);
+    const int i = cbxPaper->findText(paper);
+    if (i >= 0) cbxPaper->setCurrentIndex(i);
+    else {
+        // A paper deleted since: the exam still names it.
+        cbxPaper->addItem(paper);
+        cbxPaper->setCurrentIndex(cbxPaper->count() - 1);
+    }
+}
+
+void TFormKaoShiSheZhi::BitBtnDelClick()
+{
+    run([this] {
+        const auto id = selectedExam();
+        if (!id) {
+            p_.message(QStringLiteral("删除试卷"), QStringLiteral("请先在表中选择一个考试！"), Prompter::Icon::Warning);
+            return;
+        }
+        if (svc_->remove(*id)) refresh(true);
+    });
+}
+
+void TFormKaoShiSheZhi::BitBtnBeginKaoShiClick()
+{
+    run([this] {
+        const auto id = selectedExam();
+        if (!id) {
+            p_.message(QStringLiteral("开始考试"), QStringLiteral("请先在表中选择一个考试！"), Prompter::Icon::Warning);
+            return;
+        }
+        const int row = DBGrid1->currentIndex().row();
+        svc_->open(*id);
+        refresh(all_);
+        DBGrid1->setCurrentIndex(model_->index(row, 0));
+    });
+}
+
+void TFormKaoShiSheZhi::BitBtnTingzhiClick()
+{
+    run([this] {
+        const auto id = selectedExam();
+        if (!id) {
+            p_.message(QStringLiteral("关闭考试"), QStringLiteral("请先在表中选择一个考试！"), Prompter::Icon::Warning);
+            return;
+        }
+        const int row = DBGrid1->currentIndex().row();
+        svc_->close(*id);
+        refresh(all_);
+        DBGrid1->setCurrentIndex(model_->index(row, 0));
+    });
+}
+
+TFormKaoShiMingXi* TFormKaoShiSheZhi::DBGrid1DblClick(int row)
+{
+    if (row < 0 || row >= model_->rowCount()) return nullptr;
+    try {
+        auto* w = new TFormKaoShiMingXi(*svc_, model_->rows()[row][CId].toInt(), model_->text(row, CName),
+                                        model_->text(row, CSubject), model_->text(row, CPaper), this);
+        w->open();
+        return w;
+    } catch (const DbError& e) {
+        p_.error(e.message());
+        return nullptr;
+    }
+}
+
+}  // namespace oa
