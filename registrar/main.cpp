@@ -8,6 +8,7 @@
 #include "registrar/scores/ScoreRegistration.h"
 #include "registrar/students/StudentRegistration.h"
 #include "registrar/exams/ExamRegistration.h"
+#include "registrar/staff/StaffRegistration.h"
 
 #include "common/platform/HelpWithoutDisplay.h"
 
@@ -29,6 +30,7 @@ void registerWindows()
     oa::registerScoreWindows();
     oa::registerStudentWindows();
     oa::registerExamWindows();
+    oa::registerStaffWindows();
 }
 
 }  // namespace
