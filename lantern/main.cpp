@@ -60,7 +60,7 @@ int screenshots(const QString& folder, const QString& tno, const QString& passwo
         return 1;
     }
     core.lianjie();
-    if (core.state().connResult != QLatin1String("ok")) {
+    if (core.state().connResult != ConnResult::Ok) {
         err(QStringLiteral("cannot connect: %1").arg(core.link().lastError()));
         return 1;
     }

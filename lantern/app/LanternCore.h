@@ -54,13 +54,16 @@ public:
     ContactService* contacts() { return contacts_.get(); }
     MessageService* messages() { return messages_.get(); }
 
+    // The timers keep the school's names. TimerTime: the one-second clock. TimerCheck: the 20-minute counter
+    // refresh. TimerOANew: the web site's refresh signals. TimerZhuangTai (zhuangtai, "state"): the contact
+    // list and the idle detector. Timerlogout: heartbeat and presence sweep. TimerMSG: the message poll.
     QTimer TimerTime, TimerCheck, TimerOANew, TimerZhuangTai, Timerlogout, TimerMSG;
     void startTimers();            // the ones enabled when the main window is created
 
     // Start-up, connection, login.
     void firstShow();
-    void lianjie();
-    void zailianjie();
+    void lianjie();                // lianjie, "connect": the first connection of the process
+    void zailianjie();             // zailianjie, "connect again": close and reopen after a lost connection
     // The server-address dialog connected: go on with that session at once.
     void serverChanged(std::unique_ptr<Session> s);
     void afterLoginSetup();
@@ -70,8 +73,8 @@ public:
     // Timer work.
     void tickClock();
     void tickCheck() { refreshCounters(); }
-    void tickOANew();
-    void tickZhuangTai();
+    void tickOANew();              // poll OALumoShow, the web site's "refresh now" rows
+    void tickZhuangTai();          // zhuangtai, "state": refresh the contact list, then idle detection
     void tickHeartbeat();
     bool tickSweep(const QDateTime& now);
     void tickIdle();

@@ -6,6 +6,7 @@
 #include <QSystemTrayIcon>
 #include <QWidget>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -83,6 +84,17 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    // One builder per panel, top to bottom, then the wiring.
+    QWidget* buildCounterStrip();
+    QWidget* buildTitleArea();
+    QWidget* buildContactArea();
+    QWidget* buildReminderArea();
+    QHBoxLayout* buildButtonRow();
+    void buildMenus();
+    void buildTray();
+    void connectControls();
+    void connectCore();
+
     void showContacts(const QList<Contact>& list, const QString& summary);
     void clearContacts();
     void showGroups(const QList<ContactGroup>& groups);
