@@ -9,6 +9,8 @@
 #include "lantern/app/TFMain.h"
 #include "common/ui/TFormSetServerIP.h"
 #include "lantern/login/TFrmLogin.h"
+#include "lantern/notify/Notifier.h"
+#include "lantern/notify/TFormTiXing.h"
 
 #include "common/platform/HelpWithoutDisplay.h"
 
@@ -182,6 +184,9 @@ int main(int argc, char** argv)
     ServerAddressSetup servers(prompter, ServerDialogProgram::Lantern, settingsPath);
     TFMain main(core, login, servers);
     prompter.setParent(&main);
+    Notifier notifier(core, prompter);
+    TFormTiXing reminder;
+    main.attachNotifier(notifier, &reminder);
 
     bool ending = false;
     core.endProgram = [&] {

@@ -190,6 +190,7 @@ void LanternCore::afterLoginSetup()
     emit sharedHostAvailable(!st_.sharedHostAddress.isEmpty());
     emit titleChanged(st_.tname);
     if (outcome == PresenceService::Setup::Completed) loadGroups();
+    startClock();
     st_.firstShow = FirstShow::Done;
     refreshCounters();
     if (st_.pending && st_.soundOn) emit playLoginSound();
@@ -231,12 +232,33 @@ void LanternCore::closing()
 
 // ---- timers ----------------------------------------------------------------------------------------
 
+void LanternCore::startClock()
+{
+    clockBase_ = st_.serverClock;
+    secondsOfDayBase_ = st_.secondsOfDay;
+    elapsed_.start();
+    lastMinute_ = clockBase_.isValid() ? clockBase_.toSecsSinceEpoch() / 60 : -1;
+}
+
 void LanternCore::tickClock()
 {
-    if (st_.serverClock.isValid()) st_.serverClock = st_.serverClock.addSecs(1);
-    ++st_.secondsOfDay;
+    if (!clockBase_.isValid()) {
+        ++st_.secondsOfDay;
+        emit clockTicked(st_.secondsOfDay);
+        return;
+    }
+    const qint64 ms = elapsedMs ? elapsedMs() : elapsed_.elapsed();
+    st_.serverClock = clockBase_.addMSecs(ms);
+    st_.secondsOfDay = secondsOfDayBase_ + ms / 1000;
     emit clockTicked(st_.secondsOfDay);
-    if (st_.secondsOfDay % 60 == 0 && calendarReminder) calendarReminder();
+    // Once per minute boundary crossed; after a long stall (a suspended desktop) only the latest minute.
+    const qint64 minute = st_.serverClock.toSecsSinceEpoch() / 60;
+    if (minute > lastMinute_) {
+        lastMinute_ = minute;
+        QDateTime whole = st_.serverClock;
+        whole.setTime(QTime(whole.time().hour(), whole.time().minute()));
+        if (calendarReminder) calendarReminder(whole);
+    }
 }
 
 bool LanternCore::linkLost() const { return st_.connResult == ConnResult::Ok && !link_.isOpen(); }
@@ -310,7 +332,22 @@ void LanternCore::refreshCounters()
         return;
     }
     emit trayIconReset();
+    restartStoppedTimers();
 }
+
+void LanternCore::restartStoppedTimers()
+{
+    // A failure stopped the timers and the reconnection did not bring them back (it failed, or the failure
+    // was one that does not reconnect): a refresh that works is the connection back.
+    if (st_.firstShow != FirstShow::Done || TimerOANew.isActive()) return;
+    TimerCheck.start();
+    TimerOANew.start();
+    TimerZhuangTai.start();
+    Timerlogout.start();
+    emit onlineShown();
+}
+
+void LanternCore::timerWorkFailed() { lostConnection(); }
 
 void LanternCore::trayClicked(bool mainWindowActive)
 {

@@ -3,6 +3,8 @@
 #include "lantern/app/Dragger.h"
 #include "lantern/app/Pictures.h"
 #include "lantern/login/TFrmLogin.h"
+#include "lantern/notify/Notifier.h"
+#include "lantern/notify/TFormTiXing.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -439,6 +441,49 @@ void TFMain::setTrayCycling(bool on)
 {
     if (on) trayCycle_.start();
     else trayCycle_.stop();
+}
+
+bool TFMain::trayCycling() const { return trayCycle_.isActive(); }
+
+void TFMain::attachNotifier(Notifier& n, TFormTiXing* reminder)
+{
+    connect(&n, &Notifier::countersShown, this, &TFMain::showCounters);
+    connect(&n, &Notifier::affairShown, this, &TFMain::showAffair);
+    connect(&n, &Notifier::lessonsShown, this, &TFMain::showLessons);
+    connect(&n, &Notifier::trayCycling, this, &TFMain::setTrayCycling);
+    connect(&n, &Notifier::showWanted, this, [this] {
+        if (!(isActiveWindow() && isVisible())) bringForward();
+    });
+    if (reminder) connect(&n, &Notifier::reminderDue, reminder, &TFormTiXing::showEntry);
+}
+
+void TFMain::showCounters(const Counters& c)
+{
+    LabelNotice->setText(c.notices);
+    LabelMail->setText(c.mails);
+    LabelSms->setText(c.messages);
+    LabelWork->setText(c.work > 0 ? QString::number(c.work) : QString());
+    LabelWork->setVisible(c.work > 0);
+}
+
+void TFMain::showAffair(const QString& line)
+{
+    LabelAffair->setText(line);
+    if (line.isEmpty()) {
+        LabelAffair->setMinimumWidth(0);
+        LabelAffair->setMaximumWidth(QWIDGETSIZE_MAX);
+    } else {
+        LabelAffair->setFixedWidth(260);
+    }
+    LabelAffairCaption->setVisible(!line.isEmpty());
+}
+
+void TFMain::showLessons(const QString& text)
+{
+    // Each lesson ends with a carriage return, as the school's other desktops write it.
+    QString shown = text;
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    LabelLessons->setText(shown.trimmed());
 }
 
 void TFMain::showContacts(const QList<Contact>& list, const QString& summary)

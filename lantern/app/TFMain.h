@@ -19,6 +19,9 @@ class QTreeWidgetItem;
 namespace oa::lantern {
 
 class TFrmLogin;
+class Notifier;
+class TFormTiXing;
+struct Counters;
 
 // Lantern's main window: the counter strip, the title with the logo and the member's name, colleagues by
 // group with a search, the reminder area and the button row; a tray icon when the desktop has a tray.
@@ -51,6 +54,13 @@ public:
 
     // Tray picture cycling (the reminders switch it on).
     void setTrayCycling(bool on);
+    bool trayCycling() const;
+    // The counter strip, the personal affair and the timetable follow the notifier; its reminders open the
+    // reminder window.
+    void attachNotifier(Notifier& n, TFormTiXing* reminder);
+    void showCounters(const Counters& c);
+    void showAffair(const QString& line);
+    void showLessons(const QString& text);
 
     QLabel* LabelNotice = nullptr;     // counter strip: 通知 / 邮件 / 短信 / 事务
     QLabel* LabelMail = nullptr;
