@@ -9,6 +9,8 @@
 #include "lantern/app/TFMain.h"
 #include "common/ui/TFormSetServerIP.h"
 #include "lantern/login/TFrmLogin.h"
+#include "lantern/notify/Notifier.h"
+#include "lantern/notify/TFormTiXing.h"
 
 #include "common/platform/HelpWithoutDisplay.h"
 
@@ -61,7 +63,7 @@ int screenshots(const QString& folder, const QString& tno, const QString& passwo
         return 1;
     }
     core.lianjie();
-    if (core.state().connResult != QLatin1String("ok")) {
+    if (core.state().connResult != ConnResult::Ok) {
         err(QStringLiteral("cannot connect: %1").arg(core.link().lastError()));
         return 1;
     }
@@ -184,6 +186,9 @@ int main(int argc, char** argv)
     ServerAddressSetup servers(prompter, ServerDialogProgram::Lantern, settingsPath);
     TFMain main(core, login, servers);
     prompter.setParent(&main);
+    Notifier notifier(core, prompter);
+    TFormTiXing reminder;
+    main.attachNotifier(notifier, &reminder);
 
     bool ending = false;
     core.endProgram = [&] {

@@ -90,20 +90,20 @@ void LanternCore::lianjie()
         }
     }
     if (link_.open() == LanternLink::Result::Ok) {
-        st_.connResult = QStringLiteral("ok");
+        st_.connResult = ConnResult::Ok;
         st_.serverAddress = link_.serverAddress();
         ensureServices();
         return;
     }
     TimerCheck.stop();
-    st_.connResult = QStringLiteral("Notok");
+    st_.connResult = ConnResult::NotOk;
     if (serverDialog && !serverDialog()) {
         if (endProgram) endProgram();
         return;
     }
     // The dialog connected to the address just typed: go on to the login instead of an empty window.
     if (link_.isOpen()) {
-        st_.connResult = QStringLiteral("ok");
+        st_.connResult = ConnResult::Ok;
         st_.serverAddress = link_.serverAddress();
         ensureServices();
     }
@@ -117,7 +117,7 @@ void LanternCore::zailianjie()
         TimerCheck.stop();
         return;
     }
-    st_.connResult = QStringLiteral("ok");
+    st_.connResult = ConnResult::Ok;
     st_.serverAddress = link_.serverAddress();
     ensureServices();
     TimerCheck.start();
@@ -127,7 +127,7 @@ void LanternCore::zailianjie()
     Timerlogout.start();
     emit onlineShown();
     refreshContacts();
-    if (presence_ && !st_.tname.isEmpty()) presence_->setOwnState(QString::fromLatin1(kOnline));
+    if (presence_ && !st_.tname.isEmpty()) presence_->setOwnState(presenceCode(Presence::Online));
     emit reconnected();
     if (messages_) messages_->listen();
 }
@@ -164,9 +164,9 @@ bool LanternCore::runLoginWindow(bool switching)
 
 void LanternCore::firstShow()
 {
-    if (st_.firstShow != 1) return;
-    if (st_.connResult.isEmpty()) lianjie();
-    if (st_.connResult != QLatin1String("ok")) return;
+    if (st_.firstShow != FirstShow::Pending) return;
+    if (st_.connResult == ConnResult::None) lianjie();
+    if (st_.connResult != ConnResult::Ok) return;
     ensureServices();
     bool loggedIn = false;
     switch (login_->tryAutoLogin()) {
@@ -190,10 +190,11 @@ void LanternCore::afterLoginSetup()
     emit sharedHostAvailable(!st_.sharedHostAddress.isEmpty());
     emit titleChanged(st_.tname);
     if (outcome == PresenceService::Setup::Completed) loadGroups();
-    st_.firstShow = 100;
+    startClock();
+    st_.firstShow = FirstShow::Done;
     refreshCounters();
-    if (st_.pending == QLatin1String("OK") && st_.soundOn) emit playLoginSound();
-    st_.loggedIn = QStringLiteral("OK");
+    if (st_.pending && st_.soundOn) emit playLoginSound();
+    st_.loggedIn = LoginStage::SetupDone;
     TimerOANew.start();
     TimerZhuangTai.start();
     Timerlogout.start();
@@ -215,31 +216,52 @@ void LanternCore::afterLoginSetup()
 
 void LanternCore::switchUser()
 {
-    if (presence_ && connected()) presence_->setStateOf(st_.tname, QString::fromLatin1(kOffline));
+    if (presence_ && connected()) presence_->setStateOf(st_.tname, presenceCode(Presence::Offline));
     // The conversations belong to the member who leaves.
     chats_.clear();
     if (!runLoginWindow(true)) return;
     afterLoginSetup();
-    if (presence_ && connected()) presence_->setStateOf(st_.tname, QString::fromLatin1(kOnline));
+    if (presence_ && connected()) presence_->setStateOf(st_.tname, presenceCode(Presence::Online));
     refreshContacts();
 }
 
 void LanternCore::closing()
 {
-    if (connected() && presence_ && !st_.tname.isEmpty()) presence_->setOwnState(QString::fromLatin1(kOffline));
+    if (connected() && presence_ && !st_.tname.isEmpty()) presence_->setOwnState(presenceCode(Presence::Offline));
 }
 
 // ---- timers ----------------------------------------------------------------------------------------
 
-void LanternCore::tickClock()
+void LanternCore::startClock()
 {
-    if (st_.serverClock.isValid()) st_.serverClock = st_.serverClock.addSecs(1);
-    ++st_.secondsOfDay;
-    emit clockTicked(st_.secondsOfDay);
-    if (st_.secondsOfDay % 60 == 0 && calendarReminder) calendarReminder();
+    clockBase_ = st_.serverClock;
+    secondsOfDayBase_ = st_.secondsOfDay;
+    elapsed_.start();
+    lastMinute_ = clockBase_.isValid() ? clockBase_.toSecsSinceEpoch() / 60 : -1;
 }
 
-bool LanternCore::linkLost() const { return st_.connResult == QLatin1String("ok") && !link_.isOpen(); }
+void LanternCore::tickClock()
+{
+    if (!clockBase_.isValid()) {
+        ++st_.secondsOfDay;
+        emit clockTicked(st_.secondsOfDay);
+        return;
+    }
+    const qint64 ms = elapsedMs ? elapsedMs() : elapsed_.elapsed();
+    st_.serverClock = clockBase_.addMSecs(ms);
+    st_.secondsOfDay = secondsOfDayBase_ + ms / 1000;
+    emit clockTicked(st_.secondsOfDay);
+    // Once per minute boundary crossed; after a long stall (a suspended desktop) only the latest minute.
+    const qint64 minute = st_.serverClock.toSecsSinceEpoch() / 60;
+    if (minute > lastMinute_) {
+        lastMinute_ = minute;
+        QDateTime whole = st_.serverClock;
+        whole.setTime(QTime(whole.time().hour(), whole.time().minute()));
+        if (calendarReminder) calendarReminder(whole);
+    }
+}
+
+bool LanternCore::linkLost() const { return st_.connResult == ConnResult::Ok && !link_.isOpen(); }
 
 void LanternCore::tickOANew()
 {
@@ -299,7 +321,7 @@ int LanternCore::pollMessages()
 
 void LanternCore::refreshCounters()
 {
-    st_.pending.clear();
+    st_.pending = false;
     try {
         Session* s = link_.session();
         if (!s || !s->isOpen()) throw DbError(QStringLiteral("not connected"));
@@ -310,7 +332,22 @@ void LanternCore::refreshCounters()
         return;
     }
     emit trayIconReset();
+    restartStoppedTimers();
 }
+
+void LanternCore::restartStoppedTimers()
+{
+    // A failure stopped the timers and the reconnection did not bring them back (it failed, or the failure
+    // was one that does not reconnect): a refresh that works is the connection back.
+    if (st_.firstShow != FirstShow::Done || TimerOANew.isActive()) return;
+    TimerCheck.start();
+    TimerOANew.start();
+    TimerZhuangTai.start();
+    Timerlogout.start();
+    emit onlineShown();
+}
+
+void LanternCore::timerWorkFailed() { lostConnection(); }
 
 void LanternCore::trayClicked(bool mainWindowActive)
 {

@@ -10,6 +10,7 @@
 #include "lantern/login/LoginService.h"
 #include "lantern/presence/PresenceService.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <QUrl>
@@ -36,8 +37,11 @@ public:
     // Counters, reminders and refresh signals belong to the notification part; until it hooks in, the
     // counter refresh only checks that the server answers (which is what triggers a reconnection).
     std::function<void(Session&)> counterRefresh;
-    std::function<void()> calendarReminder;
+    // Called with the whole minute of the server clock that was just crossed.
+    std::function<void(const QDateTime&)> calendarReminder;
     std::function<void(Session&)> pollRefreshSignals;
+    // Milliseconds since the login's server time was read; a monotonic clock unless a test sets its own.
+    std::function<qint64()> elapsedMs;
     // How URLs are opened (the browser, the file manager).
     std::function<bool(const QUrl&)> openUrl;
 
@@ -54,24 +58,28 @@ public:
     ContactService* contacts() { return contacts_.get(); }
     MessageService* messages() { return messages_.get(); }
 
+    // The timers keep the school's names. TimerTime: the one-second clock. TimerCheck: the 20-minute counter
+    // refresh. TimerOANew: the web site's refresh signals. TimerZhuangTai (zhuangtai, "state"): the contact
+    // list and the idle detector. Timerlogout: heartbeat and presence sweep. TimerMSG: the message poll.
     QTimer TimerTime, TimerCheck, TimerOANew, TimerZhuangTai, Timerlogout, TimerMSG;
     void startTimers();            // the ones enabled when the main window is created
 
     // Start-up, connection, login.
     void firstShow();
-    void lianjie();
-    void zailianjie();
+    void lianjie();                // lianjie, "connect": the first connection of the process
+    void zailianjie();             // zailianjie, "connect again": close and reopen after a lost connection
     // The server-address dialog connected: go on with that session at once.
     void serverChanged(std::unique_ptr<Session> s);
     void afterLoginSetup();
     void switchUser();
     void closing();                 // the own row goes offline
 
-    // Timer work.
+    // Timer work. startClock: the server clock from now on is the login's server time plus the time elapsed.
+    void startClock();
     void tickClock();
     void tickCheck() { refreshCounters(); }
-    void tickOANew();
-    void tickZhuangTai();
+    void tickOANew();              // poll OALumoShow, the web site's "refresh now" rows
+    void tickZhuangTai();          // zhuangtai, "state": refresh the contact list, then idle detection
     void tickHeartbeat();
     bool tickSweep(const QDateTime& now);
     void tickIdle();
@@ -87,6 +95,8 @@ public:
 
     void refreshCounters();
     void trayClicked(bool mainWindowActive);
+    // A database failure of the timers' work (the minute reminder): offline display and a reconnection.
+    void timerWorkFailed();
 
     // The web OA login address for the member; the shared host's address as a URL.
     QUrl webOaUrl() const;
@@ -117,6 +127,7 @@ private:
     void lostConnection();
     void contactsFailed();
     void showContacts(const QList<Contact>& list);
+    void restartStoppedTimers();
 
     LanternLink& link_;
     Prompter& p_;
@@ -130,6 +141,12 @@ private:
     std::unique_ptr<PresenceService> presence_;
     std::unique_ptr<ContactService> contacts_;
     std::unique_ptr<MessageService> messages_;
+    // The server clock is the login's server time plus the time elapsed since, so a late or skipped tick
+    // neither drifts nor loses a minute.
+    QElapsedTimer elapsed_;
+    QDateTime clockBase_;
+    qint64 secondsOfDayBase_ = 0;
+    qint64 lastMinute_ = -1;
 };
 
 inline constexpr const char* kExpired = "本系统已经过期，请到 【OA主页】--->【常用工具】--->【Lantern】，下载新系统 【Lantern.exe】！";

@@ -4,11 +4,18 @@
 
 namespace oa::lantern {
 
-// Presence codes of tongxinV5.状态 (and the contact list's "never logged in").
-inline constexpr const char* kOnline = "1";
-inline constexpr const char* kAway = "2";
-inline constexpr const char* kOffline = "3";
-inline constexpr int kNoPresence = 4;
+// Presence codes of tongxinV5.状态 (and the contact list's "never logged in"). The row keeps the code as the
+// text "1", "2" or "3", which the web site reads too; Presence names them in the code.
+enum class Presence { Online = 1, Away = 2, Offline = 3, Never = 4 };
+inline constexpr int kNoPresence = int(Presence::Never);
+inline QString presenceCode(Presence p) { return QString::number(int(p)); }
+
+// The outcome of the first connection attempt: none yet, connected ("ok"), or failed ("Notok").
+enum class ConnResult { None, Ok, NotOk };
+// How far the member's login went: an automatic login ("Ok") comes before the after-login setup ("OK").
+enum class LoginStage { None, AutoLogin, SetupDone };
+// The first show of the main window runs the start-up once; afterwards the window only shows.
+enum class FirstShow { Pending, Done };
 
 // Poll rates of the message timer: fast while something happens, slow after a run of empty polls.
 inline constexpr int kFastPollMs = 3000;
@@ -25,7 +32,7 @@ struct LanternState {
     QString password;            // TPassWord as stored
     int presenceId = 0;          // tongxinV5.id of the own row
     QString serverAddress;       // the settings file's server (or --database), as shown in the login window
-    QString connResult;          // "" before the first attempt, then "ok" or "Notok"
+    ConnResult connResult = ConnResult::None;
     QDateTime serverClock;       // server time read at login, advanced each second
     qint64 secondsOfDay = 0;     // not wrapped at midnight
     QString schoolYear;          // varset nowxueqi
@@ -33,10 +40,10 @@ struct LanternState {
     QString sharedHostAddress;   // varset 学校共享主机地址
     QString currentGroup;        // empty: all staff
     bool soundOn = true;
-    int firstShow = 1;           // 100 once the after-login setup has run
-    int awayFlag = 0;            // 1 after the idle detector marked the member away
-    QString loggedIn;            // "Ok" after an automatic login, "OK" after the setup
-    QString pending;             // "OK" when the last counter refresh found something new
+    FirstShow firstShow = FirstShow::Pending;   // Done once the after-login setup has run
+    bool away = false;           // the idle detector marked the member away
+    LoginStage loggedIn = LoginStage::None;
+    bool pending = false;        // the last counter refresh found something new
 
     int pollTick = 1;            // back-off counter of the message poll
     int pollInterval = kFastPollMs;

@@ -3,6 +3,8 @@
 #include "lantern/app/Dragger.h"
 #include "lantern/app/Pictures.h"
 #include "lantern/login/TFrmLogin.h"
+#include "lantern/notify/Notifier.h"
+#include "lantern/notify/TFormTiXing.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -95,6 +97,19 @@ TFMain::TFMain(LanternCore& core, TFrmLogin& login, ServerAddressSetup& servers,
     root->setContentsMargins(1, 1, 1, 1);
     root->setSpacing(0);
 
+    root->addWidget(buildCounterStrip());
+    root->addWidget(buildTitleArea());
+    root->addWidget(buildContactArea());
+    root->addWidget(buildReminderArea(), 1);
+    root->addLayout(buildButtonRow());
+    buildMenus();
+    if (tray) buildTray();
+    connectControls();
+    connectCore();
+}
+
+QWidget* TFMain::buildCounterStrip()
+{
     // Counter strip (filled by the notification part; a click opens the web OA).
     auto* strip = new QWidget(this);
     strip->setObjectName(QStringLiteral("CounterStrip"));
@@ -109,8 +124,11 @@ TFMain::TFMain(LanternCore& core, TFrmLogin& login, ServerAddressSetup& servers,
     LabelWork = counter(QStringLiteral("事务："), sl, strip, &clickable);
     LabelWork->hide();
     for (QLabel* l : clickable) l->installEventFilter(this), l->setProperty("webOA", true);
-    root->addWidget(strip);
+    return strip;
+}
 
+QWidget* TFMain::buildTitleArea()
+{
     // Title: logo, name, minimise and close.
     auto* title = new QWidget(this);
     title->setObjectName(QStringLiteral("TitleArea"));
@@ -145,9 +163,12 @@ TFMain::TFMain(LanternCore& core, TFrmLogin& login, ServerAddressSetup& servers,
     winButtons->addLayout(wb);
     winButtons->addStretch();
     tl->addLayout(winButtons);
-    root->addWidget(title);
     new Dragger(title, this);
+    return title;
+}
 
+QWidget* TFMain::buildContactArea()
+{
     // Colleagues: search and groups on the left, the grid on the right.
     auto* area = new QWidget(this);
     area->setFixedHeight(343);
@@ -189,9 +210,12 @@ TFMain::TFMain(LanternCore& core, TFrmLogin& login, ServerAddressSetup& servers,
     GridContacts->setContextMenuPolicy(Qt::CustomContextMenu);
     GridContacts->viewport()->installEventFilter(this);
     al->addWidget(GridContacts, 1);
-    root->addWidget(area);
+    return area;
+}
 
-    // Reminders (the notification part fills them).
+QWidget* TFMain::buildReminderArea()
+{
+    // Personal affair and timetable.
     auto* remind = new QWidget(this);
     auto* rl = new QVBoxLayout(remind);
     rl->setContentsMargins(10, 0, 10, 0);
@@ -203,9 +227,11 @@ TFMain::TFMain(LanternCore& core, TFrmLogin& login, ServerAddressSetup& servers,
     rl->addWidget(LabelAffairCaption);
     rl->addWidget(LabelAffair);
     rl->addWidget(LabelLessons, 1);
-    root->addWidget(remind, 1);
+    return remind;
+}
 
-    // Button row.
+QHBoxLayout* TFMain::buildButtonRow()
+{
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(6, 4, 6, 6);
     ButtonSystem = new QPushButton(QStringLiteral(" 系 统 "), this);
@@ -216,9 +242,11 @@ TFMain::TFMain(LanternCore& core, TFrmLogin& login, ServerAddressSetup& servers,
     buttons->addWidget(ButtonShare);
     buttons->addStretch();
     buttons->addWidget(ButtonWebOA);
-    root->addLayout(buttons);
+    return buttons;
+}
 
-    // Menus.
+void TFMain::buildMenus()
+{
     MenuTray = new QMenu(this);
     QAction* files = MenuTray->addAction(QStringLiteral("文件管理"));
     MenuTray->addSeparator();
@@ -236,16 +264,21 @@ TFMain::TFMain(LanternCore& core, TFrmLogin& login, ServerAddressSetup& servers,
     connect(MenuGrid->addAction(QStringLiteral("刷新")), &QAction::triggered, this, &TFMain::GridContextRefresh);
     MenuTree = new QMenu(this);
     connect(MenuTree->addAction(QStringLiteral("刷新")), &QAction::triggered, &core_, &LanternCore::loadGroups);
+}
 
-    if (tray) {
-        tray_ = new QSystemTrayIcon(Pictures::trayIcon(0), this);
-        tray_->setToolTip(QStringLiteral("学校OA小助手"));
-        tray_->setContextMenu(MenuTray);
-        connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
-            if (r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::DoubleClick) core_.trayClicked(isActiveWindow() && isVisible());
-        });
-        tray_->show();
-    }
+void TFMain::buildTray()
+{
+    tray_ = new QSystemTrayIcon(Pictures::trayIcon(0), this);
+    tray_->setToolTip(QStringLiteral("学校OA小助手"));
+    tray_->setContextMenu(MenuTray);
+    connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
+        if (r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::DoubleClick) core_.trayClicked(isActiveWindow() && isVisible());
+    });
+    tray_->show();
+}
+
+void TFMain::connectControls()
+{
     trayCycle_.setInterval(300);
     connect(&trayCycle_, &QTimer::timeout, this, [this] {
         trayFrame_ = (trayFrame_ + 1) % 4;
@@ -264,7 +297,10 @@ TFMain::TFMain(LanternCore& core, TFrmLogin& login, ServerAddressSetup& servers,
     connect(ButtonShare, &QPushButton::clicked, this, &TFMain::ButtonShareClick);
     connect(ButtonSystem, &QPushButton::clicked, this,
             [this] { MenuTray->popup(mapToGlobal(QPoint(5, height()))); });
+}
 
+void TFMain::connectCore()
+{
     connect(&core_, &LanternCore::contactsShown, this, &TFMain::showContacts);
     connect(&core_, &LanternCore::contactsCleared, this, &TFMain::clearContacts);
     connect(&core_, &LanternCore::groupsShown, this, &TFMain::showGroups);
@@ -279,7 +315,6 @@ TFMain::TFMain(LanternCore& core, TFrmLogin& login, ServerAddressSetup& servers,
         setTrayCycling(false);
         if (tray_) tray_->setIcon(Pictures::trayIcon(0));
     });
-
     // The login sound: the system's until the settings part brings its own.
     connect(&core_, &LanternCore::playLoginSound, this, [] { QApplication::beep(); });
 
@@ -406,6 +441,49 @@ void TFMain::setTrayCycling(bool on)
 {
     if (on) trayCycle_.start();
     else trayCycle_.stop();
+}
+
+bool TFMain::trayCycling() const { return trayCycle_.isActive(); }
+
+void TFMain::attachNotifier(Notifier& n, TFormTiXing* reminder)
+{
+    connect(&n, &Notifier::countersShown, this, &TFMain::showCounters);
+    connect(&n, &Notifier::affairShown, this, &TFMain::showAffair);
+    connect(&n, &Notifier::lessonsShown, this, &TFMain::showLessons);
+    connect(&n, &Notifier::trayCycling, this, &TFMain::setTrayCycling);
+    connect(&n, &Notifier::showWanted, this, [this] {
+        if (!(isActiveWindow() && isVisible())) bringForward();
+    });
+    if (reminder) connect(&n, &Notifier::reminderDue, reminder, &TFormTiXing::showEntry);
+}
+
+void TFMain::showCounters(const Counters& c)
+{
+    LabelNotice->setText(c.notices);
+    LabelMail->setText(c.mails);
+    LabelSms->setText(c.messages);
+    LabelWork->setText(c.work > 0 ? QString::number(c.work) : QString());
+    LabelWork->setVisible(c.work > 0);
+}
+
+void TFMain::showAffair(const QString& line)
+{
+    LabelAffair->setText(line);
+    if (line.isEmpty()) {
+        LabelAffair->setMinimumWidth(0);
+        LabelAffair->setMaximumWidth(QWIDGETSIZE_MAX);
+    } else {
+        LabelAffair->setFixedWidth(260);
+    }
+    LabelAffairCaption->setVisible(!line.isEmpty());
+}
+
+void TFMain::showLessons(const QString& text)
+{
+    // Each lesson ends with a carriage return, as the school's other desktops write it.
+    QString shown = text;
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    LabelLessons->setText(shown.trimmed());
 }
 
 void TFMain::showContacts(const QList<Contact>& list, const QString& summary)

@@ -6,6 +6,7 @@
 #include <QSystemTrayIcon>
 #include <QWidget>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -18,6 +19,9 @@ class QTreeWidgetItem;
 namespace oa::lantern {
 
 class TFrmLogin;
+class Notifier;
+class TFormTiXing;
+struct Counters;
 
 // Lantern's main window: the counter strip, the title with the logo and the member's name, colleagues by
 // group with a search, the reminder area and the button row; a tray icon when the desktop has a tray.
@@ -50,6 +54,13 @@ public:
 
     // Tray picture cycling (the reminders switch it on).
     void setTrayCycling(bool on);
+    bool trayCycling() const;
+    // The counter strip, the personal affair and the timetable follow the notifier; its reminders open the
+    // reminder window.
+    void attachNotifier(Notifier& n, TFormTiXing* reminder);
+    void showCounters(const Counters& c);
+    void showAffair(const QString& line);
+    void showLessons(const QString& text);
 
     QLabel* LabelNotice = nullptr;     // counter strip: 通知 / 邮件 / 短信 / 事务
     QLabel* LabelMail = nullptr;
@@ -83,6 +94,17 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    // One builder per panel, top to bottom, then the wiring.
+    QWidget* buildCounterStrip();
+    QWidget* buildTitleArea();
+    QWidget* buildContactArea();
+    QWidget* buildReminderArea();
+    QHBoxLayout* buildButtonRow();
+    void buildMenus();
+    void buildTray();
+    void connectControls();
+    void connectCore();
+
     void showContacts(const QList<Contact>& list, const QString& summary);
     void clearContacts();
     void showGroups(const QList<ContactGroup>& groups);

@@ -58,6 +58,19 @@ TFormChat::TFormChat(ChatContext* ctx, QWidget* parent)
     root->setContentsMargins(1, 1, 1, 1);
     root->setSpacing(0);
 
+    root->addWidget(buildTitleBar());
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    root->addLayout(body, 1);
+
+    body->addWidget(buildMainArea(), 1);
+    body->addWidget(buildRightPanel());
+    connectControls();
+}
+
+QWidget* TFormChat::buildTitleBar()
+{
     title_ = new QWidget(this);
     title_->setObjectName(QStringLiteral("ChatTitle"));
     title_->setFixedHeight(34);
@@ -78,15 +91,14 @@ TFormChat::TFormChat(ChatContext* ctx, QWidget* parent)
     tl->addWidget(ImageMin);
     tl->addWidget(ImageMax);
     tl->addWidget(ImageClose);
-    root->addWidget(title_);
     title_->installEventFilter(this);
     new Dragger(title_, this, 100);
 
-    auto* body = new QHBoxLayout;
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(0);
-    root->addLayout(body, 1);
+    return title_;
+}
 
+QWidget* TFormChat::buildMainArea()
+{
     auto* main = new QWidget(this);
     auto* ml = new QVBoxLayout(main);
     ml->setContentsMargins(6, 4, 6, 6);
@@ -129,8 +141,12 @@ TFormChat::TFormChat(ChatContext* ctx, QWidget* parent)
     buttons->addWidget(ButtonSms);
     buttons->addWidget(ButtonSend);
     ml->addLayout(buttons);
-    body->addWidget(main, 1);
 
+    return main;
+}
+
+QWidget* TFormChat::buildRightPanel()
+{
     PanelRight = new QWidget(this);
     PanelRight->setObjectName(QStringLiteral("PanelRight"));
     PanelRight->setFixedWidth(200);
@@ -154,8 +170,12 @@ TFormChat::TFormChat(ChatContext* ctx, QWidget* parent)
     PageControl->addWidget(new QWidget(PageControl));   // the history page
     rl->addWidget(PageControl);
     rl->addStretch();
-    body->addWidget(PanelRight);
 
+    return PanelRight;
+}
+
+void TFormChat::connectControls()
+{
     connect(ImageClose, &QToolButton::clicked, this, &TFormChat::ImageCloseClick);
     connect(ImageMin, &QToolButton::clicked, this, &QWidget::showMinimized);
     connect(ImageMax, &QToolButton::clicked, this, &TFormChat::ImageMaxClick);

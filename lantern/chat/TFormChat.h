@@ -81,6 +81,12 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    // One builder per panel: the title bar, the conversation with its tool strips, the right panel.
+    QWidget* buildTitleBar();
+    QWidget* buildMainArea();
+    QWidget* buildRightPanel();
+    void connectControls();
+
     void saveFont();
     ChatContext* ctx_;
     QString caption_;

@@ -51,7 +51,7 @@ LoginService::AutoLogin LoginService::tryAutoLogin()
     st_.tno = fieldText(rows.first().value(QStringLiteral("Tno")));
     st_.tname = fieldText(rows.first().value(QStringLiteral("tname")));
     st_.password = stored;
-    st_.loggedIn = QStringLiteral("Ok");
+    st_.loggedIn = LoginStage::AutoLogin;
     return AutoLogin::LoggedIn;
 }
 

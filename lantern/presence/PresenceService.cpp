@@ -42,14 +42,14 @@ PresenceService::Setup PresenceService::afterLoginSetup(QString* failure)
         if (!own.isEmpty()) {
             st_.presenceId = own.first().value(QStringLiteral("id")).toInt();
             s_.exec(QStringLiteral("update tongxinV5 set 状态=:state, 登陆时间=:t, 登陆IP=:ip where id=:id and tname=:myname"),
-                    {{QStringLiteral("state"), QString::fromLatin1(kOnline)}, {QStringLiteral("t"), now},
+                    {{QStringLiteral("state"), presenceCode(Presence::Online)}, {QStringLiteral("t"), now},
                      {QStringLiteral("ip"), ip}, {QStringLiteral("id"), st_.presenceId}, {QStringLiteral("myname"), st_.tname}});
         } else {
             if (st_.tname.isEmpty()) return Setup::Stopped;
             st_.presenceId = newId;
             s_.exec(QStringLiteral("insert into tongxinV5(id,Tname,状态,登陆时间,登陆IP) values(:id,:tname,:state,:t,:ip)"),
                     {{QStringLiteral("id"), newId}, {QStringLiteral("tname"), st_.tname},
-                     {QStringLiteral("state"), QString::fromLatin1(kOnline)}, {QStringLiteral("t"), now},
+                     {QStringLiteral("state"), presenceCode(Presence::Online)}, {QStringLiteral("t"), now},
                      {QStringLiteral("ip"), ip}});
         }
         Accounts::recordLogin(s_, st_.tno, st_.tname, ip, QStringLiteral("Lantern"));
@@ -135,11 +135,11 @@ void PresenceService::tickIdle()
     if (!connected()) return;
     const qint64 idleMs = qint64(m_.idleSeconds()) * 1000;
     if (idleMs <= kAwayAfterMs) {
-        if (st_.awayFlag == 1) setOwnState(QString::fromLatin1(kOnline));
-        st_.awayFlag = 0;
-    } else if (st_.awayFlag == 0) {
-        setOwnState(QString::fromLatin1(kAway));
-        st_.awayFlag = 1;
+        if (st_.away) setOwnState(presenceCode(Presence::Online));
+        st_.away = false;
+    } else if (!st_.away) {
+        setOwnState(presenceCode(Presence::Away));
+        st_.away = true;
     }
 }
 

@@ -7,6 +7,8 @@
 #include "common/config/DesktopSettings.h"
 #include "common/platform/Machine.h"
 #include "common/ui/Prompter.h"
+#include "lantern/app/LanternCore.h"
+#include "lantern/app/LanternLink.h"
 #include "lantern/app/LanternState.h"
 #include "lantern/chat/MessageService.h"
 #include "lantern/contacts/ContactService.h"
@@ -148,6 +150,36 @@ struct TempDesktop {
     QTemporaryDir dir;
     QString path() const { return dir.filePath(QStringLiteral("desktop.ini")); }
     std::unique_ptr<DesktopSettings> settings() const { return std::make_unique<DesktopSettings>(path()); }
+};
+
+// The rig every Lantern database test starts from: a school database on the engine under test with the
+// colleagues above in it. Tests add the desktops they need.
+class LanternSchoolTest : public oa::test::EngineTest {
+protected:
+    void SetUp() override
+    {
+        db = std::make_unique<oa::test::SchoolDatabase>(GetParam());
+        fillSchool(s());
+    }
+    Session& s() { return db->session(); }
+    std::unique_ptr<Desk> desk(const Member& m, bool loginNow = true) { return std::make_unique<Desk>(*db, m, loginNow); }
+
+    std::unique_ptr<oa::test::SchoolDatabase> db;
+};
+
+// A Lantern core on one desktop of its own, with a scripted prompter and a machine the test controls.
+// A test may lend its own desktop settings and prompter, to look at what the core left there.
+struct CoreRig {
+    explicit CoreRig(Session& s, DesktopSettings* ownDesktop = nullptr, ScriptedPrompter* ownPrompter = nullptr)
+        : link(s), desktop(ownDesktop ? nullptr : temp.settings()),
+          core(link, ownPrompter ? *ownPrompter : prompter, machine, clock, ownDesktop ? *ownDesktop : *desktop) {}
+    LanternLink link;
+    TempDesktop temp;
+    std::unique_ptr<DesktopSettings> desktop;
+    ScriptedPrompter prompter;
+    FakeMachine machine;
+    Clock clock;
+    LanternCore core;
 };
 
 }  // namespace oa::lantern::test

@@ -43,14 +43,13 @@ TEST(SingleInstanceTest, KeyDependsOnTheDesktopSettings)
     EXPECT_NE(SingleInstance::keyFor(QStringLiteral("/a/desktop.ini")), SingleInstance::keyFor(QStringLiteral("/b/desktop.ini")));
 }
 
-class ChatWindowTest : public oa::test::EngineTest {
+class ChatWindowTest : public LanternSchoolTest {
 protected:
     void SetUp() override
     {
-        db = std::make_unique<SchoolDatabase>(GetParam());
-        fillSchool(db->session());
-        chen = std::make_unique<Desk>(*db, kChen);
-        li = std::make_unique<Desk>(*db, kLi);
+        LanternSchoolTest::SetUp();
+        chen = desk(kChen);
+        li = desk(kLi);
         registry.context().state = &chen->st;
         registry.context().prompter = &chen->prompter;
         registry.context().messages = &chen->messages;
@@ -60,7 +59,6 @@ protected:
     void TearDown() override { registry.clear(); }
     int sent() { return count(db->session(), QStringLiteral("select count(*) from tongxinMeg where 发送人=:me"), {{QStringLiteral("me"), kChen.tname}}); }
 
-    std::unique_ptr<SchoolDatabase> db;
     std::unique_ptr<Desk> chen, li;
     ChatRegistry registry;
     TFormChat* w = nullptr;
@@ -227,7 +225,7 @@ TEST(ServerAddressTest, LanternGoesOnWithTheAddressTypedAtStart)
     };
     core.firstShow();
     EXPECT_EQ(dialogs, 1) << "no address in the settings file";
-    EXPECT_EQ(core.state().connResult, QStringLiteral("ok"));
+    EXPECT_EQ(core.state().connResult, ConnResult::Ok);
     EXPECT_EQ(core.state().tname, kChen.tname);
     EXPECT_EQ(stateOf(school.session(), kChen.tname), QStringLiteral("1"));
     EXPECT_EQ(ConnectionSettings(ini).serverAddress(), QStringLiteral("sqlite:") + school.url().path);

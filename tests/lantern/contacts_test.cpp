@@ -27,32 +27,17 @@ QStringList names(const QList<Contact>& l)
 }
 }  // namespace
 
-// A Lantern core on one desktop of its own, with a scripted prompter and a machine the test controls.
-struct CoreRig {
-    explicit CoreRig(Session& s) : link(s), desktop(temp.settings()), core(link, prompter, machine, clock, *desktop) {}
-    LanternLink link;
-    TempDesktop temp;
-    std::unique_ptr<DesktopSettings> desktop;
-    ScriptedPrompter prompter;
-    FakeMachine machine;
-    Clock clock;
-    LanternCore core;
-};
-
-class ContactsTest : public oa::test::EngineTest {
+class ContactsTest : public LanternSchoolTest {
 protected:
     void SetUp() override
     {
-        db = std::make_unique<SchoolDatabase>(GetParam());
-        fillSchool(s());
-        chen = std::make_unique<Desk>(*db, kChen);
-        li = std::make_unique<Desk>(*db, kLi);
-        huang = std::make_unique<Desk>(*db, kHuang);
+        LanternSchoolTest::SetUp();
+        chen = desk(kChen);
+        li = desk(kLi);
+        huang = desk(kHuang);
         li->presence.setOwnState(QStringLiteral("2"));
         huang->presence.setOwnState(QStringLiteral("3"));
     }
-    Session& s() { return db->session(); }
-    std::unique_ptr<SchoolDatabase> db;
     std::unique_ptr<Desk> chen, li, huang;
 };
 
@@ -96,7 +81,7 @@ TEST_P(ContactsTest, MainWindowListsGroupsAndOpensChats)
     TFrmLogin login;
     ServerAddressSetup servers(rig.prompter, ServerDialogProgram::Lantern, rig.temp.dir.filePath(QStringLiteral("server.ini")));
     TFMain w(core, login, servers);
-    core.state().firstShow = 100;   // the login already happened
+    core.state().firstShow = FirstShow::Done;   // the login already happened
     core.loadGroups();
     ASSERT_EQ(w.TreeGroup->topLevelItemCount(), 4);
     EXPECT_EQ(w.TreeGroup->topLevelItem(0)->text(0), QStringLiteral("全部"));
@@ -200,7 +185,7 @@ TEST_P(ContactsTest, ConnectionDroppedByTheServerIsNoticedByTheNextTick)
     CoreRig rig(*chen->session);
     LanternCore& core = rig.core;
     core.state() = chen->st;
-    core.state().connResult = QStringLiteral("ok");
+    core.state().connResult = ConnResult::Ok;
     int offline = 0, tray = 0;
     QObject::connect(&core, &LanternCore::offline, [&](bool whole) { offline += whole ? 1 : 0; ++tray; });
     core.TimerCheck.start();

@@ -16,18 +16,15 @@ using namespace oa::lantern::test;
 using oa::test::SchoolDatabase;
 
 
-class LoginTest : public oa::test::EngineTest {
+class LoginTest : public LanternSchoolTest {
 protected:
     void SetUp() override
     {
-        db = std::make_unique<SchoolDatabase>(GetParam());
-        fillSchool(s());
+        LanternSchoolTest::SetUp();
         desktop = temp.settings();
         svc = std::make_unique<LoginService>(s(), prompter, *desktop, st);
     }
-    Session& s() { return db->session(); }
 
-    std::unique_ptr<SchoolDatabase> db;
     TempDesktop temp;
     std::unique_ptr<DesktopSettings> desktop;
     ScriptedPrompter prompter;
@@ -143,7 +140,7 @@ TEST_P(LoginTest, AutomaticLoginWithTheRememberedPassword)
     EXPECT_EQ(svc->tryAutoLogin(), LoginService::AutoLogin::LoggedIn);
     EXPECT_EQ(st.tname, kChen.tname);
     EXPECT_EQ(st.tno, kChen.tno);
-    EXPECT_EQ(st.loggedIn, QStringLiteral("Ok"));
+    EXPECT_EQ(st.loggedIn, LoginStage::AutoLogin);
 }
 
 TEST_P(LoginTest, ChangedPasswordShowsTheLoginWindow)
@@ -153,11 +150,9 @@ TEST_P(LoginTest, ChangedPasswordShowsTheLoginWindow)
     s().exec(QStringLiteral("update Teachers set TPassWord='changed' where Tno=:t"), {{QStringLiteral("t"), kChen.tno}});
     desktop->sync();
 
-    LanternLink link(s());
-    FakeMachine machine;
-    Clock clock;
-    LanternCore core(link, prompter, machine, clock, *desktop);
-    core.state().connResult = QStringLiteral("ok");
+    CoreRig rig(s(), desktop.get(), &prompter);
+    LanternCore& core = rig.core;
+    core.state().connResult = ConnResult::Ok;
     TFrmLogin window;
     int shown = 0;
     QString number;
@@ -198,11 +193,9 @@ TEST_P(LoginTest, EndOfAnOutdatedVersion)
     setVarset(s(), QStringLiteral("Version"), QStringLiteral("5.0X"));
     desktop->setStaffNumber(kChen.tno);
     desktop->setPasswordHash(LoginService::md5Hex(kChen.password));
-    LanternLink link(s());
-    FakeMachine machine;
-    Clock clock;
-    LanternCore core(link, prompter, machine, clock, *desktop);
-    core.state().connResult = QStringLiteral("ok");
+    CoreRig rig(s(), desktop.get(), &prompter);
+    LanternCore& core = rig.core;
+    core.state().connResult = ConnResult::Ok;
     bool ended = false;
     core.endProgram = [&] { ended = true; };
     core.firstShow();
@@ -216,11 +209,9 @@ TEST_P(LoginTest, AutomaticLoginRunsTheSetup)
 {
     desktop->setStaffNumber(kChen.tno);
     desktop->setPasswordHash(LoginService::md5Hex(kChen.password));
-    LanternLink link(s());
-    FakeMachine machine;
-    Clock clock;
-    LanternCore core(link, prompter, machine, clock, *desktop);
-    core.state().connResult = QStringLiteral("ok");
+    CoreRig rig(s(), desktop.get(), &prompter);
+    LanternCore& core = rig.core;
+    core.state().connResult = ConnResult::Ok;
     core.loginWindow = [](bool) {
         ADD_FAILURE() << "no login window expected";
         return LanternCore::LoginWindow::EndProgram;
@@ -230,8 +221,8 @@ TEST_P(LoginTest, AutomaticLoginRunsTheSetup)
         for (const auto& x : g) groups << x.name;
     });
     core.firstShow();
-    EXPECT_EQ(core.state().firstShow, 100);
-    EXPECT_EQ(core.state().loggedIn, QStringLiteral("OK"));
+    EXPECT_EQ(core.state().firstShow, FirstShow::Done);
+    EXPECT_EQ(core.state().loggedIn, LoginStage::SetupDone);
     EXPECT_EQ(stateOf(s(), kChen.tname), QStringLiteral("1"));
     EXPECT_TRUE(core.TimerMSG.isActive());
     EXPECT_TRUE(core.TimerZhuangTai.isActive());

@@ -13,20 +13,17 @@ using namespace oa::lantern::test;
 using oa::test::SchoolDatabase;
 
 
-class MessagesTest : public oa::test::EngineTest {
+class MessagesTest : public LanternSchoolTest {
 protected:
     void SetUp() override
     {
-        db = std::make_unique<SchoolDatabase>(GetParam());
-        fillSchool(s());
-        chen = std::make_unique<Desk>(*db, kChen);
-        li = std::make_unique<Desk>(*db, kLi);
+        LanternSchoolTest::SetUp();
+        chen = desk(kChen);
+        li = desk(kLi);
     }
-    Session& s() { return db->session(); }
     int queued(const QString& to) { return count(s(), QStringLiteral("select count(*) from tongxinMegNew where 接收人=:t"), {{QStringLiteral("t"), to}}); }
     int unread(const QString& to) { return count(s(), QStringLiteral("select count(*) from tongxinMeg where 接收人=:t and 接收人读=0"), {{QStringLiteral("t"), to}}); }
 
-    std::unique_ptr<SchoolDatabase> db;
     std::unique_ptr<Desk> chen, li;
 };
 

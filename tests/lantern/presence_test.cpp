@@ -6,20 +6,13 @@ using namespace oa::lantern::test;
 using oa::test::SchoolDatabase;
 
 
-class PresenceTest : public oa::test::EngineTest {
+class PresenceTest : public LanternSchoolTest {
 protected:
-    void SetUp() override
-    {
-        db = std::make_unique<SchoolDatabase>(GetParam());
-        fillSchool(s());
-    }
-    Session& s() { return db->session(); }
     void presenceRow(int id, const QString& name, const QString& state = QStringLiteral("1"))
     {
         s().exec(QStringLiteral("insert into tongxinV5(id,Tname,状态,登陆时间) values(:id,:t,:s,:now)"),
                  {{QStringLiteral("id"), id}, {QStringLiteral("t"), name}, {QStringLiteral("s"), state}, {QStringLiteral("now"), s().serverNow()}});
     }
-    std::unique_ptr<SchoolDatabase> db;
 };
 
 TEST_P(PresenceTest, NewIdFillsTheLowestGap)
@@ -140,7 +133,7 @@ TEST_P(PresenceTest, IdleDetectionGoesAwayAndComesBack)
         d.machine.idle = st.idleSecs;
         d.presence.tickIdle();
         EXPECT_EQ(stateOf(s(), kChen.tname), QString::fromLatin1(st.state)) << "idle " << st.idleSecs;
-        EXPECT_EQ(d.st.awayFlag, st.flag) << "idle " << st.idleSecs;
+        EXPECT_EQ(d.st.away, st.flag == 1) << "idle " << st.idleSecs;
     }
 }
 
