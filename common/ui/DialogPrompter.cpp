@@ -75,7 +75,7 @@ QString DialogPrompter::folder(const QString& caption)
 
 int DialogPrompter::choose(const QString& caption, const QString& text, const QStringList& buttons)
 {
-    QMessageBox box(QMessageBox::Question, caption.isEmpty() ? QApplication::applicationDisplayName() : caption, text,
+    QMessageBox box(QMessageBox::Question, messageBoxTitle(caption), text,
                     QMessageBox::NoButton, parent_);
     QList<QAbstractButton*> added;
     for (const QString& b : buttons) added << box.addButton(b, QMessageBox::AcceptRole);
