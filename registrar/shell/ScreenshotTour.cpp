@@ -150,6 +150,9 @@ int runScreenshotTour(const TourOptions& o, QTextStream& out, QTextStream& err)
         duty->Button1Click();
         if (!save(&w, QStringLiteral("08-duty.png"))) return 2;
     }
+    if (w.openWindow(QString::fromLatin1(win::StaffUsers))) {
+        if (!save(&w, QStringLiteral("09-staff-accounts.png"))) return 2;
+    }
 
     ServerAddressSetup setup(prompter, ServerDialogProgram::Registrar, o.connect.settingsPath);
     TFormSetServerIP dlg(setup, &w);
