@@ -1,8 +1,10 @@
 #include "registrar/staff/DutyImport.h"
 
+#include "common/db/MultiRowInsert.h"
 #include "common/sheets/SheetReader.h"
 #include "registrar/imports/ImportText.h"
 
+#include <QSet>
 #include <QTime>
 
 namespace oa {
@@ -73,7 +75,10 @@ ImportOutcome DutyImport::check()
     resetResults({QStringLiteral("文件检查结果")});
     const int rows = grid_.rowsUntilEmpty(1);
     const int lastName = std::min(kLastNameColumn, grid_.columnCount() - 1);
-    Statement find(s_, QStringLiteral("select *     from teachers where  rtrim(tname)=:tanme "));
+    // Every account name once, rather than one query per cell: a term's roster names thousands of cells.
+    QSet<QString> known;
+    for (const QSqlRecord& r : s_.rows(QStringLiteral("select tname from teachers")))
+        known.insert(rtrimmed(fieldText(r.value(0))));
     int k = 0;
     for (int n = 1; n <= rows; ++n) {
         const QString date = grid_.trimmed(n, 1);
@@ -84,10 +89,7 @@ ImportOutcome DutyImport::check()
         for (int c = 2; c <= lastName; ++c) {
             const QString name = grid_.cell(n, c);
             if (name.isEmpty()) continue;
-            find.bind(QStringLiteral("tanme"), rtrimmed(name)).exec();
-            const bool known = find.next();
-            find.query().finish();
-            if (!known) {
+            if (!known.contains(rtrimmed(name))) {
                 ++k;
                 addResult(grid_.cell(n, 1) + QStringLiteral("  不存在：") + name);
             }
@@ -125,9 +127,10 @@ ImportOutcome DutyImport::save(const QString& title, const QString& time, const 
     int count = 0;
     try {
         Transaction tx(s_);
-        Statement insert(s_, QStringLiteral(
+        MultiRowInsert insert(s_, QStringLiteral(
             "insert into CalendarPlan (curDate,beginTime,PlanType,title,planValue,planMan,userName,begindatetime) "
             "values (:curDate,:beginTime,:PlanType,:title,:planValue,:planMan,:userName,:begindatetime)"));
+        QList<Params> batch;
         for (int n = 1; n <= rows; ++n) {
             const QString date = grid_.trimmed(n, 1);
             const auto day = ImportText::toShortDate(date);
@@ -136,19 +139,23 @@ ImportOutcome DutyImport::save(const QString& title, const QString& time, const 
             for (int c = 2; c <= lastName; ++c) {
                 const QString name = grid_.cell(n, c);
                 if (name.isEmpty()) continue;
-                insert.bind(QStringLiteral("curDate"), date)
-                    .bind(QStringLiteral("beginTime"), time)
-                    .bind(QStringLiteral("PlanType"), kPlanType)
-                    .bind(QStringLiteral("title"), title)
-                    .bind(QStringLiteral("planValue"), planValue(planner))
-                    .bind(QStringLiteral("planMan"), planner)
-                    .bind(QStringLiteral("userName"), rtrimmed(name))
-                    .bind(QStringLiteral("begindatetime"), when)
-                    .exec();
+                batch << Params{{QStringLiteral("curDate"), date},
+                                {QStringLiteral("beginTime"), time},
+                                {QStringLiteral("PlanType"), kPlanType},
+                                {QStringLiteral("title"), title},
+                                {QStringLiteral("planValue"), planValue(planner)},
+                                {QStringLiteral("planMan"), planner},
+                                {QStringLiteral("userName"), rtrimmed(name)},
+                                {QStringLiteral("begindatetime"), when}};
                 ++count;
+                if (batch.size() >= 100) {
+                    insert.exec(batch);
+                    batch.clear();
+                }
             }
             obs_->progressStep();
         }
+        if (!batch.isEmpty()) insert.exec(batch);
         tx.commit();
     } catch (const DbError& e) {
         obs_->progressReset();

@@ -1,9 +1,11 @@
 #include "registrar/staff/PayrollImport.h"
 
+#include "common/db/MultiRowInsert.h"
 #include "common/sheets/SheetReader.h"
 #include "registrar/imports/ImportText.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <cmath>
 
 namespace oa {
@@ -124,12 +126,12 @@ ImportOutcome PayrollImport::check()
             addResult(QStringLiteral("第%1列，工资项目名称超过150个字符").arg(c + 1));
         }
     // The name is compared without trailing blanks, as SQL Server compares text, on every engine.
-    Statement find(s_, QStringLiteral("select *  from teachers where  rtrim(Tname)=:Tname"));
+    QSet<QString> accounts;
+    for (const QSqlRecord& r : s_.rows(QStringLiteral("select Tname from teachers")))
+        accounts.insert(rtrimmed(fieldText(r.value(0))));
     for (int n = 2; n < rows + 2; ++n) {
         const QString name = grid_.cell(n, 1);
-        find.bind(QStringLiteral("Tname"), rtrimmed(name)).exec();
-        const bool known = find.next();
-        find.query().finish();
+        const bool known = accounts.contains(rtrimmed(name));
         if (!known) {
             ++k;
             addResult(QString::number(n) + QStringLiteral("行，") + kThreeBlanks + name.trimmed() + QStringLiteral(" 查无此人"));
@@ -215,7 +217,9 @@ ImportOutcome PayrollImport::save(const SaveOptions& o)
     // for pay that was not stored.
     try {
         Transaction tx(s_);
-        Statement insert(s_, QStringLiteral("insert into dbo.gongzi (datetime, Tname, xiangmu, gongzi,label) values (:datetime,:Tname, :xiangmu, :gongzi, :label)"));
+        // Many rows per round trip: a school's payroll is tens of thousands of rows.
+        MultiRowInsert insert(s_, QStringLiteral("insert into dbo.gongzi (datetime, Tname, xiangmu, gongzi,label) values (:datetime,:Tname, :xiangmu, :gongzi, :label)"));
+        QList<Params> batch;
         const QVariant day = s_.dateTimeValue(o.payDate.date().startOfDay());
         for (int p = 2; p < rows + 2; ++p) {
             for (int q = 2; q <= lastItem; ++q) {
@@ -224,15 +228,19 @@ ImportOutcome PayrollImport::save(const SaveOptions& o)
                 if (!v.ok)
                     throw DbError(QString::number(p) + QStringLiteral("行，【") + grid_.trimmed(1, q) + QStringLiteral("】") +
                                   kThreeBlanks + cell.trimmed() + QStringLiteral(" 不是数字"));
-                insert.bind(QStringLiteral("datetime"), day)
-                    .bind(QStringLiteral("Tname"), rtrimmed(grid_.cell(p, 1)))
-                    .bind(QStringLiteral("xiangmu"), grid_.cell(1, q))
-                    .bind(QStringLiteral("gongzi"), v.value ? QVariant(*v.value) : QVariant(QMetaType(QMetaType::Double)))
-                    .bind(QStringLiteral("label"), label)
-                    .exec();
+                batch << Params{{QStringLiteral("datetime"), day},
+                                {QStringLiteral("Tname"), rtrimmed(grid_.cell(p, 1))},
+                                {QStringLiteral("xiangmu"), grid_.cell(1, q)},
+                                {QStringLiteral("gongzi"), v.value ? QVariant(*v.value) : QVariant(QMetaType(QMetaType::Double))},
+                                {QStringLiteral("label"), label}};
+                if (batch.size() >= 100) {
+                    insert.exec(batch);
+                    batch.clear();
+                }
             }
             obs_->progressStep();
         }
+        if (!batch.isEmpty()) insert.exec(batch);
         tx.commit();
     } catch (const DbError& e) {
         obs_->progressReset();

@@ -319,6 +319,11 @@ StaffAccounts::Result StaffAccounts::importAddressBookSheet(const Sheet& sheet)
         }
         ++out.inserted;
     }
+    if (out.inserted == 0 && out.skipped.isEmpty()) {
+        out.message = QStringLiteral("表中没有通讯录数据：第一行是表头，从第二行起第1列是姓名");
+        p_.error(out.message);
+        return out;
+    }
     out.ok = true;
     out.message = QString::number(out.inserted) + QStringLiteral(" 条通信录数据已经成功导入到数据库");
     p_.show(out.message);

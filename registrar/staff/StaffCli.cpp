@@ -126,6 +126,10 @@ int runStaffImportCli(const QStringList& arguments, QTextStream& out, QTextStrea
     CliObserver observer(out);
     Clock clock;
     try {
+        if (texts && !SmsModuleOn(*s)) {
+            err << "学校没有使用手机短信模块（系统模块“手机短信”设为“不使用”），不能发送工资短信。" << Qt::endl;
+            return 2;
+        }
         if (kind == QStringLiteral("staff") || kind == QStringLiteral("addressbook")) {
             StaffAccounts accounts(*s, prompter);
             // Without --save the rows are written and taken back, so the messages are those of a real import.

@@ -91,6 +91,8 @@ TFormgongzi::TFormgongzi(Session& s, Prompter& p, const Clock& clock, QString se
     bridge_ = std::make_unique<ImportBridge>(ProgressBar1, MemoResult, ButtonSave, StringGridshow);
     svc_->setObserver(bridge_.get());
 
+    // A double click on the result list shows all of it in a message box, to read or copy long lists.
+    MemoResult->viewport()->installEventFilter(this);
     connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(ButtonSave, &QPushButton::clicked, this, [this] { ButtonSaveClick(); });
@@ -241,6 +243,15 @@ void TFormgongzi::Button3Click()
     step([this] {
         if (review_.deleteShown()) showBatch();
     });
+}
+
+bool TFormgongzi::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == MemoResult->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        p_.show(MemoResult->lines().join(QLatin1Char('\n')));
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TFormgongzi::closeEvent(QCloseEvent* e)

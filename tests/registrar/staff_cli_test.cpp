@@ -94,6 +94,10 @@ TEST_P(StaffCliTest, PayrollTextsOnlyWithSendSms)
     EXPECT_EQ(count(s(), u("select count(*) from duanxinCount")), 1);
     qunsetenv("OA_SMS_GATEWAY");
 
+    s().exec(u("update varset set vname1='不使用' where name='选用系统模块' and vname='手机短信'"));
+    EXPECT_EQ(run({u("--import"), u("payroll"), u("--save"), u("--send-sms"), u("--sender"), u("李四"), sample("payroll")}), 2);
+    EXPECT_TRUE(err.contains(u("学校没有使用手机短信模块")));
+
     const QString wrong = writeCsv(dir, u("wrong.csv"), {{u("标题")}, {u("序号"), u("姓 名"), u("基本工资")}, {u("1"), u("陈国华"), u("1")}});
     EXPECT_EQ(run({u("--import"), u("payroll"), wrong}), 1);
     EXPECT_TRUE(err.contains(u("第一行第2列必须为  姓名")));

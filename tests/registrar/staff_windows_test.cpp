@@ -174,6 +174,8 @@ TEST_P(StaffWindowTest, PayrollWindowSavesThenTextsOnAWorkerWhileTheWindowStaysR
                                                   u("短信发送完毕：成功 3 条，失败 0 条")}));
     EXPECT_EQ(count(s(), u("select count(*) from duanxinCount")), 1);
     EXPECT_FALSE(w.ButtonSave->isEnabled());
+    QTest::mouseDClick(w.MemoResult->viewport(), Qt::LeftButton);
+    EXPECT_EQ(prompter.lastText(), w.MemoResult->lines().join(QLatin1Char('\n')));
 
     w.PageControl1->setCurrentIndex(1);
     ASSERT_EQ(w.ComboBoxLabel->count(), 1);
