@@ -83,6 +83,16 @@ QString Sheet::cell(int r, int c) const
     return it != last && it->column == c ? text(*it) : QString();
 }
 
+QStringList Sheet::row(int r) const
+{
+    if (r < 0 || r >= rowCount()) return {};
+    const auto first = cells_.begin() + rowStart_[size_t(r)], last = cells_.begin() + rowStart_[size_t(r) + 1];
+    if (first == last) return {};
+    QStringList out((last - 1)->column + 1);
+    for (auto it = first; it != last; ++it) out[it->column] = text(*it);
+    return out;
+}
+
 bool Sheet::isBlank() const
 {
     for (const Cell& c : cells_) {

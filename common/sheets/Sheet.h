@@ -24,6 +24,8 @@ public:
 
     // "" beyond the end of a row or of the sheet.
     QString cell(int r, int c) const;
+    // Row r from column 0 to its last non-empty cell (empty when the row has none).
+    QStringList row(int r) const;
     int rowCount() const { return int(rowStart_.empty() ? 0 : rowStart_.size() - 1); }
     // One past the last non-empty column of any row.
     int columnCount() const { return columns_; }

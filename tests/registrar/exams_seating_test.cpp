@@ -413,10 +413,10 @@ TEST_P(SeatingTest, ExportWritesElevenColumnsInTheSeatingOrder)
     EXPECT_EQ(prompter.lastText(), u("数据已经成功保存"));
     EXPECT_FALSE(QFile::exists(path + u(".xlsx"))) << "the extension is not doubled";
     const Sheet sheet = SheetReader::read(path);
-    EXPECT_EQ(sheet.rows.value(0), (QStringList{u("级别"), u("班别"), u("学籍号"), u("学号"), u("姓名"), u("性别"), u("是否记分"),
+    EXPECT_EQ(sheet.row(0), (QStringList{u("级别"), u("班别"), u("学籍号"), u("学号"), u("姓名"), u("性别"), u("是否记分"),
                                                 u("参考分数"), u("考号"), u("试室号"), u("座位号")}));
     ASSERT_EQ(sheet.rowCount(), 4);
-    EXPECT_EQ(sheet.rows[1], (QStringList{kGrade, u("02班"), u("T21"), u("1"), u("乙一"), u("男"), u("是"), u("88.5"),
+    EXPECT_EQ(sheet.row(1), (QStringList{kGrade, u("02班"), u("T21"), u("1"), u("乙一"), u("男"), u("是"), u("88.5"),
                                           u("20150102001"), u("1"), u("1")}));
     EXPECT_EQ(sheet.cell(2, 4), u("甲二"));
     EXPECT_EQ(sheet.cell(3, 4), u("甲一"));

@@ -101,7 +101,7 @@ TEST_P(ChangeLogTest, TheExportWritesTitlesRowsAndMarksSuspectRows)
     EXPECT_FALSE(QFileInfo::exists(chosen + QStringLiteral(".xlsx")));   // the name is not doubled
     const Sheet sheet = SheetReader::read(chosen);
     EXPECT_EQ(sheet.cell(0, 2), u("记录如下"));
-    EXPECT_EQ(sheet.rows[1], ChangeLog::titles());
+    EXPECT_EQ(sheet.row(1), ChangeLog::titles());
     ASSERT_EQ(sheet.rowCount(), 6);
     EXPECT_EQ(sheet.cell(2, 1), u("李老师"));
     EXPECT_EQ(sheet.cell(2, 4), QStringLiteral("60"));

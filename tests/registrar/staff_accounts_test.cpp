@@ -165,7 +165,7 @@ TEST_P(StaffAccountsTest, ExportNeverCarriesPasswords)
     ASSERT_TRUE(svc.exportAccounts(svc.listAccounts()));
     EXPECT_EQ(prompter.lastText(), u("数据已经成功保存"));
     const Sheet sheet = SheetReader::read(dir.filePath(u("OA系统教师用户记录.xlsx")));
-    EXPECT_EQ(sheet.rows.value(0), (QStringList{u("用户"), u("教师名单"), u("教师密码"), u("权限组"), u("家庭电话"),
+    EXPECT_EQ(sheet.row(0), (QStringList{u("用户"), u("教师名单"), u("教师密码"), u("权限组"), u("家庭电话"),
                                                 u("手机"), u("短号"), u("邮箱")}));
     ASSERT_EQ(sheet.rowCount(), 4);   // header and the three listed accounts, not the hidden one
     EXPECT_EQ(sheet.cell(1, 0), u("1001"));
@@ -300,9 +300,9 @@ TEST_P(PersonnelTest, ExportWritesTheFortyThreeColumnsAndClearingNeedsTheCode)
     prompter.answer(dir.filePath(u("OA系统员工表")));
     ASSERT_TRUE(reg.exportAll());
     const Sheet sheet = SheetReader::read(dir.filePath(u("OA系统员工表.xlsx")));
-    ASSERT_EQ(sheet.rows.value(0).size(), 43);
-    EXPECT_EQ(sheet.rows[0].mid(32, 4), (QStringList{u("是否离职"), u("离职类型"), u("离职时间"), u("教师资格证书编号")}));
-    EXPECT_EQ(sheet.rows[0].last(), u("住房情况"));
+    ASSERT_EQ(sheet.row(0).size(), 43);
+    EXPECT_EQ(sheet.row(0).mid(32, 4), (QStringList{u("是否离职"), u("离职类型"), u("离职时间"), u("教师资格证书编号")}));
+    EXPECT_EQ(sheet.row(0).last(), u("住房情况"));
     EXPECT_EQ(sheet.cell(1, 1), u("甲"));   // ordered by 编号
     EXPECT_EQ(sheet.cell(2, 33), u("调出"));
     EXPECT_EQ(sheet.cell(2, 42), u("自有"));

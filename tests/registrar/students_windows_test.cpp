@@ -283,7 +283,7 @@ TEST_P(StudentWindowsTest, ProfileWindowStartsOnTheHeadTeachersClassAndExportsTh
     click(w.BitBtnsaveas);
     EXPECT_EQ(prompter.lastText(), u("数据已经成功保存"));
     const Sheet sheet = SheetReader::read(dir.filePath(QStringLiteral("list.xlsx")));
-    EXPECT_EQ(sheet.rows.value(0), (QStringList{u("级别"), u("班别"), u("学籍号"), u("学号"), u("姓名"), u("身份证号码"), u("家长姓名")}));
+    EXPECT_EQ(sheet.row(0), (QStringList{u("级别"), u("班别"), u("学籍号"), u("学号"), u("姓名"), u("身份证号码"), u("家长姓名")}));
     EXPECT_EQ(sheet.cell(1, 4), u("陈一"));
     EXPECT_EQ(sheet.cell(1, 5), QStringLiteral("440106201301011234"));
 
