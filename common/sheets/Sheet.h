@@ -63,7 +63,7 @@ private:
     std::vector<quint32> rowStart_;
     std::vector<std::unique_ptr<char16_t[]>> blocks_;
     qsizetype blockUsed_ = kBlock;
-    std::vector<QString> shared_;
+    std::deque<QString> shared_;
     int columns_ = 0;
 };
 

@@ -257,8 +257,6 @@ NumberKind formatKind(QStringView code)
     return date ? NumberKind::Date : NumberKind::Number;
 }
 
-bool isDateFormatCode(QStringView code) { return formatKind(code) != NumberKind::Number; }
-
 QString elapsed(double serial, QStringView code)
 {
     if (!std::isfinite(serial) || std::fabs(serial) > 1e9) return general(serial);

@@ -43,7 +43,6 @@ public:
     // The workbook's shared strings, which cells refer to by index.
     qsizetype sharedCount() const { return qsizetype(sheet_.shared_.size()); }
     void addShared(QString s);
-    void reserveShared(qsizetype n) { sheet_.shared_.reserve(size_t(std::min<qsizetype>(n, 1 << 20))); }
 
     bool isEmpty() const { return sheet_.cells_.empty(); }
     Sheet take();
@@ -100,7 +99,6 @@ enum class NumberKind : quint8 { Number, Date, Elapsed };
 NumberKind builtInKind(int id);
 NumberKind formatKind(QStringView code);
 bool isBuiltInDateFormat(int id);
-bool isDateFormatCode(QStringView code);
 // The code of a built-in elapsed-time format (46: "[h]:mm:ss").
 QString builtInCode(int id);
 // A serial as elapsed time in the given format: hours, minutes or seconds in brackets count on past their

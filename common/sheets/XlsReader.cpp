@@ -317,7 +317,6 @@ private:
         PartReader pr(r.parts);
         pr.skip(4);
         const quint32 unique = pr.u32();
-        cells_.reserveShared(unique);
         for (quint32 i = 0; i < unique && !pr.atEnd(); ++i) cells_.addShared(pr.unicodeString(true));
     }
 

@@ -106,6 +106,8 @@ public:
         {
             const QString actual = pkg.names_.value(part.toLower());
             if (actual.isEmpty()) throw SheetError(msg::corrupt(pkg.path_, QStringLiteral("缺少“%1”").arg(part)));
+            if (pkg.zip_.size(actual) > ZipArchive::kMaxEntry)
+                throw SheetError(msg::corrupt(pkg.path_, QStringLiteral("“%1”大得不正常（解压后超过 1 GB）").arg(part)));
             reader_ = std::make_unique<ZipArchive::Reader>(pkg.zip_, actual);
             head_.resize(1024);
             qsizetype n = 0;
@@ -492,15 +494,7 @@ private:
                     raw.resize(0);
                     richText(x, raw);
                     cells_.addShared(unescape(XmlScanner::decode(raw)));
-                } else if (is(x.name(), "sst")) {
-                    x.eachAttribute([&](QByteArrayView n, QByteArrayView v) {
-                        if (n != "uniqueCount") return true;
-                        bool ok = false;
-                        const qint64 count = parseInt(v, &ok);
-                        if (ok && count > 0) cells_.reserveShared(count);
-                        return false;
-                    });
-                } else {
+                } else if (!is(x.name(), "sst")) {
                     skipElement(x);
                 }
             }
@@ -554,7 +548,7 @@ private:
                 } else if (is(name, "row")) {
                     int r = 0;
                     x.eachAttribute([&](QByteArrayView n, QByteArrayView v) {
-                        if (n != "r") return true;
+                        if (!is(n, "r")) return true;
                         bool ok = false;
                         const qint64 k = parseInt(v, &ok);
                         if (ok && k >= 1) r = int(std::min<qint64>(k, kMaxRows + 1));

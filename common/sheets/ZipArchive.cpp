@@ -15,8 +15,6 @@ quint64 u64(const char* p) { return qFromLittleEndian<quint64>(p); }
 
 constexpr quint32 kLocal = 0x04034b50, kCentral = 0x02014b50, kEnd = 0x06054b50;
 constexpr quint32 kEnd64 = 0x06064b50, kEnd64Locator = 0x07064b50;
-// No part of a worksheet package is anywhere near this; a larger claim is a damaged or hostile file.
-constexpr quint64 kMaxEntry = quint64(1) << 30;
 
 }  // namespace
 

@@ -12,6 +12,8 @@ namespace oa::sheets {
 class ZipArchive {
 public:
     enum class Fault { None, NotZip, Truncated, Corrupt, Encrypted };
+    // No part of a worksheet package is anywhere near this; a larger claim is a damaged or hostile file.
+    static constexpr quint64 kMaxEntry = quint64(1) << 30;
 
     explicit ZipArchive(const QByteArray& bytes);
     Fault fault() const { return fault_; }

@@ -2,6 +2,7 @@
 // cannot be read, and writing .xlsx.
 #include "TestDb.h"
 
+#include "common/sheets/SheetParts.h"
 #include "common/sheets/SheetReader.h"
 #include "common/sheets/SheetWriter.h"
 
@@ -257,4 +258,25 @@ TEST(SheetReaderTest, ALoneCellInTheLastPlace)
     EXPECT_EQ(lone.columnCount(), 16384);
     EXPECT_EQ(lone.cell(1048575, 16383), u("最后"));
     EXPECT_EQ(lone.cell(0, 0), QString());
+}
+
+// The number texts behind those cells, case by case.
+TEST(SheetTextTest, GeneralAndElapsedTime)
+{
+    using namespace oa::sheets::text;
+    const QList<QPair<double, const char*>> general_ = {
+        {0.1 + 0.2, "0.3"}, {1e15, "1E+15"}, {123456789012345.6, "123456789012346"}, {0.000015, "0.000015"},
+        {0.0000015, "1.5E-06"}, {-0.5, "-0.5"}, {9999999.99999999, "9999999.99999999"}, {-42, "-42"}};
+    for (const auto& c : general_) EXPECT_EQ(general(c.first), u(c.second)) << c.second;
+
+    const double t = 918610.0 / 86400;  // 255:10:10
+    const QList<std::tuple<double, const char*, const char*>> elapsed_ = {
+        {t, "[h]:mm:ss", "255:10:10"}, {t, "[mm]:ss", "15310:10"}, {t, "[s]", "918610"},
+        {1.5 / 86400, "[h]:mm:ss.00", "0:00:01.50"}, {-1 / 24.0, "[h]:mm", "-1:00"},
+        {29.5 / 1440, "[m]", "30"}, {(2 * 3600 + 3 * 60 + 4) / 86400.0, "[hh]\"h\" mm\"m\"", "02h 03m"}};
+    for (const auto& [v, code, shown] : elapsed_) EXPECT_EQ(elapsed(v, u(code)), u(shown)) << code;
+    EXPECT_EQ(formatKind(u("[h]:mm:ss")), NumberKind::Elapsed);
+    EXPECT_EQ(formatKind(u("[Red][<=100]0.00")), NumberKind::Number);
+    EXPECT_EQ(formatKind(u("yyyy\"年\"m\"月\"")), NumberKind::Date);
+    EXPECT_EQ(builtInKind(46), NumberKind::Elapsed);
 }
