@@ -122,7 +122,7 @@ int runImportCli(const QStringList& arguments, QTextStream& out, QTextStream& er
             tab.setObserver(&observer);
             if (!chosen(QStringLiteral("学年度"), year, tab.years(), err)) return 2;
             if (!tab.loadFile(file).ok) return 2;
-            if (!tab.check().ok) return 1;
+            if (!tab.check(year).ok) return 1;
             if (!saving) return 0;
             const ImportOutcome saved = tab.save(year);
             if (!saved.ok) return 3;
