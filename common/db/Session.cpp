@@ -192,11 +192,15 @@ std::unique_ptr<Session> Session::open(const ConnectionUrl& url, const QString& 
     if (!db.open()) {
         const QString why = errorText(db.lastError());
         db = QSqlDatabase();
-        throw DbError(why.isEmpty() ? QStringLiteral("不能连接到数据库 %1").arg(url.display()) : why);
+        QString shown = why;
+        if (pw.size() >= 4) shown.replace(pw, QStringLiteral("***"));
+        throw DbError(shown.isEmpty() ? QStringLiteral("不能连接到数据库 %1").arg(url.display()) : shown);
     }
     if (url.engine == Engine::PostgreSQL && !url.schema.isEmpty()) {
-        s->execRaw(QStringLiteral("CREATE SCHEMA IF NOT EXISTS \"%1\"").arg(url.schema));
-        s->execRaw(QStringLiteral("SET search_path TO \"%1\"").arg(url.schema));
+        // An identifier cannot be a parameter: quoted, its quotes doubled (the URL parser accepts plain names only).
+        const QString schema = QLatin1Char('"') + QString(url.schema).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+        s->execRaw(QStringLiteral("CREATE SCHEMA IF NOT EXISTS ") + schema);
+        s->execRaw(QStringLiteral("SET search_path TO ") + schema);
     }
     if (url.engine == Engine::SQLite) {
         s->execRaw(QStringLiteral("PRAGMA journal_mode=WAL"));
