@@ -19,7 +19,9 @@ std::unique_ptr<Session> openFromArguments(const QCommandLineParser& p, QTextStr
 {
     std::optional<QString> password;
     if (p.isSet(QStringLiteral("password"))) password = p.value(QStringLiteral("password"));
-    return openHeadless({p.value(QStringLiteral("database")), p.value(QStringLiteral("settings")), password, creating}, err);
+    HeadlessTarget t{p.value(QStringLiteral("database")), p.value(QStringLiteral("settings")), password, creating};
+    t.passwordFile = p.value(QStringLiteral("password-file"));
+    return openHeadless(t, err);
 }
 
 UpgradeEngine::Progress printer(QTextStream& out)
@@ -31,10 +33,11 @@ UpgradeEngine::Progress printer(QTextStream& out)
 int runMigratorCli(const QStringList& arguments, QTextStream& out, QTextStream& err)
 {
     QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral("学校OA系统升级向导"));
+    p.setApplicationDescription(QStringLiteral("学校OA系统升级向导\n") + passwordHelp());
     p.addHelpOption();
     p.addOptions({
-        {QStringLiteral("database"), QStringLiteral("数据库地址: sqlite:PATH, postgresql://user:pw@host[:port]/VEZevOZ, 或 SQL Server 地址"), QStringLiteral("URL")},
+        {QStringLiteral("database"), QStringLiteral("数据库地址: sqlite:PATH, postgresql://user@host[:port]/VEZevOZ, 或 SQL Server 地址"), QStringLiteral("URL")},
+        {QStringLiteral("password-file"), QStringLiteral("数据库密码文件（第一行）"), QStringLiteral("FILE")},
         {QStringLiteral("settings"), QStringLiteral("连接设置文件"), QStringLiteral("FILE")},
         {QStringLiteral("password"), QStringLiteral("数据库密码（不经解密）"), QStringLiteral("PASSWORD")},
         {QStringLiteral("create"), QStringLiteral("创建新的学校数据库")},

@@ -16,6 +16,14 @@ QString engineName(Engine e)
     return {};
 }
 
+QString maskedUrl(const QString& text)
+{
+    // "user:password@" after the start or a slash, however mistyped the rest is.
+    static const QRegularExpression pw(QStringLiteral("((?:^|/)[^:/@]*):[^@/]*@"));
+    QString t = text;
+    return t.replace(pw, QStringLiteral("\\1:***@"));
+}
+
 std::optional<ConnectionUrl> ConnectionUrl::parse(const QString& raw, QString* error)
 {
     auto fail = [&](const QString& why) -> std::optional<ConnectionUrl> {
@@ -37,7 +45,7 @@ std::optional<ConnectionUrl> ConnectionUrl::parse(const QString& raw, QString* e
         || text.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive)) {
         const QUrl url(text, QUrl::StrictMode);
         if (!url.isValid() || url.host().isEmpty())
-            return fail(QStringLiteral("数据库地址格式错误：%1").arg(text));
+            return fail(QStringLiteral("数据库地址格式错误：%1").arg(maskedUrl(text)));
         u.engine = Engine::PostgreSQL;
         u.host = url.host();
         u.port = url.port(0);
@@ -49,11 +57,19 @@ std::optional<ConnectionUrl> ConnectionUrl::parse(const QString& raw, QString* e
         QString db = url.path(QUrl::FullyDecoded);
         if (db.startsWith(QLatin1Char('/'))) db = db.mid(1);
         u.database = db;
-        u.schema = QUrlQuery(url).queryItemValue(QStringLiteral("schema"));
+        u.schema = QUrlQuery(url).queryItemValue(QStringLiteral("schema"), QUrl::FullyDecoded);
+        // The schema becomes part of SQL: only a plain name is accepted.
+        static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
+        if (!u.schema.isEmpty() && !plain.match(u.schema).hasMatch())
+            return fail(QStringLiteral("数据库地址格式错误：schema 只能由字母、数字和下划线组成"));
         return u;
     }
-    if (text.contains(QLatin1String("://")) || text.contains(QLatin1Char(' ')))
-        return fail(QStringLiteral("数据库地址格式错误：%1").arg(text));
+    // A plain address is a host name, "host,port" or "host\\instance". Anything else (a URL with a typing
+    // slip such as "postgresql//…") is an error, never a host name that would carry the password to a lookup.
+    if (text.contains(QLatin1String("://")) || text.contains(QLatin1Char(' ')) || text.contains(QLatin1Char('/'))
+        || text.contains(QLatin1Char('@')) || text.startsWith(QLatin1String("postgres"), Qt::CaseInsensitive)
+        || text.startsWith(QLatin1String("sqlite"), Qt::CaseInsensitive))
+        return fail(QStringLiteral("数据库地址格式错误：%1").arg(maskedUrl(text)));
     // A plain address: SQL Server, optionally "host,port" or "host\\instance" as the provider accepts them.
     u.engine = Engine::SqlServer;
     u.host = text;

@@ -26,6 +26,9 @@ struct ConnectionUrl {
     QString display() const;   // what the status bar and login window show (no password)
 };
 
+// The text of a connection URL with its password replaced by "***", for messages and logs.
+QString maskedUrl(const QString& text);
+
 inline constexpr const char* kDatabaseLogin = "zembra";
 inline constexpr const char* kDatabaseCatalogue = "VEZevOZ";
 

@@ -2,6 +2,7 @@
 #include "common/schema/Routines.h"
 
 #include <QAtomicInt>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -191,11 +192,15 @@ std::unique_ptr<Session> Session::open(const ConnectionUrl& url, const QString& 
     if (!db.open()) {
         const QString why = errorText(db.lastError());
         db = QSqlDatabase();
-        throw DbError(why.isEmpty() ? QStringLiteral("不能连接到数据库 %1").arg(url.display()) : why);
+        QString shown = why;
+        if (pw.size() >= 4) shown.replace(pw, QStringLiteral("***"));
+        throw DbError(shown.isEmpty() ? QStringLiteral("不能连接到数据库 %1").arg(url.display()) : shown);
     }
     if (url.engine == Engine::PostgreSQL && !url.schema.isEmpty()) {
-        s->execRaw(QStringLiteral("CREATE SCHEMA IF NOT EXISTS \"%1\"").arg(url.schema));
-        s->execRaw(QStringLiteral("SET search_path TO \"%1\"").arg(url.schema));
+        // An identifier cannot be a parameter: quoted, its quotes doubled (the URL parser accepts plain names only).
+        const QString schema = QLatin1Char('"') + QString(url.schema).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+        s->execRaw(QStringLiteral("CREATE SCHEMA IF NOT EXISTS ") + schema);
+        s->execRaw(QStringLiteral("SET search_path TO ") + schema);
     }
     if (url.engine == Engine::SQLite) {
         s->execRaw(QStringLiteral("PRAGMA journal_mode=WAL"));
@@ -269,6 +274,31 @@ bool Session::tableExists(const QString& table)
     return q.exec(dialect_.probeColumns(table));
 }
 
+QHash<QString, int> Session::textWidths(const QString& table)
+{
+    QHash<QString, int> out;
+    if (engine() == Engine::SQLite) {
+        static const QRegularExpression width(QStringLiteral("char\\s*\\(\\s*(\\d+)"), QRegularExpression::CaseInsensitiveOption);
+        QSqlQuery q(database());
+        if (!q.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(QString(table).replace(QLatin1Char('"'), QString()))))
+            return out;
+        while (q.next()) {
+            const auto m = width.match(q.value(2).toString());
+            if (m.hasMatch()) out.insert(q.value(1).toString().toLower(), m.captured(1).toInt());
+        }
+        return out;
+    }
+    const QString sql = engine() == Engine::PostgreSQL
+        ? QStringLiteral("select column_name, character_maximum_length from information_schema.columns "
+                         "where table_schema=current_schema() and lower(table_name)=lower(:t)")
+        : QStringLiteral("select column_name, character_maximum_length from information_schema.columns "
+                         "where table_name=:t");
+    Statement st = exec(sql, {{QStringLiteral("t"), table}});
+    while (st.next())
+        if (!st.value(1).isNull() && st.value(1).toInt() > 0) out.insert(st.value(0).toString().toLower(), st.value(1).toInt());
+    return out;
+}
+
 QStringList Session::userTables()
 {
     QStringList out;
@@ -280,6 +310,14 @@ QStringList Session::userTables()
 void Session::begin()
 {
     if (txDepth_++ > 0) return;
+    if (engine() == Engine::SQLite) {
+        QSqlQuery q(database());
+        if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+            txDepth_ = 0;
+            throw DbError(errorText(q.lastError()));
+        }
+        return;
+    }
     if (!database().transaction()) {
         txDepth_ = 0;
         throw DbError(errorText(database().lastError()));
@@ -290,14 +328,60 @@ void Session::commit()
 {
     if (txDepth_ == 0) return;
     if (--txDepth_ > 0) return;
-    if (!database().commit()) throw DbError(errorText(database().lastError()));
+    if (engine() == Engine::SQLite) {
+        QSqlQuery q(database());
+        if (!q.exec(QStringLiteral("COMMIT"))) {
+            const QString why = errorText(q.lastError());
+            QSqlQuery(database()).exec(QStringLiteral("ROLLBACK"));
+            throw DbError(why);
+        }
+        return;
+    }
+    if (!database().commit()) {
+        const QString why = errorText(database().lastError());
+        database().rollback();
+        throw DbError(why.isEmpty() ? QStringLiteral("提交失败：与数据库的连接已断开") : why);
+    }
 }
 
 void Session::rollback()
 {
     if (txDepth_ == 0) return;
     txDepth_ = 0;
-    database().rollback();
+    if (engine() == Engine::SQLite) QSqlQuery(database()).exec(QStringLiteral("ROLLBACK"));
+    else database().rollback();
+}
+
+void Session::savepoint(const QString& name)
+{
+    execRaw(engine() == Engine::SqlServer ? QStringLiteral("SAVE TRANSACTION ") + name : QStringLiteral("SAVEPOINT ") + name);
+}
+
+void Session::rollbackToSavepoint(const QString& name)
+{
+    execRaw(engine() == Engine::SqlServer ? QStringLiteral("ROLLBACK TRANSACTION ") + name
+                                          : QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
+}
+
+void Session::lockForTransaction(const QString& resource)
+{
+    if (txDepth_ == 0) throw DbError(QStringLiteral("lockForTransaction needs an open transaction"));
+    switch (engine()) {
+    case Engine::SQLite:
+        return;
+    case Engine::PostgreSQL:
+        // The schema is part of the name: two schools (or two test schemas) on one server do not wait for each other.
+        exec(QStringLiteral("select pg_advisory_xact_lock(50715071, hashtext(current_schema() || ':' || :resource))"),
+             {{QStringLiteral("resource"), resource}});
+        return;
+    case Engine::SqlServer: {
+        const QVariant r = scalar(QStringLiteral("DECLARE @r int; EXEC @r = sp_getapplock @Resource=:resource, "
+                                                 "@LockMode='Exclusive', @LockOwner='Transaction', @LockTimeout=600000; SELECT @r"),
+                                  {{QStringLiteral("resource"), resource}});
+        if (r.toInt() < 0) throw DbError(QStringLiteral("等待数据库锁“%1”超时").arg(resource));
+        return;
+    }
+    }
 }
 
 QVariant Session::dateTimeValue(const QDateTime& dt) const

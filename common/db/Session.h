@@ -90,11 +90,26 @@ public:
     // Columns of a table without reading its rows; empty when the table does not exist.
     QStringList columns(const QString& table);
     bool tableExists(const QString& table);
+    // The declared widths of a table's text columns (varchar(N), char(N)), by lower-case column name, in
+    // characters; columns without a width are absent.
+    QHash<QString, int> textWidths(const QString& table);
     QStringList userTables();
 
+    // Transactions. On SQLite a transaction starts as a writer ("BEGIN IMMEDIATE"): a transaction that
+    // reads first and writes later cannot take the write lock once another desktop holds it, and would fail
+    // at once with "database is locked" instead of waiting out the busy timeout.
     void begin();
     void commit();
     void rollback();
+    bool inTransaction() const { return txDepth_ > 0; }
+    // A named point inside the open transaction, and going back to it after a refused statement (which on
+    // PostgreSQL would otherwise spoil the whole transaction).
+    void savepoint(const QString& name);
+    void rollbackToSavepoint(const QString& name);
+    // Waits for the database-wide lock named `resource` and holds it until the transaction ends, so two
+    // desktops doing the same guarded work take turns: an advisory lock on PostgreSQL, an application lock
+    // on SQL Server; on SQLite the transaction's write lock already excludes every other writer.
+    void lockForTransaction(const QString& resource);
 
     // The value to bind for a date-time column on this engine.
     QVariant dateTimeValue(const QDateTime& dt) const;

@@ -1,6 +1,9 @@
 #include "common/ui/DialogPrompter.h"
 
+#include <QAbstractFileIconProvider>
 #include <QApplication>
+#include <QFileInfo>
+#include <QStyle>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -58,19 +61,64 @@ std::optional<QString> DialogPrompter::input(const QString& caption, const QStri
     return v;
 }
 
+namespace {
+
+// The file dialogs name files by their names only. Qt's own icon provider (and a platform's native dialog)
+// opens each listed file to guess its type from the contents; on Linux closing such a descriptor drops every
+// POSIX lock this process holds on that file, and a dialog opened on the folder of an SQLite database would
+// take the database's locks away from the Session, letting another writer corrupt it.
+class NameOnlyIconProvider : public QAbstractFileIconProvider {
+public:
+    QIcon icon(IconType type) const override
+    {
+        return QApplication::style()->standardIcon(type == Folder ? QStyle::SP_DirIcon
+                                                   : type == Drive ? QStyle::SP_DriveHDIcon
+                                                   : type == Computer ? QStyle::SP_ComputerIcon
+                                                                      : QStyle::SP_FileIcon);
+    }
+    QIcon icon(const QFileInfo& info) const override
+    {
+        return icon(info.isDir() ? Folder : File);
+    }
+    QString type(const QFileInfo& info) const override
+    {
+        if (info.isDir()) return QStringLiteral("文件夹");
+        const QString suffix = info.suffix();
+        return suffix.isEmpty() ? QStringLiteral("文件") : suffix.toUpper() + QStringLiteral(" 文件");
+    }
+};
+
+QString runFileDialog(QWidget* parent, const QString& caption, QFileDialog::FileMode mode, QFileDialog::AcceptMode accept,
+                      const QString& filter, const QString& selected)
+{
+    static NameOnlyIconProvider provider;
+    QFileDialog d(parent, caption);
+    d.setOption(QFileDialog::DontUseNativeDialog, true);
+    d.setIconProvider(&provider);
+    d.setFileMode(mode);
+    d.setAcceptMode(accept);
+    if (mode == QFileDialog::Directory) d.setOption(QFileDialog::ShowDirsOnly, true);
+    if (!filter.isEmpty()) d.setNameFilter(filter);
+    if (!selected.isEmpty()) d.selectFile(selected);
+    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return {};
+    return d.selectedFiles().first();
+}
+
+}  // namespace
+
 QString DialogPrompter::openFile(const QString& caption, const QString& filter)
 {
-    return QFileDialog::getOpenFileName(parent_, caption, QString(), filter);
+    return runFileDialog(parent_, caption, QFileDialog::ExistingFile, QFileDialog::AcceptOpen, filter, QString());
 }
 
 QString DialogPrompter::saveFile(const QString& caption, const QString& filter, const QString& suggested)
 {
-    return QFileDialog::getSaveFileName(parent_, caption, suggested, filter);
+    return runFileDialog(parent_, caption, QFileDialog::AnyFile, QFileDialog::AcceptSave, filter, suggested);
 }
 
 QString DialogPrompter::folder(const QString& caption)
 {
-    return QFileDialog::getExistingDirectory(parent_, caption);
+    return runFileDialog(parent_, caption, QFileDialog::Directory, QFileDialog::AcceptOpen, QString(), QString());
 }
 
 int DialogPrompter::choose(const QString& caption, const QString& text, const QStringList& buttons)

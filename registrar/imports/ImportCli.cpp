@@ -58,11 +58,15 @@ const char* const kUsage =
     "  A  按【班别】【学号】【姓名】导入成绩    B  按【学号】【姓名】导入成绩（需要 --grade）\n"
     "  C  按【学籍号】【姓名】导入成绩          D  按【学籍号】导入成绩\n"
     "  E  按【考号】【姓名】导入成绩            F  按【班别】【姓名】导入成绩\n"
-    "检查表格；有 --save 并且检查没有发现问题时保存。退出码：0 完成，1 检查发现问题，2 参数、数据库或文件错误，3 保存失败。\n";
+    "检查表格；有 --save 并且检查没有发现问题时保存。退出码：0 完成，1 检查发现问题，2 参数、数据库或文件错误，3 保存失败。\n"
+    "  --password-file FILE  数据库密码文件（第一行）\n"
+    "谁有数据库地址和密码，谁就能导入：每次导入都以本机用户和计算机名记入登录记录。\n";
 
 std::unique_ptr<Session> openDatabase(const QCommandLineParser& p, QTextStream& err)
 {
-    return openHeadless({p.value(QStringLiteral("database")), p.value(QStringLiteral("settings")), std::nullopt, false}, err);
+    HeadlessTarget t{p.value(QStringLiteral("database")), p.value(QStringLiteral("settings")), std::nullopt, false};
+    t.passwordFile = p.value(QStringLiteral("password-file"));
+    return openHeadless(t, err);
 }
 
 bool chosen(const QString& what, const QString& value, const QStringList& list, QTextStream& err)
@@ -83,6 +87,7 @@ int runImportCli(const QStringList& arguments, QTextStream& out, QTextStream& er
     QCommandLineParser p;
     p.addOptions({{QStringLiteral("database"), QStringLiteral("数据库"), QStringLiteral("URL")},
                   {QStringLiteral("settings"), QStringLiteral("连接设置文件"), QStringLiteral("FILE")},
+                  {QStringLiteral("password-file"), QStringLiteral("数据库密码文件"), QStringLiteral("FILE")},
                   {QStringLiteral("import"), QStringLiteral("导入的种类"), QStringLiteral("KIND")},
                   {QStringLiteral("year"), QStringLiteral("学年度"), QStringLiteral("Y")},
                   {QStringLiteral("exam"), QStringLiteral("考试名称"), QStringLiteral("E")},
@@ -92,7 +97,7 @@ int runImportCli(const QStringList& arguments, QTextStream& out, QTextStream& er
                   {QStringLiteral("save"), QStringLiteral("检查没有问题时保存")}});
     auto usage = [&](const QString& why) {
         if (!why.isEmpty()) err << why << Qt::endl;
-        err << QString::fromUtf8(kUsage);
+        err << QString::fromUtf8(kUsage) << passwordHelp() << Qt::endl;
         return 2;
     };
     if (!p.parse(arguments)) return usage(p.errorText());
@@ -125,7 +130,7 @@ int runImportCli(const QStringList& arguments, QTextStream& out, QTextStream& er
             tab.setObserver(&observer);
             if (!chosen(QStringLiteral("学年度"), year, tab.years(), err)) return 2;
             if (!tab.loadFile(file).ok) return 2;
-            if (!tab.check().ok) return 1;
+            if (!tab.check(year).ok) return 1;
             if (!saving) return 0;
             const ImportOutcome saved = tab.save(year);
             if (!saved.ok) return 3;

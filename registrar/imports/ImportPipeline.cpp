@@ -143,43 +143,71 @@ QString ImportTab::clipped(const QString& text)
     return lines.join(QLatin1Char('\n'));
 }
 
-std::optional<ImportTab::RowFailure> ImportTab::saveRows(int rows, const std::function<void(int, int)>& saveRow,
+std::optional<ImportTab::RowFailure> ImportTab::saveRows(int rows, const std::function<void()>& guard,
+                                                        const std::function<void(int, int)>& writeChunk,
+                                                        const std::function<void(int, int)>& writeRow,
                                                         const std::function<void(int)>& afterRow)
 {
     constexpr int kAll = std::numeric_limits<int>::max();
-    int r = 1;
-    while (r <= rows) {
-        const int chunkStart = r;
-        try {
-            Transaction tx(s_);
-            for (; r <= rows && r < chunkStart + kSaveChunk; ++r) {
-                try {
-                    saveRow(r, kAll);
-                } catch (const DbError& e) {
-                    throw RowFailure{r, 0, e.message()};
-                }
-                afterRow(r);
-            }
-            tx.commit();
-        } catch (const RowFailure& failure) {
-            // The chunk was rolled back: write again what a row-by-row save would have kept.
+    const QString chunkPoint = QStringLiteral("import_chunk");
+    const QString rowPoint = QStringLiteral("import_row");
+    std::optional<RowFailure> failure;
+    int written = 0;   // rows 1..written are fully written
+    try {
+        Transaction tx(s_);
+        s_.lockForTransaction(importLock());
+        if (guard) guard();
+        for (int first = 1; first <= rows && !failure; first += kSaveChunk) {
+            const int last = std::min(rows, first + kSaveChunk - 1);
+            s_.savepoint(chunkPoint);
             try {
-                Transaction tx(s_);
-                for (int q = chunkStart; q < failure.row; ++q) saveRow(q, kAll);
-                if (failure.column > 0) saveRow(failure.row, failure.column);
-                tx.commit();
-            } catch (const RowFailure& again) {
-                return again;
-            } catch (const DbError& e) {
-                return RowFailure{chunkStart, 0, e.message()};
+                writeChunk(first, last);
+                written = last;
+                continue;
+            } catch (const RowFailure&) {
+            } catch (const DbError&) {
             }
-            return failure;
-        } catch (const DbError& e) {
-            // The commit itself failed: nothing of this chunk is saved.
-            return RowFailure{chunkStart, 0, e.message()};
+            // Find the refused value: row by row, each under its own savepoint.
+            s_.rollbackToSavepoint(chunkPoint);
+            for (int r = first; r <= last; ++r) {
+                s_.savepoint(rowPoint);
+                try {
+                    writeRow(r, kAll);
+                    written = r;
+                } catch (const RowFailure& f) {
+                    s_.rollbackToSavepoint(rowPoint);
+                    if (f.column > 0) writeRow(r, f.column);
+                    failure = f;
+                    break;
+                } catch (const DbError& e) {
+                    s_.rollbackToSavepoint(rowPoint);
+                    failure = RowFailure{r, 0, e.message()};
+                    break;
+                }
+            }
+            // A group that failed as a whole but row by row went through (a transient refusal) is written.
         }
+        tx.commit();
+    } catch (const RowFailure& f) {
+        return RowFailure{0, f.column, f.message};
+    } catch (const DbError& e) {
+        return RowFailure{0, 0, e.message()};
     }
-    return std::nullopt;
+    for (int r = 1; r <= written; ++r) afterRow(r);
+    return failure;
+}
+
+QString ImportTab::uniqueBatchName(const QString& table)
+{
+    Statement taken(s_, QStringLiteral("select count(*) from ") + table + QStringLiteral(" where upname like :name"));
+    QDateTime at = clock_.now();
+    for (;;) {
+        const QString name = ImportText::batchName(path_, at);
+        // The review tab deletes a batch by `upname like name%`: no stored name may start with this one.
+        taken.bind(QStringLiteral("name"), name + QLatin1Char('%')).exec();
+        if (!taken.next() || taken.value(0).toInt() == 0) return name;
+        at = at.addSecs(1);
+    }
 }
 
 ImportOutcome ImportTab::finishSave(const QString& batch, const std::optional<RowFailure>& failure, int rowsSaved,
@@ -189,6 +217,11 @@ ImportOutcome ImportTab::finishSave(const QString& batch, const std::optional<Ro
     setSaveEnabled(false);
     ImportOutcome out;
     out.batch = batch;
+    if (failure && failure->row == 0) {
+        out.message = QStringLiteral("保存失败：%1\n没有保存任何数据。").arg(failure->message);
+        showError(out.message);
+        return out;
+    }
     if (failure) {
         // What went before the failing row stays under the batch name; the user deletes the batch on the
         // review tab, corrects the sheet and imports again.

@@ -88,19 +88,32 @@ protected:
     // save enabled when nothing was found.
     ImportOutcome finishCheck(int rows, int problems, const QString& tail = QString());
 
-    // A save that stopped at one row. column is the grid column whose value failed (0: the whole row).
+    // A save that stopped at one row. column is the grid column whose value failed (0: the whole row);
+    // row 0: the save as a whole failed or was refused, and nothing of it is in the database.
     struct RowFailure {
         int row;
         int column;
         QString message;
     };
-    // Runs saveRow(r, limit) for r = 1..rows in transactions of kSaveChunk rows. saveRow writes the row's
-    // values in grid columns below `limit` and throws RowFailure when one is refused; afterRow runs once
-    // per saved row. When a row fails, the rows before it (and the values of the failing row before the
-    // refused one) are written again and committed, as a row-by-row save would have left them, and the
-    // failure is returned.
-    std::optional<RowFailure> saveRows(int rows, const std::function<void(int row, int limit)>& saveRow,
+    // Writes rows 1..rows in one transaction under the import lock, so that the duplicate test that
+    // `guard` runs first holds until the rows are committed (it throws RowFailure{0, …} to refuse the
+    // save). writeChunk(first, last) writes a group of up to kSaveChunk rows; when the database refuses
+    // one, the group is undone and written again row by row with writeRow(r, limit), which writes the row's
+    // values in grid columns below `limit` and throws RowFailure naming the refused value. What came before
+    // the refused value is kept, as a row-by-row save would have left it, and the failure is returned.
+    // afterRow runs for every row fully written, once the transaction is committed: what it reports is
+    // what the database holds.
+    std::optional<RowFailure> saveRows(int rows, const std::function<void()>& guard,
+                                       const std::function<void(int first, int last)>& writeChunk,
+                                       const std::function<void(int row, int limit)>& writeRow,
                                        const std::function<void(int row)>& afterRow);
+    // A batch name no earlier batch of `table` shares or starts with, so that deleting one batch on the
+    // review tab never takes another's rows: the clock's second, or the first later second that is free.
+    // Call under the import lock.
+    QString uniqueBatchName(const QString& table);
+    // Every save takes this lock for its whole transaction.
+    static QString importLock() { return QStringLiteral("文件导入"); }
+
     // The end of a save: the progress bar reset, the save disabled and the closing message. On a failure the
     // message names the sheet row (`failedRow`) and says that `keptWhat` stays under the batch name.
     ImportOutcome finishSave(const QString& batch, const std::optional<RowFailure>& failure, int rowsSaved,

@@ -42,11 +42,14 @@ Score toScore(const QString& text)
     const double v = t.toDouble(&ok);
     if (!ok || !std::isfinite(v)) {
         s.ok = false;
+        s.outOfRange = true;
         return s;
     }
     s.value = v;
     return s;
 }
+
+bool hasNul(const QString& text) { return text.contains(QChar(0)); }
 
 QString shortDateFormat() { return QStringLiteral("yyyy-M-d"); }
 QString dateTimeFormat() { return QStringLiteral("yyyy-M-d H:mm:ss"); }

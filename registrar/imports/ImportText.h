@@ -19,9 +19,13 @@ std::optional<int> toInteger(const QString& text);
 // decimal point and exponent. Empty (or blank) text is "no score"; anything else that is not a number fails.
 struct Score {
     bool ok = true;          // false: not a number
+    bool outOfRange = false; // a number, but beyond what a float column holds (1e309)
     std::optional<double> value;  // empty: no score (NULL)
 };
 Score toScore(const QString& text);
+
+// Text the database cannot store: a NUL character (a sheet's "_x0000_"), which PostgreSQL refuses.
+bool hasNul(const QString& text);
 
 // The desktop's short date and date-time formats (those of a Chinese Windows desktop).
 QString shortDateFormat();      // yyyy-M-d

@@ -4,6 +4,7 @@
 #include "registrar/imports/ImportText.h"
 
 #include <QHash>
+#include <QSet>
 
 namespace oa {
 
@@ -98,7 +99,47 @@ QString RosterImport::loadedMessage(int rows) const
     return QStringLiteral("一共") + QString::number(rows) + QStringLiteral("条记录，读完数据");
 }
 
-ImportOutcome RosterImport::check()
+QList<QPair<int, QString>> RosterImport::alreadyStored(const QString& year)
+{
+    int g = 0, c = 0, n = 0, u = 0;
+    const int lastColumn = grid_.lastHeaderColumn(1);
+    for (int col = 1; col <= lastColumn; ++col) {
+        const QString column = columnFor(grid_.cell(0, col));
+        if (column == QStringLiteral("grade")) g = col;
+        else if (column == QStringLiteral("class")) c = col;
+        else if (column == QStringLiteral("Number")) n = col;
+        else if (column == QStringLiteral("Uname")) u = col;
+    }
+    // A sheet without the four keys cannot name a student twice.
+    if (!g || !c || !n || !u) return {};
+    QSet<QString> stored;
+    const QChar sep(0x1f);
+    Statement st = s_.exec(QStringLiteral("select grade, class, Number, Uname from students where Years=:Years"),
+                           {{QStringLiteral("Years"), year}});
+    while (st.next())
+        stored.insert(st.value(0).toString() + sep + st.value(1).toString() + sep + QString::number(st.value(2).toLongLong()) +
+                      sep + st.value(3).toString());
+    QList<QPair<int, QString>> out;
+    QSet<QString> sheet;
+    const int rows = grid_.rowsUntilEmpty(1);
+    for (int r = 1; r <= rows; ++r) {
+        const auto number = ImportText::toInteger(grid_.cell(r, n));
+        if (!number) continue;
+        // Stored as the sheet has them (untrimmed), so compared the same way.
+        const QString key = grid_.cell(r, g) + sep + grid_.cell(r, c) + sep + QString::number(*number) + sep + grid_.cell(r, u);
+        const QString who = grid_.cell(r, g).trimmed() + grid_.cell(r, c).trimmed() + QString::number(*number) +
+                            QStringLiteral("号") + grid_.cell(r, u).trimmed();
+        if (stored.contains(key))
+            out.append({r, QString::number(r + 1) + QStringLiteral("行，学生 ") + who + QStringLiteral(" 在") + year +
+                               QStringLiteral("学年度已经存在了")});
+        else if (sheet.contains(key))
+            out.append({r, QString::number(r + 1) + QStringLiteral("行，学生 ") + who + QStringLiteral(" 在表格中重复")});
+        sheet.insert(key);
+    }
+    return out;
+}
+
+ImportOutcome RosterImport::check(const QString& year)
 {
     ImportOutcome out;
     resetResults({QStringLiteral("文件检查结果")});
@@ -117,11 +158,35 @@ ImportOutcome RosterImport::check()
 
     int k = 0;
     const int rows = grid_.rowsUntilEmpty(1);
+    // What the save would refuse, found here on every engine alike: text longer than its column (SQLite
+    // would store it, a server refuses it in the middle of the save) and NUL characters.
+    const QHash<QString, int> widths = s_.textWidths(QStringLiteral("students"));
+    const int batchWidth = widths.value(QStringLiteral("upname"));
+    if (batchWidth > 0 && ImportText::batchName(path_, clock_.now()).size() > batchWidth) {
+        out.message = QStringLiteral("文件名太长：批次名“%1”超过%2个字符，请把文件改名后再导入")
+                          .arg(ImportText::batchName(path_, clock_.now()))
+                          .arg(batchWidth);
+        showError(out.message);
+        return out;
+    }
     for (int i = 1; i <= rows; ++i) {
         const QString n = QString::number(i + 1);
         for (int c = 1; c <= lastColumn; ++c) {
             const QString h = grid_.trimmed(0, c);
             const QString v = grid_.trimmed(i, c);
+            const QString raw = grid_.cell(i, c);
+            if (ImportText::hasNul(raw)) {
+                ++k;
+                addResult(n + QStringLiteral("行，【") + h + QStringLiteral("】 含有空字符（NUL），不能保存"));
+                continue;
+            }
+            const int width = widths.value(columnFor(h).toLower());
+            // jifen is stored as "是" when empty; every other text is stored as it stands.
+            if (width > 0 && raw.size() > width) {
+                ++k;
+                addResult(n + QStringLiteral("行，【") + h + QStringLiteral("】 长度为%1个字符，超过了%2个字符").arg(raw.size()).arg(width));
+                continue;
+            }
             if (h == QStringLiteral("级别")) {
                 if (!grades_.contains(v)) {
                     ++k;
@@ -150,6 +215,11 @@ ImportOutcome RosterImport::check()
         }
         obs_->progressStep();
     }
+    if (!year.trimmed().isEmpty())
+        for (const auto& dup : alreadyStored(year)) {
+            ++k;
+            addResult(dup.second);
+        }
     return finishCheck(rows, k);
 }
 
@@ -167,7 +237,7 @@ ImportOutcome RosterImport::save(const QString& year)
         out.cancelled = true;
         return out;
     }
-    const QString batch = ImportText::batchName(path_, clock_.now());
+    QString batch;
     const int lastColumn = grid_.lastHeaderColumn(1);
     int nameColumn = 0;
     for (int c = 1; c <= lastColumn; ++c)
@@ -176,7 +246,7 @@ ImportOutcome RosterImport::save(const QString& year)
     Statement insert(s_, insertSql());
     const int rows = grid_.rowsUntilEmpty(1);
     int inserted = 0;
-    auto saveRow = [&](int r, int /*limit*/) {
+    auto writeRow = [&](int r, int /*limit*/) {
         for (const QString& col : insertColumns()) insert.bind(col, QVariant());
         insert.bind(QStringLiteral("Years"), year);
         insert.bind(QStringLiteral("xsquxiang"), ImportText::nonNull(QString()));
@@ -204,7 +274,25 @@ ImportOutcome RosterImport::save(const QString& year)
             }
         }
         insert.bind(QStringLiteral("upName"), batch);
-        insert.exec();
+        try {
+            insert.exec();
+        } catch (const DbError& e) {
+            throw RowFailure{r, 0, e.message()};
+        }
+    };
+    auto writeChunk = [&](int first, int last) {
+        for (int r = first; r <= last; ++r) writeRow(r, 0);
+    };
+    // Inside the transaction, under the import lock: a student the year holds already (a save that was cut
+    // off and run again, or another desktop's import of the same sheet) is not added a second time.
+    auto guard = [&] {
+        batch = uniqueBatchName(QStringLiteral("students"));
+        const auto stored = alreadyStored(year);
+        if (stored.isEmpty()) return;
+        QStringList lines;
+        for (const auto& d : stored) lines << d.second;
+        resetResults(lines);
+        throw RowFailure{0, 0, QStringLiteral("发现 %1 个学生已经存在了，请重新检查").arg(stored.size())};
     };
     auto afterRow = [&](int r) {
         ++inserted;
@@ -212,7 +300,7 @@ ImportOutcome RosterImport::save(const QString& year)
         addResult(QString::number(r) + QStringLiteral("行  ") + (nameColumn ? grid_.cell(r, nameColumn) : QString()) +
                   QStringLiteral(" 导入成功"));
     };
-    const auto failure = saveRows(rows, saveRow, afterRow);
+    const auto failure = saveRows(rows, guard, writeChunk, writeRow, afterRow);
     return finishSave(batch, failure, inserted, failure ? QString::number(failure->row + 1) : QString(),
                       QStringLiteral("此前的行"), true);
 }

@@ -21,7 +21,9 @@ public:
     const QStringList& grades() const { return grades_; }
     const QStringList& classes() const { return classes_; }
 
-    ImportOutcome check();
+    // With a school year, the check also lists the sheet's students that year already holds (same grade,
+    // class, number and name): the save would refuse them.
+    ImportOutcome check(const QString& year = QString());
     ImportOutcome save(const QString& year);
 
 protected:
@@ -29,6 +31,8 @@ protected:
     QString ordinal(int sheetRow) const override { return QString::number(sheetRow - 1); }
 
 private:
+    // The sheet's rows whose student the year already holds, by grid row; each with its line for the list.
+    QList<QPair<int, QString>> alreadyStored(const QString& year);
     QStringList years_, grades_, classes_;
     QString currentYear_;
 };

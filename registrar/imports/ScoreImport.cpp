@@ -67,14 +67,6 @@ const QString kInsert = QStringLiteral(
     "insert into dbo.stuscore (tongyibianhao,Years, grade, class, Number, Uname,jifen, sex,TestName,subject,score,iorder,upname,upIp) "
     "values (:tongyibianhao,:Years,:grade, :class, :Number, :Uname, :jifen,:sex,:TestName,:subject,:score,:iorder,:upname,:upIp)");
 
-constexpr int kWholeRow = std::numeric_limits<int>::max();
-// The row's statement was refused; which score it was is found by sending them one by one.
-constexpr int kUnknownColumn = -1;
-
-// The duplicate test asks once per row for the subjects this student already has in the exam.
-const QString kExisting = QStringLiteral(
-    "SELECT subject FROM dbo.stuscore WHERE Years=:Years And grade=:grade and class=:class and number=:number "
-    "and uname=:uname and testname=:testname");
 
 }  // namespace
 
@@ -161,35 +153,86 @@ bool ScoreImport::skipped(const ScoreKeyField& k) const
     return (k.skip == ScoreKeyField::ByNumberOption && skipNumber_) || (k.skip == ScoreKeyField::ByNameOption && skipName_);
 }
 
-QString ScoreImport::lookupSql() const
+QString ScoreImport::same(const QString& text) const
 {
-    QString sql = QStringLiteral("select * from students where Years=:Years");
-    for (const ScoreKeyField& k : info_.keys)
-        if (!skipped(k)) sql += QStringLiteral(" and ") + k.column + QStringLiteral("=:") + k.column;
-    // "The first row found" is the oldest roster row, on every engine.
-    return sql + QStringLiteral(" order by id");
+    // SQL Server compares text ignoring case and trailing blanks (the school's collation); the others exactly.
+    if (s_.engine() != Engine::SqlServer) return text;
+    QString t = text;
+    while (t.endsWith(QLatin1Char(' '))) t.chop(1);
+    return t.toLower();
 }
 
-QList<QSqlRecord> ScoreImport::findStudents(Statement& st, int r)
+namespace {
+const QChar kSep(0x1f);
+}
+
+ScoreImport::StudentIndex ScoreImport::loadStudents()
+{
+    StudentIndex index;
+    // "The first row found" is the oldest roster row, on every engine.
+    Statement st = s_.exec(QStringLiteral("select * from students where Years=:Years order by id"),
+                           {{QStringLiteral("Years"), ImportText::nonNull(year_)}});
+    QList<int> fields;
+    while (st.next()) {
+        const QSqlRecord rec = st.record();
+        QString key;
+        bool usable = true;
+        for (const ScoreKeyField& k : info_.keys) {
+            if (skipped(k)) continue;
+            const QVariant v = rec.value(k.column);
+            // NULL equals nothing in SQL.
+            if (v.isNull()) { usable = false; break; }
+            key += (k.integer ? QString::number(v.toLongLong()) : same(v.toString())) + kSep;
+        }
+        if (!usable) continue;
+        QList<QSqlRecord>& list = index[key];
+        if (list.size() < 2) list << rec;
+    }
+    return index;
+}
+
+QList<QSqlRecord> ScoreImport::findStudents(const StudentIndex& students, int r) const
 {
     // Cells are matched as they stand; a number that is not an integer names no student.
-    st.bind(QStringLiteral("Years"), ImportText::nonNull(year_));
+    QString key;
     for (const ScoreKeyField& k : info_.keys) {
         if (skipped(k)) continue;
         const QString text = k.source == ScoreSource::TabGrade ? grade_ : grid_.cell(r, k.sheetColumn);
         if (k.integer) {
             const auto n = ImportText::toInteger(text);
             if (!n) return {};
-            st.bind(k.column, *n);
+            key += QString::number(*n) + kSep;
         } else {
-            st.bind(k.column, ImportText::nonNull(text));
+            key += same(text) + kSep;
         }
     }
-    st.exec();
-    QList<QSqlRecord> found;
-    // Only the first two matter: the first is used, the second tells of a duplicate.
-    while (found.size() < 2 && st.next()) found << st.record();
-    return found;
+    return students.value(key);
+}
+
+ScoreImport::ScoreKeys ScoreImport::loadScores()
+{
+    ScoreKeys keys;
+    Statement st = s_.exec(QStringLiteral("SELECT grade, class, Number, Uname, subject FROM dbo.stuscore "
+                                          "WHERE Years=:Years and TestName=:TestName"),
+                           {{QStringLiteral("Years"), year_.trimmed()}, {QStringLiteral("TestName"), exam_.trimmed()}});
+    while (st.next()) {
+        if (st.value(0).isNull() || st.value(1).isNull() || st.value(2).isNull() || st.value(3).isNull() || st.value(4).isNull())
+            continue;
+        Key k;
+        k.valid = true;
+        k.grade = st.value(0);
+        k.cls = st.value(1);
+        k.number = st.value(2);
+        k.uname = st.value(3);
+        keys.insert(scoreKey(k, st.value(4).toString()));
+    }
+    return keys;
+}
+
+QString ScoreImport::scoreKey(const Key& k, const QString& subject) const
+{
+    return same(k.grade.toString()) + kSep + same(k.cls.toString()) + kSep + QString::number(k.number.toLongLong()) + kSep +
+           same(k.uname.toString()) + kSep + same(subject);
 }
 
 ScoreImport::Key ScoreImport::duplicateKey(int r, const QList<QSqlRecord>& found) const
@@ -257,6 +300,11 @@ std::optional<ImportOutcome> ScoreImport::checkSheetAndChoices()
         out.focus = ImportOutcome::ExamList;
         return stop(QStringLiteral("还没有选择考试名称，请重新输入"));
     }
+    // Every score carries the batch name; one that does not fit its column would stop the save.
+    const int width = s_.textWidths(QStringLiteral("stuscore")).value(QStringLiteral("upname"));
+    const QString batch = ImportText::batchName(path_, clock_.now());
+    if (width > 0 && batch.size() > width)
+        return stop(QStringLiteral("文件名太长：批次名“%1”超过%2个字符，请把文件改名后再导入").arg(batch).arg(width));
     return std::nullopt;
 }
 
@@ -288,26 +336,47 @@ int ScoreImport::reportLookup(int r, const QList<QSqlRecord>& found)
     return 0;
 }
 
-int ScoreImport::reportExisting(int r, const QList<QSqlRecord>& found, Statement& existing, int lastColumn)
+int ScoreImport::reportValues(int r, int lastColumn)
+{
+    // What the save would refuse, found here on every engine alike: a score that is no number (or beyond a
+    // float's range), and text with a NUL character in it.
+    int problems = 0;
+    const QString row = grid_.cell(r, 0) + QStringLiteral("行，");
+    for (int c = 1; c < info_.firstSubjectColumn; ++c)
+        if (ImportText::hasNul(grid_.cell(r, c))) {
+            ++problems;
+            addResult(row + QStringLiteral("【") + grid_.trimmed(0, c) + QStringLiteral("】 含有空字符（NUL），不能保存"));
+        }
+    for (int c = info_.firstSubjectColumn; c <= lastColumn; ++c) {
+        const QString cell = grid_.cell(r, c);
+        const ImportText::Score score = ImportText::toScore(cell);
+        if (score.ok) continue;
+        ++problems;
+        QString shown = cell;
+        shown.replace(QChar(0), QStringLiteral("\\0"));
+        addResult(row + QStringLiteral("【") + grid_.trimmed(0, c) + QStringLiteral("】   ") + shown +
+                  (score.outOfRange ? QStringLiteral(" 超出分数的范围") : QStringLiteral(" 不是分数")));
+    }
+    return problems;
+}
+
+int ScoreImport::reportExisting(int r, const QList<QSqlRecord>& found, const ScoreKeys& stored, ScoreKeys& sheet,
+                                int lastColumn)
 {
     const Key key = duplicateKey(r, found);
     if (!key.valid) return 0;
-    existing.bind(QStringLiteral("Years"), year_.trimmed())
-        .bind(QStringLiteral("grade"), ImportText::nonNull(key.grade.toString()))
-        .bind(QStringLiteral("class"), ImportText::nonNull(key.cls.toString()))
-        .bind(QStringLiteral("number"), key.number)
-        .bind(QStringLiteral("uname"), ImportText::nonNull(key.uname.toString()))
-        .bind(QStringLiteral("testname"), exam_.trimmed())
-        .exec();
-    QSet<QString> have;
-    while (existing.next()) have.insert(existing.value(0).toString());
     int problems = 0;
-    if (have.isEmpty()) return 0;
     for (int c = info_.firstSubjectColumn; c <= lastColumn; ++c) {
         const QString subject = grid_.trimmed(0, c);
-        if (have.contains(subject)) {
+        const QString k = scoreKey(key, subject);
+        if (stored.contains(k)) {
             ++problems;
             addResult(QStringLiteral("成绩:   ") + cells1to4(r) + subject + QStringLiteral(" 已经存在了"));
+        } else if (sheet.contains(k)) {
+            ++problems;
+            addResult(QStringLiteral("成绩:   ") + cells1to4(r) + subject + QStringLiteral(" 在表格中重复"));
+        } else {
+            sheet.insert(k);
         }
     }
     return problems;
@@ -319,13 +388,15 @@ ImportOutcome ScoreImport::check()
     resetResults();
     int problems = 0;
     const int lastColumn = grid_.lastHeaderColumn(info_.firstSubjectColumn);
-    Statement lookup(s_, lookupSql());
-    Statement existing(s_, kExisting);
+    const StudentIndex students = loadStudents();
+    const ScoreKeys stored = loadScores();
+    ScoreKeys sheet;
     const int rows = grid_.rowsUntilEmpty(0);
     for (int r = 1; r <= rows; ++r) {
-        const QList<QSqlRecord> found = findStudents(lookup, r);
+        const QList<QSqlRecord> found = findStudents(students, r);
         problems += reportLookup(r, found);
-        problems += reportExisting(r, found, existing, lastColumn);
+        problems += reportValues(r, lastColumn);
+        problems += reportExisting(r, found, stored, sheet, lastColumn);
         obs_->progressStep();
     }
     return finishCheck(dataRows_, problems, QStringLiteral(",请处理"));
@@ -353,10 +424,10 @@ std::optional<ImportOutcome> ScoreImport::checkSaveChoices()
     return std::nullopt;
 }
 
-ScoreImport::RowScores ScoreImport::rowScores(int r, const QSqlRecord& st, const QString& batch, int lastColumn,
-                                              int limit) const
+ScoreImport::RowScores ScoreImport::rowScores(int r, const QSqlRecord& st, int lastColumn, int limit) const
 {
     RowScores row;
+    row.row = r;
     row.shownName = info_.resultShowsSheetName ? grid_.cell(r, info_.nameColumn) : text(st, "Uname");
     auto from = [&](ScoreSource source, int sheetColumn, const char* column) -> QVariant {
         switch (source) {
@@ -374,11 +445,9 @@ ScoreImport::RowScores ScoreImport::rowScores(int r, const QSqlRecord& st, const
         const QString subject = grid_.trimmed(0, c);
         const QString cell = grid_.cell(r, c);
         const ImportText::Score score = ImportText::toScore(cell);
-        if (!score.ok) {
-            if (limit != kWholeRow) break;  // saving the cells before the one that failed
+        if (!score.ok)
             throw RowFailure{r, c, QStringLiteral("【") + subject + QStringLiteral("】   ") + cell +
                                        QStringLiteral(" 不能转换为分数（从数据类型 varchar 转换为 float 时出错）")};
-        }
         row.cells.append({{QStringLiteral("tongyibianhao"), st.value(QStringLiteral("tongyibianhao"))},
                           {QStringLiteral("Years"), years},
                           {QStringLiteral("grade"), grade},
@@ -391,7 +460,6 @@ ScoreImport::RowScores ScoreImport::rowScores(int r, const QSqlRecord& st, const
                           {QStringLiteral("subject"), subject},
                           {QStringLiteral("score"), score.value ? QVariant(*score.value) : QVariant()},
                           {QStringLiteral("iorder"), c * 100 + r},
-                          {QStringLiteral("upname"), batch},
                           {QStringLiteral("upIp"), QVariant()}});
         row.columns.append(c);
     }
@@ -402,60 +470,92 @@ ImportOutcome ScoreImport::save()
 {
     if (!saveEnabled_) return {};
     if (auto stopped = checkSaveChoices()) return *stopped;
-    const QString batch = ImportText::batchName(path_, clock_.now());
     const int lastColumn = grid_.lastHeaderColumn(info_.firstSubjectColumn);
-    Statement lookup(s_, lookupSql());
+    const int rows = grid_.rowsUntilEmpty(0);
+
+    // What each row will write, worked out before the transaction. A row that cannot be written (its student
+    // has gone since the check, or a cell is no score) ends the plan; the rows before it are still saved.
+    QList<RowScores> plan;
+    std::optional<RowFailure> stop;
+    {
+        const StudentIndex students = loadStudents();
+        for (int r = 1; r <= rows && !stop; ++r) {
+            const QList<QSqlRecord> found = findStudents(students, r);
+            if (found.isEmpty()) {
+                stop = RowFailure{r, 0, QStringLiteral("学生表：") + cells1to4(r) + QStringLiteral(" 无记录")};
+                break;
+            }
+            try {
+                plan << rowScores(r, found.first(), lastColumn, std::numeric_limits<int>::max());
+            } catch (const RowFailure& f) {
+                plan << rowScores(r, found.first(), lastColumn, f.column);
+                plan.last().complete = false;
+                stop = f;
+            }
+            plan.last().key = duplicateKey(r, found);
+            obs_->progressStep();
+        }
+    }
+
+    QString batch;
     Statement insert(s_, kInsert);
     MultiRowInsert rowInserts(s_, kInsert);
-    bool cellByCell = false;
-    const int rows = grid_.rowsUntilEmpty(0);
-    QString shownName;
-
-    auto saveRow = [&](int r, int limit) {
-        const QList<QSqlRecord> found = findStudents(lookup, r);
-        // A clean check found every student; one that has gone since would get scores with no student.
-        if (found.isEmpty())
-            throw RowFailure{r, 0, QStringLiteral("学生表：") + cells1to4(r) + QStringLiteral(" 无记录")};
-        const RowScores row = rowScores(r, found.first(), batch, lastColumn, limit);
-        shownName = row.shownName;
-        if (row.cells.isEmpty()) return;
-        // One statement for the whole row: a round trip per score would make a large sheet on a server slow.
-        // When the database refuses it, the row is sent again score by score to find the one it refuses.
-        if (!cellByCell) {
-            try {
-                rowInserts.exec(row.cells);
-                return;
-            } catch (const DbError& e) {
-                throw RowFailure{r, kUnknownColumn, e.message()};
+    auto withBatch = [&](Params p) {
+        p.append({QStringLiteral("upname"), batch});
+        return p;
+    };
+    // Inside the transaction, under the exam's lock: the duplicate test again, against what is stored now.
+    // Another desktop may have saved the same scores since this desktop's check.
+    auto guard = [&] {
+        s_.lockForTransaction(QStringLiteral("stuscore:") + exam_.trimmed());
+        batch = uniqueBatchName(QStringLiteral("stuscore"));
+        const ScoreKeys stored = loadScores();
+        ScoreKeys sheet;
+        QStringList lines;
+        for (const RowScores& row : plan) {
+            if (!row.key.valid) continue;
+            for (int c : row.columns) {
+                const QString subject = grid_.trimmed(0, c);
+                const QString k = scoreKey(row.key, subject);
+                if (stored.contains(k)) lines << QStringLiteral("成绩:   ") + cells1to4(row.row) + subject + QStringLiteral(" 已经存在了");
+                else if (sheet.contains(k)) lines << QStringLiteral("成绩:   ") + cells1to4(row.row) + subject + QStringLiteral(" 在表格中重复");
+                else sheet.insert(k);
             }
         }
-        for (int i = 0; i < row.cells.size(); ++i) {
+        if (lines.isEmpty()) return;
+        resetResults(lines);
+        throw RowFailure{0, 0, QStringLiteral("发现 %1 个成绩已经存在了（可能另一台电脑刚刚导入了它们），请重新检查").arg(lines.size())};
+    };
+    // A group of rows in statements of many rows each: a round trip per score would make a large sheet on
+    // a server slow.
+    auto writeChunk = [&](int first, int last) {
+        QList<Params> cells;
+        for (int r = first; r <= last && r <= plan.size(); ++r)
+            for (const Params& p : plan[r - 1].cells) cells << withBatch(p);
+        if (!cells.isEmpty()) rowInserts.exec(cells);
+    };
+    auto writeRow = [&](int r, int limit) {
+        const RowScores& row = plan[r - 1];
+        for (int i = 0; i < row.cells.size() && row.columns[i] < limit; ++i) {
             try {
-                insert.bind(row.cells[i]).exec();
+                insert.bind(withBatch(row.cells[i])).exec();
             } catch (const DbError& e) {
                 const int c = row.columns[i];
                 throw RowFailure{r, c, QStringLiteral("【") + grid_.trimmed(0, c) + QStringLiteral("】 ") + e.message()};
             }
         }
     };
+    int saved = 0;
     auto afterRow = [&](int r) {
-        addResult(grid_.cell(r, 0) + QStringLiteral("行") + shownName + QStringLiteral("成功"));
+        const RowScores& row = plan[r - 1];
+        if (!row.complete) return;
+        ++saved;
+        addResult(grid_.cell(r, 0) + QStringLiteral("行") + row.shownName + QStringLiteral("成功"));
         obs_->progressStep();
     };
-    auto failure = saveRows(rows, saveRow, afterRow);
-    if (failure && failure->column == kUnknownColumn) {
-        // Score by score, each on its own, as far as the database accepts them; the rows before are saved.
-        cellByCell = true;
-        try {
-            saveRow(failure->row, kWholeRow);
-        } catch (const RowFailure& exact) {
-            failure = exact;
-        } catch (const DbError& e) {
-            failure = RowFailure{failure->row, 0, e.message()};
-        }
-    }
-    return finishSave(batch, failure, dataRows_, grid_.cell(failure ? failure->row : 0, 0),
-                      QStringLiteral("此前的成绩"));
+    std::optional<RowFailure> failure = saveRows(int(plan.size()), guard, writeChunk, writeRow, afterRow);
+    if (!failure && stop) failure = stop;
+    return finishSave(batch, failure, saved, grid_.cell(failure ? failure->row : 0, 0), QStringLiteral("此前的成绩"));
 }
 
 }  // namespace oa

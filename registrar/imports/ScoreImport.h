@@ -1,6 +1,8 @@
 #pragma once
 #include "registrar/imports/ImportPipeline.h"
 
+#include <QHash>
+#include <QSet>
 #include <optional>
 
 namespace oa {
@@ -96,9 +98,18 @@ private:
         bool valid = false;    // false: the row cannot name a stored score (no student, or no number)
         QVariant grade, cls, number, uname;
     };
+    // The year's roster, by the layout's lookup key; the oldest rows first, at most two per key (the first
+    // is used, a second tells of a duplicate). One query instead of one per row.
+    using StudentIndex = QHash<QString, QList<QSqlRecord>>;
+    // The exam's stored scores, by student and subject.
+    using ScoreKeys = QSet<QString>;
+
     bool skipped(const ScoreKeyField& k) const;
-    QString lookupSql() const;
-    QList<QSqlRecord> findStudents(Statement& st, int row);
+    StudentIndex loadStudents();
+    QList<QSqlRecord> findStudents(const StudentIndex& students, int row) const;
+    ScoreKeys loadScores();
+    QString scoreKey(const Key& key, const QString& subject) const;
+    QString same(const QString& text) const;   // text as the engine compares it
     Key duplicateKey(int row, const QList<QSqlRecord>& found) const;
     QString cells1to4(int row) const;
     bool bothSkipped() const { return info_.numberOption && info_.nameOption && skipNumber_ && skipName_; }
@@ -106,18 +117,24 @@ private:
     // Steps of the check.
     std::optional<ImportOutcome> checkSheetAndChoices();
     int reportLookup(int row, const QList<QSqlRecord>& found);
-    int reportExisting(int row, const QList<QSqlRecord>& found, Statement& existing, int lastColumn);
+    int reportValues(int row, int lastColumn);
+    // The "已经存在了" lines of a row: scores stored already, or given twice by the sheet. `sheet` collects
+    // the row's keys for the rows after it.
+    int reportExisting(int row, const QList<QSqlRecord>& found, const ScoreKeys& stored, ScoreKeys& sheet, int lastColumn);
 
     // Steps of the save.
     std::optional<ImportOutcome> checkSaveChoices();
     // The score rows of one sheet row, for the subject columns below `limit`; throws RowFailure on a cell
     // that is no score when the whole row is asked for.
     struct RowScores {
+        int row = 0;
         QList<Params> cells;
         QList<int> columns;
         QString shownName;
+        Key key;
+        bool complete = true;
     };
-    RowScores rowScores(int row, const QSqlRecord& student, const QString& batch, int lastColumn, int limit) const;
+    RowScores rowScores(int row, const QSqlRecord& student, int lastColumn, int limit) const;
 
     const ScoreLayoutInfo& info_;
     QStringList years_, exams_, grades_, subjects_;

@@ -94,7 +94,7 @@ void TFormstudent::ButtonLoadClick()
 
 void TFormstudent::ButtonCheckClick()
 {
-    run([this] { svc_->check(); });
+    run([this] { svc_->check(ComboBoxYears->currentText()); });
 }
 
 void TFormstudent::ButtonSaveClick()

@@ -109,10 +109,22 @@ TEST_P(ImportCliTest, WrongArgumentsAndFilesAreRefused)
 TEST_P(ImportCliTest, AFailedSaveExitsWithThree)
 {
     EXPECT_EQ(run({u("--database"), database, u("--import"), u("roster"), u("--year"), kYear, u("--save"), sample("roster")}), 0);
-    // A sheet whose second student has a score that is not a number: the check passes, the save stops there.
-    const QString path = writeCsv(dir, u("坏成绩.csv"), {{u("学籍号"), u("语文")},
-                                                        {sampleStudents()[0].tongyibianhao, u("90")},
-                                                        {sampleStudents()[1].tongyibianhao, u("九十")}});
+    // A score that is not a number is found by the check: nothing is saved.
+    const QString bad = writeCsv(dir, u("坏成绩.csv"), {{u("学籍号"), u("语文")},
+                                                       {sampleStudents()[0].tongyibianhao, u("90")},
+                                                       {sampleStudents()[1].tongyibianhao, u("九十")}});
+    EXPECT_EQ(run({u("--database"), database, u("--import"), u("D"), u("--year"), kYear, u("--save"), bad}), 1);
+    EXPECT_TRUE(out.contains(u("3行，【语文】   九十 不是分数"))) << out.toStdString();
+    EXPECT_EQ(count(s(), QStringLiteral("select count(*) from stuscore")), 0);
+    // A value the database refuses although the check passed: the save stops at its row.
+    if (GetParam() == Engine::SQLite)
+        s().execRaw(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON stuscore WHEN NEW.score=13 "
+                                   "BEGIN SELECT RAISE(ABORT, 'refused: unlucky'); END"));
+    else
+        s().execRaw(QStringLiteral("ALTER TABLE stuscore ADD CONSTRAINT refuse CHECK (score <> 13)"));
+    const QString path = writeCsv(dir, u("成绩.csv"), {{u("学籍号"), u("语文")},
+                                                      {sampleStudents()[0].tongyibianhao, u("90")},
+                                                      {sampleStudents()[1].tongyibianhao, u("13")}});
     EXPECT_EQ(run({u("--database"), database, u("--import"), u("D"), u("--year"), kYear, u("--save"), path}), 3);
     EXPECT_TRUE(err.contains(u("表格第3行保存失败"))) << err.toStdString();
     EXPECT_TRUE(out.contains(u("2行陈嘉怡成功")));

@@ -329,7 +329,10 @@ TEST_P(RosterImportTest, ReviewListsTheNewestTwentyBatchesAndDeletesExactlyOne)
 {
     for (int i = 0; i < 22; ++i) {
         clock.set(kNow.addSecs(60 * i));
-        load({kHeader, row("初一级", "01班", "1", "陈一"), row("初一级", "01班", "2", "李二")}, QStringLiteral("/x/b%1.xls").arg(i));
+        // Other students each time: the same ones would be refused as already stored.
+        load({kHeader, row("初一级", "01班", QByteArray::number(2 * i + 1).constData(), "陈一"),
+              row("初一级", "01班", QByteArray::number(2 * i + 2).constData(), "李二")},
+             QStringLiteral("/x/b%1.xls").arg(i));
         ASSERT_TRUE(svc->check().ok);
         prompter.answer(true);
         ASSERT_TRUE(svc->save(kYear).ok);

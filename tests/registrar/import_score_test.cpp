@@ -393,30 +393,50 @@ TEST_P(ScoreImportTest, ANumberThatIsNotAnIntegerNamesNoStudent)
     EXPECT_EQ(svc->results(), QStringList{u("学生表：初一级01班1号陈一 无记录")});
 }
 
-TEST_P(ScoreImportTest, AScoreThatIsNotANumberStopsTheSaveAtItsRow)
+// What the save would refuse, the check lists by row, the same on every engine: a score that is no number
+// (NaN included), one beyond a float's range, and a NUL character (a sheet's "_x0000_").
+TEST_P(ScoreImportTest, TheCheckListsWhatTheSaveWouldRefuse)
+{
+    struct Case {
+        const char* what;
+        QString cell;
+        QString line;
+    };
+    const QList<Case> cases = {
+        {"a word", u("缺考"), u("4行，【数学】   缺考 不是分数")},
+        {"NaN", u("NaN"), u("4行，【数学】   NaN 不是分数")},
+        {"infinite", u("1e309"), u("4行，【数学】   1e309 超出分数的范围")},
+        {"a NUL", u("8") + QChar(0) + u("0"), u("4行，【数学】   8\\00 不是分数")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tab(ScoreLayout::D);
+        QList<QStringList> rows = sheet(ScoreLayout::D, kids());
+        rows[3][2] = c.cell;   // 黄三's 数学, sheet row 4
+        load(rows);
+        const ImportOutcome out = checkQuietly();
+        EXPECT_EQ(out.problems, 1);
+        EXPECT_EQ(svc->results(), QStringList{c.line});
+        EXPECT_FALSE(svc->saveEnabled());
+    }
+    // A NUL in a key cell names no student and is said so.
+    tab(ScoreLayout::D);
+    QList<QStringList> rows = sheet(ScoreLayout::D, {kids()[0]});
+    rows[1][0] = u("T0") + QChar(0) + u("01");
+    load(rows);
+    EXPECT_EQ(checkQuietly().problems, 2);
+    EXPECT_TRUE(svc->results().contains(u("2行，【学籍号】 含有空字符（NUL），不能保存"))) << svc->results().join(u("|")).toStdString();
+}
+
+// A file name too long for the batch column would stop the save on a server: the check refuses it.
+TEST_P(ScoreImportTest, AFileNameTooLongForTheBatchIsRefusedByTheCheck)
 {
     tab(ScoreLayout::D);
-    QList<QStringList> rows = sheet(ScoreLayout::D, kids());
-    rows[3][2] = u("缺考");   // 黄三's 数学, sheet row 4
-    load(rows);
-    ASSERT_TRUE(checkQuietly().ok) << "the check does not look at the scores";
-    prompter.answer(true);
-    prompter.clear();
-    const ImportOutcome out = svc->save();
+    load(sheet(ScoreLayout::D, kids()), u("/data/") + QString(140, QChar(0x6210)) + u(".xls"));
+    const ImportOutcome out = checkQuietly();
     EXPECT_FALSE(out.ok);
-    EXPECT_EQ(prompter.shown().last().caption, u("错误"));
-    EXPECT_TRUE(prompter.lastText().startsWith(u("表格第4行保存失败：【数学】   缺考 不能转换为分数"))) << prompter.lastText().toStdString();
-    // Rows 2 and 3 and the 语文 of row 4 stay under the batch; the review tab removes them.
-    EXPECT_EQ(count(s(), QStringLiteral("select count(*) from stuscore where upname=:b"), {{QStringLiteral("b"), batch()}}), 5);
+    EXPECT_TRUE(prompter.lastText().startsWith(u("文件名太长"))) << prompter.lastText().toStdString();
     EXPECT_FALSE(svc->saveEnabled());
-    BatchReview review(s(), prompter, BatchReview::Kind::Scores);
-    ASSERT_EQ(review.refreshBatches(), QStringList{batch()});
-    ASSERT_TRUE(review.find(batch()));
-    EXPECT_EQ(review.rows().size(), 5);
-    prompter.answer(true);
-    ASSERT_TRUE(review.deleteShown());
-    EXPECT_EQ(count(s(), QStringLiteral("select count(*) from stuscore")), 0);
-    EXPECT_TRUE(review.batches().isEmpty());
 }
 
 TEST_P(ScoreImportTest, ARefusedValueStopsTheSaveInTheMiddleOfAChunk)
@@ -443,6 +463,17 @@ TEST_P(ScoreImportTest, ARefusedValueStopsTheSaveInTheMiddleOfAChunk)
     EXPECT_TRUE(prompter.lastText().startsWith(u("表格第301行保存失败：【数学】 "))) << prompter.lastText().toStdString();
     EXPECT_TRUE(prompter.lastText().contains(u("refuse"))) << prompter.lastText().toStdString();
     EXPECT_EQ(count(s(), QStringLiteral("select count(*) from stuscore")), 299 * 2 + 1);
+    // The result list names the rows that are in the database, and no other.
+    EXPECT_EQ(svc->results().size(), 299);
+    EXPECT_EQ(svc->results().last(), u("300行学生299成功"));
+    EXPECT_FALSE(svc->saveEnabled());
+    BatchReview review(s(), prompter, BatchReview::Kind::Scores);
+    ASSERT_EQ(review.refreshBatches(), QStringList{batch()});
+    ASSERT_TRUE(review.find(batch()));
+    EXPECT_EQ(review.rows().size(), 299 * 2 + 1);
+    prompter.answer(true);
+    ASSERT_TRUE(review.deleteShown());
+    EXPECT_EQ(count(s(), QStringLiteral("select count(*) from stuscore")), 0);
 }
 
 TEST_P(ScoreImportTest, ReviewListsTheNewestFiftyBatches)
