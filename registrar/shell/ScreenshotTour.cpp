@@ -7,12 +7,14 @@
 #include "common/ui/TFormSetServerIP.h"
 #include "registrar/imports/ScoreImportForm.h"
 #include "registrar/imports/TFormstudent.h"
+#include "registrar/scores/TFaddMark.h"
 #include "registrar/shell/Commands.h"
 #include "registrar/shell/TFHelp.h"
 #include "registrar/imports/samples/SampleSheets.h"
 #include "registrar/shell/TFrmLogin.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -136,6 +138,14 @@ int runScreenshotTour(const TourOptions& o, QTextStream& out, QTextStream& err)
         }
         if (!save(&w, QStringLiteral("06-score-import.png"))) return 2;
     }
+
+    // Score entry by class on the first class of the lists, and the change log.
+    if (auto* entry = qobject_cast<TFaddMark*>(w.openWindow(QString::fromLatin1(win::ScoreEntryByClass)))) {
+        for (QComboBox* c : {entry->cbxGrade, entry->cbxClass, entry->cbxSubject}) c->setCurrentIndex(0);
+        entry->ButtonStartClick();
+        if (!save(&w, QStringLiteral("07-score-entry.png"))) return 2;
+    }
+    if (w.openWindow(QString::fromLatin1(win::ScoreChangeLog)) && !save(&w, QStringLiteral("08-change-log.png"))) return 2;
 
     ServerAddressSetup setup(prompter, ServerDialogProgram::Registrar, o.connect.settingsPath);
     TFormSetServerIP dlg(setup, &w);
