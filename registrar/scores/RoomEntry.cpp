@@ -41,7 +41,12 @@ Params RoomEntry::params() const
 bool RoomEntry::open()
 {
     if (!complete()) return false;
-    shiShiPutstutoscore(s_, sel_.years, sel_.grade, sel_.room, sel_.subject, sel_.testname);
+    {
+        Transaction tx(s_);
+        lockScoreRowMaking(s_);
+        shiShiPutstutoscore(s_, sel_.years, sel_.grade, sel_.room, sel_.subject, sel_.testname);
+        tx.commit();
+    }
     rows_.clear();
     for (const QSqlRecord& r : s_.rows(QStringLiteral("SELECT m.id, m.class,m.number,m.uname,s.zuoweihao, m.score ") + kJoin +
                                            QStringLiteral(" order by s.zuoweihao"),

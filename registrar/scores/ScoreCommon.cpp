@@ -43,6 +43,11 @@ QString scoreText(const QVariant& score)
     return QString::number(d, 'g', 15);
 }
 
+void lockScoreRowMaking(Session& s)
+{
+    s.exec(QStringLiteral("update varset set vid=vid where name='AllID'"));
+}
+
 std::optional<double> parseScore(const QString& text, QString* error)
 {
     const QString t = text.trimmed();

@@ -26,6 +26,11 @@ struct ScoreSelection {
 // A stored score as the windows show and compare it: NULL is "", 85 is "85", 85.5 is "85.5".
 QString scoreText(const QVariant& score);
 
+// Two desktops opening the same class at once would both find a student without a row and both add one. The
+// score-row procedures run after this, in the same transaction: it holds the AllID counter's row until commit,
+// so the second desktop's procedure starts after the first one's rows are visible.
+void lockScoreRowMaking(Session& s);
+
 // A typed score: digits with at most one decimal point, not negative. Empty text is "no score" (nullopt with
 // no error). On a text that is not a number, error receives the message for the user.
 std::optional<double> parseScore(const QString& text, QString* error);

@@ -48,7 +48,12 @@ Params ScoreEntry::selectionParams() const
 bool ScoreEntry::open(Order order)
 {
     if (!complete()) return false;
-    putstutoscore(s_, sel_.years, sel_.grade, sel_.cls, sel_.subject, sel_.testname);
+    {
+        Transaction tx(s_);
+        lockScoreRowMaking(s_);
+        putstutoscore(s_, sel_.years, sel_.grade, sel_.cls, sel_.subject, sel_.testname);
+        tx.commit();
+    }
     order_ = order;
     open_ = true;
     refresh();

@@ -19,21 +19,50 @@ ScoreRecords::ScoreRecords(Session& s, Prompter& p, const Clock& clock, ScoreDes
 {
 }
 
-void ScoreRecords::load(const QString& sql, const Params& p)
+void ScoreRecords::load(const QString& where, const QString& order, const Params& p)
 {
-    const auto records = s_.rows(sql, p);
-    rows_.clear();
-    rows_.reserve(records.size());
-    for (const QSqlRecord& r : records) rows_.append(toRecord(r));
-    lastSql_ = sql;
-    lastParams_ = p;
+    QList<int> ids;
+    Statement st = s_.exec(QStringLiteral("SELECT id FROM stuscore ") + where + order, p);
+    while (st.next()) ids.append(st.value(0).toInt());
+    ids_ = std::move(ids);
+    cache_.clear();
     open_ = true;
 }
 
 void ScoreRecords::close()
 {
     open_ = false;
-    rows_.clear();
+    ids_.clear();
+    cache_.clear();
+}
+
+const ScoreRecord& ScoreRecords::row(int i) const
+{
+    static const ScoreRecord none;
+    if (i < 0 || i >= ids_.size()) return none;
+    auto it = cache_.constFind(i);
+    if (it != cache_.cend()) return *it;
+    // Read the page around the row: one statement of a fixed shape, the last id repeated to fill it.
+    constexpr int kPage = 200;
+    if (cache_.size() > 20 * kPage) cache_.clear();
+    const int first = i - i % kPage;
+    const int last = std::min<int>(first + kPage, int(ids_.size()));
+    QStringList marks;
+    for (int k = 0; k < kPage; ++k) marks << QStringLiteral(":i%1").arg(k);
+    Statement st(s_, QStringLiteral("SELECT * FROM stuscore where id in (") + marks.join(QLatin1Char(',')) + QLatin1Char(')'));
+    for (int k = 0; k < kPage; ++k) st.bind(QStringLiteral("i%1").arg(k), ids_[std::min(first + k, last - 1)]);
+    st.exec();
+    QHash<int, ScoreRecord> byId;
+    while (st.next()) {
+        const ScoreRecord r = toRecord(st.record());
+        byId.insert(r.id, r);
+    }
+    for (int k = first; k < last; ++k) {
+        ScoreRecord r = byId.value(ids_[k]);
+        r.id = ids_[k];   // a row removed elsewhere meanwhile shows empty
+        cache_.insert(k, r);
+    }
+    return cache_[i];
 }
 
 bool ScoreRecords::find(const ScoreRecordFilter& f)
@@ -42,9 +71,9 @@ bool ScoreRecords::find(const ScoreRecordFilter& f)
         p_.error(QStringLiteral("还没输入学年度，请重新输入"));
         return false;
     }
-    load(QStringLiteral("SELECT * FROM stuscore where Years=:Years and grade like :grade and class like :class and "
-                        "testname like :testname and subject like :subject and uname like :uname order by "
-                        "class,number,TestName"),
+    load(QStringLiteral("where Years=:Years and grade like :grade and class like :class and testname like :testname and "
+                        "subject like :subject and uname like :uname"),
+         QStringLiteral(" order by class,number,TestName"),
          {{QStringLiteral("Years"), f.years},
           {QStringLiteral("grade"), f.grade + QLatin1Char('%')},
           {QStringLiteral("class"), f.cls + QLatin1Char('%')},
@@ -55,25 +84,27 @@ bool ScoreRecords::find(const ScoreRecordFilter& f)
     return true;
 }
 
-void ScoreRecords::deleteIds(const QList<int>& ids)
+void ScoreRecords::forIds(const QString& sql, const Params& extra, const QList<int>& ids)
 {
     // Bound ids in batches: one statement per 500 rows rather than one per row.
     constexpr int kBatch = 500;
+    auto make = [&](int count) {
+        QStringList marks;
+        for (int i = 0; i < count; ++i) marks << QStringLiteral(":i%1").arg(i);
+        auto st = std::make_unique<Statement>(s_, sql + QStringLiteral(" (") + marks.join(QLatin1Char(',')) + QLatin1Char(')'));
+        st->bind(extra);
+        return st;
+    };
     std::unique_ptr<Statement> full;
     for (int start = 0; start < ids.size(); start += kBatch) {
         const int n = std::min<int>(kBatch, int(ids.size()) - start);
-        auto sqlFor = [](int count) {
-            QStringList marks;
-            for (int i = 0; i < count; ++i) marks << QStringLiteral(":i%1").arg(i);
-            return QStringLiteral("delete from stuscore where id in (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
-        };
         std::unique_ptr<Statement> part;
-        Statement* st = nullptr;
+        Statement* st;
         if (n == kBatch) {
-            if (!full) full = std::make_unique<Statement>(s_, sqlFor(kBatch));
+            if (!full) full = make(kBatch);
             st = full.get();
         } else {
-            part = std::make_unique<Statement>(s_, sqlFor(n));
+            part = make(n);
             st = part.get();
         }
         for (int i = 0; i < n; ++i) st->bind(QStringLiteral("i%1").arg(i), ids[start + i]);
@@ -83,24 +114,22 @@ void ScoreRecords::deleteIds(const QList<int>& ids)
 
 bool ScoreRecords::clearFound()
 {
-    if (!open_ || rows_.isEmpty()) {
+    if (!open_ || ids_.isEmpty()) {
         p_.error(QStringLiteral("没有发现需要清除的数据！"));
         return false;
     }
     if (!p_.question(QStringLiteral("确认"), QStringLiteral("你确定 清空  查到的成绩数据 ？？？"))) return false;
-    QList<int> ids;
-    ids.reserve(rows_.size());
-    for (const ScoreRecord& r : rows_) ids << r.id;
     {
         // The removal and its log row stand or fall together.
         Transaction tx(s_);
-        deleteIds(ids);
+        forIds(QStringLiteral("delete from stuscore where id in"), {}, ids_);
         writeChangeLog(s_, {clock_.now(), found_.years, found_.testname, desk_.tname,
                             found_.grade + QStringLiteral("  ") + found_.cls + QStringLiteral("  ") + found_.uname,
                             found_.subject, 0.0, 0.0, desk_.computer, QString::fromUtf8(kBulkRemoval)});
         tx.commit();
     }
-    rows_.clear();
+    ids_.clear();
+    cache_.clear();
     return true;
 }
 
@@ -109,8 +138,8 @@ void ScoreRecords::showStudent(const QString& years, const QString& grade, const
 {
     bool ok = false;
     const int n = number.toInt(&ok);
-    load(QStringLiteral("SELECT * FROM stuscore where Years=:Years and grade=:grade and class =:class and number=:number "
-                        "and uname=:uname order by TestName"),
+    load(QStringLiteral("where Years=:Years and grade=:grade and class =:class and number=:number and uname=:uname"),
+         QStringLiteral(" order by TestName"),
          {{QStringLiteral("Years"), years}, {QStringLiteral("grade"), grade}, {QStringLiteral("class"), cls},
           {QStringLiteral("number"), ok ? QVariant(n) : QVariant(QMetaType::fromType<int>())},
           {QStringLiteral("uname"), uname}});
@@ -118,62 +147,54 @@ void ScoreRecords::showStudent(const QString& years, const QString& grade, const
 
 void ScoreRecords::showClass(const QString& years, const QString& grade, const QString& cls)
 {
-    load(QStringLiteral("SELECT * FROM stuscore where Years=:Years and grade=:grade and class =:class order by uname,TestName"),
+    load(QStringLiteral("where Years=:Years and grade=:grade and class =:class"), QStringLiteral(" order by uname,TestName"),
          {{QStringLiteral("Years"), years}, {QStringLiteral("grade"), grade}, {QStringLiteral("class"), cls}});
 }
 
 void ScoreRecords::showDeleted(const QString& years, const QString& grade, const QString& cls)
 {
     // NOT EXISTS rather than NOT IN: one roster row without a name would otherwise hide every score.
-    load(QStringLiteral("SELECT * FROM stuscore m where m.Years=:Years and m.grade=:grade and m.class =:class and not "
-                        "exists (SELECT 1 FROM students s where s.Years=:Years and s.grade=:grade and s.class =:class and "
-                        "s.uname=m.uname) order by m.uname,m.TestName"),
+    load(QStringLiteral("m where m.Years=:Years and m.grade=:grade and m.class =:class and not exists (SELECT 1 FROM "
+                        "students s where s.Years=:Years and s.grade=:grade and s.class =:class and s.uname=m.uname)"),
+         QStringLiteral(" order by m.uname,m.TestName"),
          {{QStringLiteral("Years"), years}, {QStringLiteral("grade"), grade}, {QStringLiteral("class"), cls}});
-}
-
-void ScoreRecords::reloadRow(int row)
-{
-    const auto r = s_.rows(QStringLiteral("SELECT * FROM stuscore where id=:id"), {{QStringLiteral("id"), rows_[row].id}});
-    if (!r.isEmpty()) rows_[row] = toRecord(r.first());
 }
 
 void ScoreRecords::toggleJifen(int row)
 {
-    if (row < 0 || row >= rows_.size()) return;
-    const QString v = rows_[row].jifen != QStringLiteral("是") ? QStringLiteral("是") : QStringLiteral("否");
+    if (row < 0 || row >= ids_.size()) return;
+    const QString v = this->row(row).jifen != QStringLiteral("是") ? QStringLiteral("是") : QStringLiteral("否");
     s_.exec(QStringLiteral("update stuscore set jifen=:jifen where id=:id"),
-            {{QStringLiteral("jifen"), v}, {QStringLiteral("id"), rows_[row].id}});
-    rows_[row].jifen = v;
+            {{QStringLiteral("jifen"), v}, {QStringLiteral("id"), ids_[row]}});
+    forget(row);
 }
 
 void ScoreRecords::setAllJifen(const QString& value)
 {
     Transaction tx(s_);
-    Statement st(s_, QStringLiteral("update stuscore set jifen=:jifen where id=:id"));
-    for (const ScoreRecord& r : rows_) st.bind(QStringLiteral("jifen"), value).bind(QStringLiteral("id"), r.id).exec();
+    forIds(QStringLiteral("update stuscore set jifen=:jifen where id in"), {{QStringLiteral("jifen"), value}}, ids_);
     tx.commit();
-    for (ScoreRecord& r : rows_) r.jifen = value;
+    cache_.clear();
 }
 
 bool ScoreRecords::clearShown()
 {
-    if (!open_ || rows_.isEmpty()) {
+    if (!open_ || ids_.isEmpty()) {
         p_.error(QStringLiteral("没有发现需要清除的数据！"));
         return false;
     }
     if (!p_.question(QStringLiteral("确认"), QStringLiteral("你确定 清空  查到的成绩数据 ？？？"))) return false;
-    QList<int> ids;
-    for (const ScoreRecord& r : rows_) ids << r.id;
     Transaction tx(s_);
-    deleteIds(ids);
+    forIds(QStringLiteral("delete from stuscore where id in"), {}, ids_);
     tx.commit();
-    rows_.clear();
+    ids_.clear();
+    cache_.clear();
     return true;
 }
 
 bool ScoreRecords::editScore(int row, const QString& typed)
 {
-    if (row < 0 || row >= rows_.size()) return false;
+    if (row < 0 || row >= ids_.size()) return false;
     QString error;
     const std::optional<double> value = parseScore(typed, &error);
     if (!error.isEmpty()) {
@@ -184,7 +205,7 @@ bool ScoreRecords::editScore(int row, const QString& typed)
         p_.error(tooBigMessage());
         return false;
     }
-    const ScoreRecord& r = rows_[row];
+    const ScoreRecord r = this->row(row);
     const ScoreSelection sel{r.years, r.testname, r.grade, r.cls, r.subject, QString()};
     const GridScoreResult res = writeGridScore(s_, desk_, clock_, sel, {r.id, scoreText(r.score), typed.trimmed(), true});
     if (res.kind == GridScoreResult::Missing) {
@@ -192,7 +213,7 @@ bool ScoreRecords::editScore(int row, const QString& typed)
         return false;
     }
     const QString uname = r.uname;
-    reloadRow(row);
+    forget(row);
     if (res.kind == GridScoreResult::Changed) {
         p_.error(changedElsewhereMessage(uname, scoreText(res.score)));
         return false;

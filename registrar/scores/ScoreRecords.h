@@ -3,6 +3,7 @@
 // the student search (one student, the whole class, names no longer on the class roster, the counted flag).
 #include "registrar/scores/ScoreCommon.h"
 
+#include <QHash>
 #include <QList>
 
 namespace oa {
@@ -49,21 +50,25 @@ public:
 
     bool isOpen() const { return open_; }
     void close();
-    const QList<ScoreRecord>& rows() const { return rows_; }
+    // A search holds only the ids of its rows, in order; a row is read when it is first asked for (a year's
+    // search finds 300,000 rows, of which a grid shows a few dozen at a time).
+    int rowCount() const { return int(ids_.size()); }
+    const QList<int>& ids() const { return ids_; }
+    const ScoreRecord& row(int i) const;   // throws DbError
 
 private:
-    void load(const QString& sql, const Params& p);
-    void reloadRow(int row);
-    void deleteIds(const QList<int>& ids);
+    void load(const QString& where, const QString& order, const Params& p);
+    void forget(int i) const { cache_.remove(i); }
+    // Runs "<sql> (:i0,…)" over the ids, a batch at a time.
+    void forIds(const QString& sql, const Params& extra, const QList<int>& ids);
     Session& s_;
     Prompter& p_;
     const Clock& clock_;
     ScoreDesk desk_;
     bool open_ = false;
-    QList<ScoreRecord> rows_;
+    QList<int> ids_;
+    mutable QHash<int, ScoreRecord> cache_;   // by row index
     ScoreRecordFilter found_;   // the filter of the last search: what a removal is logged under
-    QString lastSql_;
-    Params lastParams_;
 };
 
 }  // namespace oa

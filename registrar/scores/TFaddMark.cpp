@@ -214,9 +214,11 @@ void TFaddMark::guarded(F&& step)
     try {
         step();
     } catch (const DbError& e) {
-        p_.error(e.message());
+        // What the list shows may no longer be what is stored: it closes until 开始录入 is pressed again.
+        entry_.close();
         model_->reload();
         showCounters();
+        p_.error(e.message());
     }
 }
 

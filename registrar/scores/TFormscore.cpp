@@ -18,9 +18,14 @@ namespace oa {
 
 QVariant ScoreRecordsModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= r_.rows().size()) return {};
+    if (!index.isValid() || index.row() >= r_.rowCount()) return {};
     if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
-    const ScoreRecord& r = r_.rows().at(index.row());
+    ScoreRecord r;
+    try {
+        r = r_.row(index.row());
+    } catch (const DbError&) {
+        return {};   // painting goes on; the next search or edit reports the database's error
+    }
     switch (index.column()) {
     case TestName: return r.testname;
     case Subject: return r.subject;
@@ -55,7 +60,7 @@ Qt::ItemFlags ScoreRecordsModel::flags(const QModelIndex& index) const
 
 bool ScoreRecordsModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (role != Qt::EditRole || index.column() != Score || index.row() >= r_.rows().size()) return false;
+    if (role != Qt::EditRole || index.column() != Score || index.row() >= r_.rowCount()) return false;
     emit scoreTyped(index.row(), value.toString());
     return true;
 }
@@ -152,7 +157,7 @@ ScoreRecordFilter TFormscore::filter() const
 
 void TFormscore::showCount()
 {
-    LabelCount->setText(records_.isOpen() ? QStringLiteral("成绩记录：共 %1 条").arg(records_.rows().size())
+    LabelCount->setText(records_.isOpen() ? QStringLiteral("成绩记录：共 %1 条").arg(records_.rowCount())
                                           : QStringLiteral("成绩记录"));
 }
 

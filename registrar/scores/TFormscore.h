@@ -19,7 +19,7 @@ public:
     enum Column { TestName, Subject, Class, Number, Uname, Sex, Score, Jifen, Tongyibianhao, Upname };
     ScoreRecordsModel(ScoreRecords& records, int columns, QObject* parent = nullptr)
         : QAbstractTableModel(parent), r_(records), columns_(columns) {}
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(r_.rows().size()); }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(r_.rowCount()); }
     int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : columns_; }
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation o, int role) const override;

@@ -9,12 +9,14 @@
 #include "registrar/imports/TFormstudent.h"
 #include "registrar/staff/TFormZhiRi.h"
 #include "registrar/staff/TFormgongzi.h"
+#include "registrar/scores/TFaddMark.h"
 #include "registrar/shell/Commands.h"
 #include "registrar/shell/TFHelp.h"
 #include "registrar/imports/samples/SampleSheets.h"
 #include "registrar/shell/TFrmLogin.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -153,6 +155,14 @@ int runScreenshotTour(const TourOptions& o, QTextStream& out, QTextStream& err)
     if (w.openWindow(QString::fromLatin1(win::StaffUsers))) {
         if (!save(&w, QStringLiteral("09-staff-accounts.png"))) return 2;
     }
+
+    // Score entry by class on the first class of the lists, and the change log.
+    if (auto* entry = qobject_cast<TFaddMark*>(w.openWindow(QString::fromLatin1(win::ScoreEntryByClass)))) {
+        for (QComboBox* c : {entry->cbxGrade, entry->cbxClass, entry->cbxSubject}) c->setCurrentIndex(0);
+        entry->ButtonStartClick();
+        if (!save(&w, QStringLiteral("10-score-entry.png"))) return 2;
+    }
+    if (w.openWindow(QString::fromLatin1(win::ScoreChangeLog)) && !save(&w, QStringLiteral("11-change-log.png"))) return 2;
 
     ServerAddressSetup setup(prompter, ServerDialogProgram::Registrar, o.connect.settingsPath);
     TFormSetServerIP dlg(setup, &w);

@@ -238,4 +238,35 @@ TEST_P(ClassEntryWindowTest, StartDoesNothingUntilEveryListIsChosenAndTheSheetCo
     EXPECT_EQ(w.model()->index(0, ClassScoreModel::Uname).data().toString(), u("陈一"));   // sheet order, first row newest
 }
 
+TEST_P(ClassEntryWindowTest, ALostConnectionIsReportedAndTheWindowStaysUsable)
+{
+    TFaddMark w(s(), prompter, clock, desk);
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    showActive(w);
+    choose(w);
+    QTest::mouseClick(w.ButtonStart, Qt::LeftButton);
+    type(QStringLiteral("1"));
+    s().database().close();   // the server goes away mid-entry
+    prompter.clear();
+    type(QStringLiteral("80"));
+    ASSERT_EQ(prompter.shown().size(), 1);
+    EXPECT_EQ(prompter.shown()[0].caption, u("错误"));
+    EXPECT_EQ(w.model()->rowCount(), 0);   // the list is closed rather than showing stale rows
+    ASSERT_TRUE(s().database().open());
+    if (GetParam() == Engine::PostgreSQL) {
+        s().execRaw(QStringLiteral("SET search_path TO \"%1\"").arg(db->url().schema));
+    }
+    EXPECT_EQ(storedScore(s(), 1), QString());   // nothing half-written
+    QTest::mouseClick(w.ButtonStart, Qt::LeftButton);
+    ASSERT_EQ(w.model()->rowCount(), 3);
+    prompter.clear();
+    w.EditNumber->setFocus();
+    w.EditNumber->clear();
+    w.EditScore->clear();
+    type(QStringLiteral("1"));
+    type(QStringLiteral("80"));
+    EXPECT_TRUE(prompter.shown().isEmpty()) << prompter.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(storedScore(s(), 1), QStringLiteral("80"));
+}
+
 OA_INSTANTIATE_ENGINES(ClassEntryWindowTest);

@@ -58,7 +58,10 @@ protected:
     static QStringList found(const ScoreRecords& r)
     {
         QStringList out;
-        for (const auto& x : r.rows()) out << x.grade + x.cls + x.uname + x.testname + x.subject;
+        for (int i = 0; i < r.rowCount(); ++i) {
+            const ScoreRecord& x = r.row(i);
+            out << x.grade + x.cls + x.uname + x.testname + x.subject;
+        }
         return out;
     }
 };
@@ -88,7 +91,7 @@ TEST_P(ScoreRecordsTest, FindMatchesByPrefixButTheSubjectExactly)
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(r.find(c.f));
-        EXPECT_EQ(r.rows().size(), c.rows) << c.f.grade.toStdString() << c.f.subject.toStdString() << c.f.uname.toStdString();
+        EXPECT_EQ(r.rowCount(), c.rows) << c.f.grade.toStdString() << c.f.subject.toStdString() << c.f.uname.toStdString();
     }
 }
 
@@ -99,7 +102,7 @@ TEST_P(ScoreRecordsTest, ClearingAResultRemovesItAndLogsOneBulkRemovalTogether)
     EXPECT_EQ(prompter.lastText(), u("没有发现需要清除的数据！"));
 
     ASSERT_TRUE(r.find({kYear, kGrade, kClass, kExam, kSubject, u("陈")}));
-    ASSERT_EQ(r.rows().size(), 1);
+    ASSERT_EQ(r.rowCount(), 1);
     EXPECT_FALSE(r.clearFound());   // answered No
     EXPECT_EQ(prompter.lastText(), u("你确定 清空  查到的成绩数据 ？？？"));
     EXPECT_EQ(count(s(), QStringLiteral("select count(*) from stuscore")), 9);
@@ -112,10 +115,10 @@ TEST_P(ScoreRecordsTest, ClearingAResultRemovesItAndLogsOneBulkRemovalTogether)
     s().execRaw(QStringLiteral("ALTER TABLE jilu_away RENAME TO stuscoreJilu"));
 
     ASSERT_TRUE(r.find({kYear, kGrade, {}, {}, kSubject, {}}));
-    ASSERT_EQ(r.rows().size(), 7);
+    ASSERT_EQ(r.rowCount(), 7);
     prompter.answer(true);
     ASSERT_TRUE(r.clearFound());
-    EXPECT_TRUE(r.rows().isEmpty());
+    EXPECT_TRUE((r.rowCount() == 0));
     EXPECT_EQ(count(s(), QStringLiteral("select count(*) from stuscore")), 2);   // 数学开卷 and last year's 语文
     const auto log = logRows(s());
     ASSERT_EQ(log.size(), 1);
@@ -137,7 +140,7 @@ TEST_P(ScoreRecordsTest, TheDisplayShowsAStudentTheClassAndNamesNoLongerOnTheRos
     EXPECT_EQ(found(r), (QStringList{u("初一级01班陈一期中考试数学"), u("初一级01班陈一期中考试数学开卷"),
                                      u("初一级01班陈一期末考试数学")}));
     r.showClass(kYear, kGrade, kClass);
-    EXPECT_EQ(r.rows().size(), 6);
+    EXPECT_EQ(r.rowCount(), 6);
 
     // A roster row without a name must not hide the others (it would with NOT IN).
     s().exec(QStringLiteral("insert into students(Years,grade,class,Number,Uname,是否离校) values(:y,:g,:c,9,NULL,'')"),
@@ -145,14 +148,14 @@ TEST_P(ScoreRecordsTest, TheDisplayShowsAStudentTheClassAndNamesNoLongerOnTheRos
     r.showDeleted(kYear, kGrade, kClass);
     EXPECT_EQ(found(r), QStringList{u("初一级01班改名前期中考试数学")});
     r.showDeleted(kYear, u("初'一"), kClass);   // an apostrophe is only text
-    EXPECT_TRUE(r.rows().isEmpty());
+    EXPECT_TRUE((r.rowCount() == 0));
 }
 
 TEST_P(ScoreRecordsTest, TheCountedFlagFlipsAndIsSetForEveryShownRow)
 {
     ScoreRecords r(s(), prompter, clock, desk);
     r.showStudent(kYear, kGrade, kClass, QStringLiteral("1"), u("陈一"));
-    const int id = r.rows()[0].id;
+    const int id = r.row(0).id;
     auto flag = [&] { return s().scalar(QStringLiteral("select jifen from stuscore where id=:id"), {{QStringLiteral("id"), id}}).toString(); };
     r.toggleJifen(0);
     EXPECT_EQ(flag(), u("是"));
@@ -162,7 +165,7 @@ TEST_P(ScoreRecordsTest, TheCountedFlagFlipsAndIsSetForEveryShownRow)
     EXPECT_EQ(count(s(), QStringLiteral("select count(*) from stuscore where jifen='否'")), 3);
     r.setAllJifen(u("是"));
     EXPECT_EQ(count(s(), QStringLiteral("select count(*) from stuscore where jifen='是'")), 3);
-    EXPECT_EQ(r.rows()[2].jifen, u("是"));
+    EXPECT_EQ(r.row(2).jifen, u("是"));
 
     prompter.answer(true);
     ASSERT_TRUE(r.clearShown());
@@ -175,7 +178,7 @@ TEST_P(ScoreRecordsTest, AScoreEditedInTheRecordsIsGuardedAndLogged)
     ScoreRecords r(s(), prompter, clock, desk);
     r.showStudent(kYear, kGrade, kClass, QStringLiteral("1"), u("陈一"));
     ASSERT_TRUE(r.editScore(0, QStringLiteral("95")));
-    EXPECT_EQ(scoreText(r.rows()[0].score), QStringLiteral("95"));
+    EXPECT_EQ(scoreText(r.row(0).score), QStringLiteral("95"));
     EXPECT_FALSE(r.editScore(0, QStringLiteral("301")));
     EXPECT_EQ(prompter.lastText(), u("输入分数太大，请重新输入"));
     const auto log = logRows(s());
