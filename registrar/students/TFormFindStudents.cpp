@@ -1,6 +1,7 @@
 #include "registrar/students/TFormFindStudents.h"
 
 #include "registrar/shell/ListHelpers.h"
+#include "registrar/students/GridNavigator.h"
 #include "registrar/students/TFormAddOneStu.h"
 #include "registrar/students/TFormStudentBianDong.h"
 
@@ -23,26 +24,6 @@ namespace oa {
 namespace {
 QString q(const char* s) { return QString::fromUtf8(s); }
 
-// Enter on a row that has typed changes posts it, as the data grid did.
-class EnterPosts : public QObject {
-public:
-    EnterPosts(TFormFindStudents* w) : QObject(w), w_(w) {}
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        if (e->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(e)->key();
-            // The view gets the key only when no cell editor is open (an open editor takes Enter itself).
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                w_->postRow(w_->currentRow());
-                return true;
-            }
-        }
-        return QObject::eventFilter(o, e);
-    }
-
-private:
-    TFormFindStudents* w_;
-};
 }  // namespace
 
 TFormFindStudents::TFormFindStudents(Session& s, Prompter& p, QWidget* parent)
@@ -66,7 +47,7 @@ TFormFindStudents::TFormFindStudents(Session& s, Prompter& p, QWidget* parent)
     // Double-click opens the student's scores; typing or F2 edits a cell.
     DBGrid1->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     DBGrid1->verticalHeader()->setDefaultSectionSize(22);
-    DBGrid1->installEventFilter(new EnterPosts(this));
+    postOnEnter(DBGrid1, [this] { postRow(currentRow()); });
 
     auto* panel = new QWidget(this);
     panel->setFixedWidth(240);

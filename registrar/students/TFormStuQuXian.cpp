@@ -35,6 +35,20 @@ TFormStuQuXian::TFormStuQuXian(Session& s, Prompter& p, QWidget* parent) : QWidg
     BitBtnClear = new QPushButton(q("清除本级科区线"), panel);
     DBGrid1 = new QTableView(panel);
     DBGrid1->setModel(&model_);
+    DBNavigator1 = new GridNavigator(DBGrid1, &model_, panel);
+    DBNavigator1->onPost = [this](int row) { return postRow(row); };
+    postOnEnter(DBGrid1, [this] { postRow(DBGrid1->currentIndex().row()); });
+    DBNavigator1->onDelete = [this](int row) {
+        try {
+            if (!svc_.removeRow(model_.record(row).value(QStringLiteral("id")).toInt())) return;
+            loading_ = true;
+            model_.removeRecord(row);
+            loading_ = false;
+        } catch (const DbError& e) {
+            loading_ = false;
+            p_.error(e.message());
+        }
+    };
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(q("学期"), panel));
     top->addWidget(ComboBoxYears);
@@ -51,6 +65,7 @@ TFormStuQuXian::TFormStuQuXian(Session& s, Prompter& p, QWidget* parent) : QWidg
     v->addLayout(top);
     v->addLayout(buttons);
     v->addWidget(DBGrid1, 1);
+    v->addWidget(DBNavigator1);
     // The working panel sits in the middle of the window.
     auto* h = new QHBoxLayout(this);
     h->addStretch(1);

@@ -2,6 +2,7 @@
 
 #include "common/config/VarSet.h"
 #include "registrar/shell/ListHelpers.h"
+#include "registrar/students/GridNavigator.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -155,6 +156,7 @@ TFormStudentSZiLiao::TFormStudentSZiLiao(Session& s, Prompter& p, const QString&
                 if (previous.isValid() && !loading_) post(model1_, previous.row());
             });
     model1_.setSubmitHandler([this] { return post(model1_, DBGrid1->currentIndex().row()); });
+    postOnEnter(DBGrid1, [this] { post(model1_, DBGrid1->currentIndex().row()); });
     connect(DBGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex&, const QModelIndex& previous) {
                 if (previous.isValid() && !loading_) post(model2_, previous.row());

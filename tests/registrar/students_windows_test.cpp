@@ -336,8 +336,20 @@ TEST_P(StudentWindowsTest, ScoreLineWindowStartsEditsAndClears)
     EXPECT_FALSE(m.flags(m.index(0, 0)) & Qt::ItemIsEditable);
     ASSERT_TRUE(m.setData(m.index(1, col), QStringLiteral("75"), Qt::EditRole));
     w.DBGrid1->setCurrentIndex(m.index(1, col));
-    EXPECT_TRUE(m.submit()) << "what the grid does on Enter";
+    QTest::keyClick(w.DBGrid1, Qt::Key_Return);
     EXPECT_DOUBLE_EQ(s().scalar(QStringLiteral("select quxian from stuQuXian where subject=:s"), {{QStringLiteral("s"), u("数学")}}).toDouble(), 75);
+    // A line that is not a number is refused and can be cancelled.
+    ASSERT_TRUE(m.setData(m.index(2, col), u("七十"), Qt::EditRole));
+    w.DBGrid1->setCurrentIndex(m.index(2, col));
+    click(w.DBNavigator1->ButtonPost);
+    EXPECT_EQ(prompter.lastText(), u("【区线分数】七十 不是数字"));
+    click(w.DBNavigator1->ButtonCancel);
+    EXPECT_FALSE(m.isDirty(2));
+    EXPECT_EQ(m.data(m.index(2, col), Qt::DisplayRole).toString(), QString());
+    prompter.answer(true);
+    click(w.DBNavigator1->ButtonDelete);
+    EXPECT_EQ(m.rowCount(), 2);
+    EXPECT_EQ(count(s(), QStringLiteral("select count(*) from stuQuXian")), 2);
     prompter.answer(true);
     click(w.BitBtnClear);
     EXPECT_FALSE(w.model().isOpen());
@@ -373,6 +385,18 @@ TEST_P(StudentWindowsTest, SubjectTeacherWindowPastesFromTheClipboard)
     QGuiApplication::clipboard()->setImage(picture);
     w.N1Click();
     EXPECT_EQ(prompter.lastText(), u("剪贴板中没有文字：请先到EXCEL中选择姓名整列按【复制】"));
+
+    // A name typed into the grid is saved with Enter; the navigator deletes a class's row.
+    const int col = w.model().columnOf(QStringLiteral("teacher"));
+    ASSERT_TRUE(w.model().setData(w.model().index(0, col), u("赵老师"), Qt::EditRole));
+    w.setCurrentRow(0);
+    QTest::keyClick(w.DBGrid1, Qt::Key_Return);
+    EXPECT_EQ(count(s(), QStringLiteral("select count(*) from keren where teacher=:t"), {{QStringLiteral("t"), u("赵老师")}}), 1);
+    click(w.DBNavigator1->ButtonLast);
+    prompter.answer(true);
+    click(w.DBNavigator1->ButtonDelete);
+    EXPECT_EQ(w.model().rowCount(), 3);
+    EXPECT_EQ(count(s(), QStringLiteral("select count(*) from keren")), 3);
 
     // Changing the subject closes the grid.
     w.ComboBoxSubject->setCurrentText(u("数学"));
