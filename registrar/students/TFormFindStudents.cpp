@@ -133,7 +133,7 @@ TFormFindStudents::TFormFindStudents(Session& s, Prompter& p, QWidget* parent)
     try {
         FormShow();
     } catch (const DbError& e) {
-        p_.error(e.message());
+        p_.error(StudentFields::dbMessage(e.message()));
     }
 }
 
@@ -185,7 +185,7 @@ void TFormFindStudents::guarded(const std::function<void()>& f)
         f();
     } catch (const DbError& e) {
         // Registrar shows the database's message and keeps the window; a transaction left nothing half-done.
-        p_.error(e.message());
+        p_.error(StudentFields::dbMessage(e.message()));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "registrar/students/TFormKeren.h"
 
 #include "registrar/shell/ListHelpers.h"
+#include "registrar/students/StudentFields.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -52,7 +53,7 @@ TFormKeren::TFormKeren(Session& s, Prompter& p, QWidget* parent) : QWidget(paren
             loading_ = false;
         } catch (const DbError& e) {
             loading_ = false;
-            p_.error(e.message());
+            p_.error(StudentFields::dbMessage(e.message()));
         }
     };
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -98,7 +99,7 @@ TFormKeren::TFormKeren(Session& s, Prompter& p, QWidget* parent) : QWidget(paren
     try {
         FormShow();
     } catch (const DbError& e) {
-        p_.error(e.message());
+        p_.error(StudentFields::dbMessage(e.message()));
     }
 }
 
@@ -148,7 +149,7 @@ bool TFormKeren::postRow(int row)
         return true;
     } catch (const DbError& e) {
         loading_ = false;
-        p_.error(e.message());
+        p_.error(StudentFields::dbMessage(e.message()));
         return false;
     }
 }
@@ -165,7 +166,7 @@ void TFormKeren::BitBtnStartClick()
         loading_ = false;
     } catch (const DbError& e) {
         loading_ = false;
-        p_.error(e.message());
+        p_.error(StudentFields::dbMessage(e.message()));
     }
 }
 
@@ -175,7 +176,7 @@ void TFormKeren::BitBtnCopyClick()
     try {
         svc_.copyYear(ComboBoxYears->currentText(), ComboBoxToYears->currentText());
     } catch (const DbError& e) {
-        p_.error(e.message());
+        p_.error(StudentFields::dbMessage(e.message()));
     }
 }
 
@@ -185,7 +186,7 @@ void TFormKeren::BitBtnClearClick()
         if (svc_.clearSubject(ComboBoxYears->currentText(), ComboBoxGrade->currentText(), ComboBoxSubject->currentText()))
             closeGrid();
     } catch (const DbError& e) {
-        p_.error(e.message());
+        p_.error(StudentFields::dbMessage(e.message()));
     }
 }
 
@@ -219,7 +220,7 @@ void TFormKeren::pasteText(const QString& text)
         loading_ = false;
     } catch (const DbError& e) {
         loading_ = false;
-        p_.error(e.message());
+        p_.error(StudentFields::dbMessage(e.message()));
     }
 }
 

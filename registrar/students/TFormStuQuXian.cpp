@@ -1,6 +1,7 @@
 #include "registrar/students/TFormStuQuXian.h"
 
 #include "registrar/shell/ListHelpers.h"
+#include "registrar/students/StudentFields.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -46,7 +47,7 @@ TFormStuQuXian::TFormStuQuXian(Session& s, Prompter& p, QWidget* parent) : QWidg
             loading_ = false;
         } catch (const DbError& e) {
             loading_ = false;
-            p_.error(e.message());
+            p_.error(StudentFields::dbMessage(e.message()));
         }
     };
     auto* top = new QHBoxLayout;
@@ -81,7 +82,7 @@ TFormStuQuXian::TFormStuQuXian(Session& s, Prompter& p, QWidget* parent) : QWidg
     try {
         FormShow();
     } catch (const DbError& e) {
-        p_.error(e.message());
+        p_.error(StudentFields::dbMessage(e.message()));
     }
 }
 
@@ -107,7 +108,7 @@ bool TFormStuQuXian::postRow(int row)
         return true;
     } catch (const DbError& e) {
         loading_ = false;
-        p_.error(e.message());
+        p_.error(StudentFields::dbMessage(e.message()));
         return false;
     }
 }
@@ -123,7 +124,7 @@ void TFormStuQuXian::BitBtnStartClick()
         loading_ = false;
     } catch (const DbError& e) {
         loading_ = false;
-        p_.error(e.message());
+        p_.error(StudentFields::dbMessage(e.message()));
     }
 }
 
@@ -136,7 +137,7 @@ void TFormStuQuXian::BitBtnClearClick()
             loading_ = false;
         }
     } catch (const DbError& e) {
-        p_.error(e.message());
+        p_.error(StudentFields::dbMessage(e.message()));
     }
 }
 

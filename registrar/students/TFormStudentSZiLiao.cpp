@@ -2,6 +2,7 @@
 
 #include "common/config/VarSet.h"
 #include "registrar/shell/ListHelpers.h"
+#include "registrar/students/StudentFields.h"
 #include "registrar/students/GridNavigator.h"
 
 #include <QCheckBox>
@@ -174,7 +175,7 @@ TFormStudentSZiLiao::TFormStudentSZiLiao(Session& s, Prompter& p, const QString&
     try {
         FormShow();
     } catch (const DbError& e) {
-        p_.error(e.message());
+        p_.error(StudentFields::dbMessage(e.message()));
     }
 }
 
@@ -246,7 +247,7 @@ bool TFormStudentSZiLiao::post(RecordModel& m, int row)
         if (&m == &model2_) ButtonSave->setEnabled(m.isDirty(current2()));
         return true;
     } catch (const DbError& e) {
-        p_.error(e.message());
+        p_.error(StudentFields::dbMessage(e.message()));
         return false;
     }
 }
@@ -262,7 +263,7 @@ void TFormStudentSZiLiao::BitBtn1Click()
         loading_ = false;
     } catch (const DbError& e) {
         loading_ = false;
-        p_.error(e.message());
+        p_.error(StudentFields::dbMessage(e.message()));
     }
 }
 
@@ -291,7 +292,7 @@ void TFormStudentSZiLiao::BitBtnchaxunClick()
         showCurrent();
     } catch (const DbError& e) {
         loading_ = false;
-        p_.error(e.message());
+        p_.error(StudentFields::dbMessage(e.message()));
     }
 }
 

@@ -87,6 +87,12 @@ TEST_P(StudentWindowsTest, StudentListSearchesCountsAndClosesOnAFilterChange)
     EXPECT_EQ(w.model().data(w.model().index(1, 0), Qt::BackgroundRole).value<QColor>(), QColor(Qt::yellow)) << "李二 is not counted";
     EXPECT_FALSE(w.model().data(w.model().index(0, 0), Qt::BackgroundRole).isValid());
 
+    // Ctrl+F goes to the name field.
+    QApplication::setActiveWindow(&w);
+    w.DBGrid1->setFocus();
+    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(w.focusWidget(), w.EditName);
+
     w.ComboBoxStatus->setCurrentIndex(1);
     EXPECT_FALSE(w.model().isOpen());
     click(w.BitBtnsePassWord);
