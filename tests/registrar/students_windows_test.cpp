@@ -305,6 +305,15 @@ TEST_P(StudentWindowsTest, ProfileWindowStartsOnTheHeadTeachersClassAndExportsTh
     EXPECT_EQ(scoresOf(kYear, u("02班"), 1, u("陈一")), 1);
     EXPECT_EQ(count(s(), QStringLiteral("select count(*) from stuscore where class=:c and sex=:s"),
                     {{QStringLiteral("c"), u("02班")}, {QStringLiteral("s"), u("男")}}), 1);
+
+    // A date that is not one: the message names it and the row stays in editing.
+    w.EditBirthday->clear();
+    QTest::keyClicks(w.EditBirthday, QStringLiteral("2013-99-1"));
+    EXPECT_TRUE(w.ButtonSave->isEnabled());
+    click(w.ButtonSave);
+    EXPECT_EQ(prompter.lastText(), u("【出生年月】2013-99-1 不是日期（例如 2013-5-12）"));
+    EXPECT_TRUE(w.ButtonSave->isEnabled());
+    EXPECT_EQ(toDateTime(student(chen2).value(QStringLiteral("birthday"))).date(), QDate(2013, 5, 12));
 }
 
 TEST_P(StudentWindowsTest, ProfileWindowSelectorsFollowThePermission)
