@@ -180,7 +180,7 @@ bool StudentRoll::setPasswords(const QList<QSqlRecord>& rows)
 }
 
 PromotionResult StudentRoll::promote(const QList<QSqlRecord>& rows, const QString& targetYear,
-                                     const QString& targetGrade, const std::function<void(int)>& progress)
+                                     const QString& targetGrade, const std::function<void(int)>& progress, int current)
 {
     PromotionResult out;
     if (targetYear.isEmpty()) {
@@ -197,7 +197,7 @@ PromotionResult StudentRoll::promote(const QList<QSqlRecord>& rows, const QStrin
     }
     const QString year = targetYear.trimmed();
     const QString grade = targetGrade.trimmed();
-    const QSqlRecord& first = rows.first();
+    const QSqlRecord& first = rows.at(current >= 0 && current < rows.size() ? current : 0);
     const QString ask = q("你确定复制:   ") + first.value(QStringLiteral("Years")).toString() +
                         first.value(QStringLiteral("grade")).toString() + q("  吗？？？") +
                         QStringLiteral("\n（%1 名学生复制到 %2 %3）").arg(rows.size()).arg(year, grade);

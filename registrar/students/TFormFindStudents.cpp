@@ -6,6 +6,7 @@
 #include "registrar/students/TFormStudentBianDong.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -374,7 +375,8 @@ void TFormFindStudents::Button3Click()
     }
     if (!needRows()) return;
     guarded([this] {
-        roll_.promote(model_.records(), ComboBoxToYears->currentText(), ComboBoxToGrade->currentText());
+        roll_.promote(model_.records(), ComboBoxToYears->currentText(), ComboBoxToGrade->currentText(),
+                      [](int) { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }, currentRow());
     });
     setCurrentRow(0);
 }
