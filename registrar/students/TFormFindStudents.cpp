@@ -106,6 +106,8 @@ TFormFindStudents::TFormFindStudents(Session& s, Prompter& p, QWidget* parent)
     h->addWidget(panel);
 
     connect(BitBtnchaxun, &QPushButton::clicked, this, [this] { BitBtnchaxunClick(); });
+    // Ctrl+F, a name, Enter: the search without the mouse.
+    connect(EditName, &QLineEdit::returnPressed, this, [this] { BitBtnchaxunClick(); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(DBGrid1, &QTableView::doubleClicked, this, [this] {
         if (BitBtn1->isEnabled()) BitBtn1Click();

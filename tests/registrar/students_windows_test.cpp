@@ -92,6 +92,10 @@ TEST_P(StudentWindowsTest, StudentListSearchesCountsAndClosesOnAFilterChange)
     w.DBGrid1->setFocus();
     QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
     EXPECT_EQ(w.focusWidget(), w.EditName);
+    QTest::keyClicks(w.EditName, QStringLiteral("O'B"));
+    QTest::keyClick(w.EditName, Qt::Key_Return);
+    EXPECT_EQ(names(w.model().records()), QStringList{u("O'Brien")});
+    w.EditName->clear();
 
     w.ComboBoxStatus->setCurrentIndex(1);
     EXPECT_FALSE(w.model().isOpen());
