@@ -7,6 +7,7 @@
 #include "registrar/students/StudentFields.h"
 #include "registrar/students/StudentRoll.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <map>
@@ -67,8 +68,13 @@ School* school(benchmark::State& state, Engine e)
         state.SkipWithError("OA_TEST_PG_URL is not set");
         return nullptr;
     }
-    static std::map<Engine, std::unique_ptr<School>> schools;
-    auto& sc = schools[e];
+    // The schools close with the application, while the database drivers are still there.
+    static std::map<Engine, std::unique_ptr<School>>* schools = [] {
+        auto* m = new std::map<Engine, std::unique_ptr<School>>;
+        qAddPostRoutine([] { schools->clear(); });
+        return m;
+    }();
+    auto& sc = (*schools)[e];
     if (!sc) sc = std::make_unique<School>(e);
     return sc.get();
 }

@@ -14,6 +14,7 @@
 #include "registrar/shell/TFHelp.h"
 #include "registrar/imports/samples/SampleSheets.h"
 #include "registrar/shell/TFrmLogin.h"
+#include "registrar/students/TFormFindStudents.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -163,6 +164,14 @@ int runScreenshotTour(const TourOptions& o, QTextStream& out, QTextStream& err)
         if (!save(&w, QStringLiteral("10-score-entry.png"))) return 2;
     }
     if (w.openWindow(QString::fromLatin1(win::ScoreChangeLog)) && !save(&w, QStringLiteral("11-change-log.png"))) return 2;
+
+    // The student list on one class of the current year.
+    if (auto* list = qobject_cast<TFormFindStudents*>(w.openWindow(QString::fromLatin1(win::StudentList)))) {
+        list->ComboBoxGrade->setEditText(QStringLiteral("初二级"));
+        list->ComboBoxClass->setEditText(QStringLiteral("01班"));
+        list->BitBtnchaxunClick();
+        if (!save(&w, QStringLiteral("07-student-list.png"))) return 2;
+    }
 
     ServerAddressSetup setup(prompter, ServerDialogProgram::Registrar, o.connect.settingsPath);
     TFormSetServerIP dlg(setup, &w);

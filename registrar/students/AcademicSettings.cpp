@@ -56,6 +56,13 @@ bool ScoreLines::setLine(int id, const QString& text)
     return true;
 }
 
+bool ScoreLines::removeRow(int id)
+{
+    if (!p_.question(q("考试区线设置"), q("确定删除这条记录吗？"))) return false;
+    s_.exec(QStringLiteral("delete from stuQuXian where id=:id"), {{QStringLiteral("id"), id}});
+    return true;
+}
+
 // ---- subject teachers ------------------------------------------------------------------------------------
 
 void SubjectTeachers::putkeren(const QString& years, const QString& grade, const QString& subject)
@@ -97,6 +104,13 @@ bool SubjectTeachers::setTeacher(int id, const QString& name)
     }
     s_.exec(QStringLiteral("update keren set teacher=:teacher where id=:id"),
             {{QStringLiteral("teacher"), name.isNull() ? StudentFields::emptyText() : name}, {QStringLiteral("id"), id}});
+    return true;
+}
+
+bool SubjectTeachers::removeRow(int id)
+{
+    if (!p_.question(q("科任资料"), q("确定删除这条记录吗？"))) return false;
+    s_.exec(QStringLiteral("delete from keren where id=:id"), {{QStringLiteral("id"), id}});
     return true;
 }
 

@@ -19,6 +19,8 @@ public:
     bool clear(const QString& years, const QString& grade, const QString& testName);
     // Writes a typed line score (empty: none); false when the text is not a number (message shown).
     bool setLine(int id, const QString& text);
+    // Asks, then removes one line row.
+    bool removeRow(int id);
 
 private:
     Session& s_;
@@ -40,6 +42,8 @@ public:
 
     // Checks and writes one teacher name; false when refused (message shown).
     bool setTeacher(int id, const QString& name);
+    // Asks, then removes one assignment row.
+    bool removeRow(int id);
     // Names from the clipboard text (cells separated by tabs or line breaks; one trailing line break ignored),
     // written from row start down, one row per name, until the names or the rows run out. All or nothing.
     // Returns the number of rows written, or -1 when refused (message shown).

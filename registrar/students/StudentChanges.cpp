@@ -85,20 +85,21 @@ bool StudentChanges::enrol(const NewStudent& n)
     }
     const Params key{{QStringLiteral("years"), n.years}, {QStringLiteral("grade"), nn(n.grade)}, {QStringLiteral("class"), nn(n.cls)},
                      {QStringLiteral("number"), number.value}, {QStringLiteral("uname"), n.name}};
-    // The test for an existing student holds inside the save, so two desktops cannot both enrol the same one.
+    // The test for an existing student is part of the insert itself, so two desktops cannot both enrol the
+    // same student.
+    Params p = key;
+    p.append({QStringLiteral("sex"), nn(n.sex)});
+    p.append({QStringLiteral("jifen"), q("是")});
     Transaction tx(s_);
-    const int existing = s_.scalar(QStringLiteral("select count(*) from students where Years=:years and grade=:grade and "
-                                                  "class=:class and Number=:number and Uname=:uname"), key).toInt();
-    if (existing > 0) {
+    const Statement ins = s_.exec(QStringLiteral("insert into students(Years,grade,class,Number,Uname,sex,jifen) "
+                                                 "select :years,:grade,:class,:number,:uname,:sex,:jifen where not exists "
+                                                 "(select 1 from students where Years=:years and grade=:grade and "
+                                                 "class=:class and Number=:number and Uname=:uname)"), p);
+    if (ins.rowsAffected() == 0) {
         p_.error(QStringLiteral("%1 %2 %3号 %4 已经在 %5 的学生资料中，没有重复添加。")
                      .arg(n.grade, n.cls, fieldText(number.value), n.name, n.years));
         return false;
     }
-    Params p = key;
-    p.append({QStringLiteral("sex"), nn(n.sex)});
-    p.append({QStringLiteral("jifen"), q("是")});
-    s_.exec(QStringLiteral("insert into students(Years,grade,class,Number,Uname,sex,jifen) "
-                           "values(:years,:grade,:class,:number,:uname,:sex,:jifen)"), p);
     tx.commit();
     return true;
 }

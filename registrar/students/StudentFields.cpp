@@ -119,4 +119,9 @@ QString displayText(const QString& field, const QVariant& v)
 
 QString emptyText() { return ImportText::nonNull(QString()); }
 
+QString dbMessage(const QString& message)
+{
+    return message.trimmed().isEmpty() ? QStringLiteral("与数据库的连接断开了，这次操作没有完成。") : message;
+}
+
 }  // namespace oa::StudentFields

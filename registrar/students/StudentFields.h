@@ -43,5 +43,9 @@ QString displayText(const QString& field, const QVariant& v);
 // Empty text that binds as '' rather than NULL.
 QString emptyText();
 
+// What to show for a database error: its message, or, when the driver gives none (a connection that went
+// away), a sentence that says so.
+QString dbMessage(const QString& message);
+
 }  // namespace StudentFields
 }  // namespace oa

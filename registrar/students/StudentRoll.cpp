@@ -180,7 +180,7 @@ bool StudentRoll::setPasswords(const QList<QSqlRecord>& rows)
 }
 
 PromotionResult StudentRoll::promote(const QList<QSqlRecord>& rows, const QString& targetYear,
-                                     const QString& targetGrade, const std::function<void(int)>& progress)
+                                     const QString& targetGrade, const std::function<void(int)>& progress, int current)
 {
     PromotionResult out;
     if (targetYear.isEmpty()) {
@@ -197,7 +197,7 @@ PromotionResult StudentRoll::promote(const QList<QSqlRecord>& rows, const QStrin
     }
     const QString year = targetYear.trimmed();
     const QString grade = targetGrade.trimmed();
-    const QSqlRecord& first = rows.first();
+    const QSqlRecord& first = rows.at(current >= 0 && current < rows.size() ? current : 0);
     const QString ask = q("你确定复制:   ") + first.value(QStringLiteral("Years")).toString() +
                         first.value(QStringLiteral("grade")).toString() + q("  吗？？？") +
                         QStringLiteral("\n（%1 名学生复制到 %2 %3）").arg(rows.size()).arg(year, grade);
@@ -227,28 +227,33 @@ PromotionResult StudentRoll::promote(const QList<QSqlRecord>& rows, const QStrin
                               "isnull(t.Uname,'')=isnull(s.Uname,''))");
     };
     constexpr int kBatch = 200;
-    Transaction tx(s_);
-    std::unique_ptr<Statement> full;
-    int done = 0;
-    while (done < rows.size()) {
-        const int n = std::min<int>(kBatch, int(rows.size()) - done);
-        std::unique_ptr<Statement> partial;
-        Statement* ins = nullptr;
-        if (n == kBatch) {
-            if (!full) full = std::make_unique<Statement>(s_, statementFor(kBatch));
-            ins = full.get();
-        } else {
-            partial = std::make_unique<Statement>(s_, statementFor(n));
-            ins = partial.get();
+    try {
+        Transaction tx(s_);
+        std::unique_ptr<Statement> full;
+        int done = 0;
+        while (done < rows.size()) {
+            const int n = std::min<int>(kBatch, int(rows.size()) - done);
+            std::unique_ptr<Statement> partial;
+            Statement* ins = nullptr;
+            if (n == kBatch) {
+                if (!full) full = std::make_unique<Statement>(s_, statementFor(kBatch));
+                ins = full.get();
+            } else {
+                partial = std::make_unique<Statement>(s_, statementFor(n));
+                ins = partial.get();
+            }
+            ins->bind(QStringLiteral("years"), year).bind(QStringLiteral("grade"), grade);
+            for (int i = 0; i < n; ++i) ins->bind(QStringLiteral("id%1").arg(i), rows[done + i].value(QStringLiteral("id")));
+            ins->exec();
+            out.copied += ins->rowsAffected();
+            done += n;
+            if (progress) progress(done);
         }
-        ins->bind(QStringLiteral("years"), year).bind(QStringLiteral("grade"), grade);
-        for (int i = 0; i < n; ++i) ins->bind(QStringLiteral("id%1").arg(i), rows[done + i].value(QStringLiteral("id")));
-        ins->exec();
-        out.copied += ins->rowsAffected();
-        done += n;
-        if (progress) progress(done);
+        tx.commit();
+    } catch (const DbError& e) {
+        // The transaction is gone with the error: not one student was copied. Say so, and why.
+        throw DbError(q("复制没有完成，没有复制任何学生：") + (e.message().isEmpty() ? q("与数据库的连接断开了") : e.message()), e.sql());
     }
-    tx.commit();
     out.skipped = int(rows.size()) - out.copied;
     out.done = true;
     QString msg = q("复制成功...");

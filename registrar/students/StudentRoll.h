@@ -54,10 +54,10 @@ public:
     bool clearExamNumbers(const QList<QSqlRecord>& rows);
     bool setPasswords(const QList<QSqlRecord>& rows);
 
-    // The yearly promotion: copies the listed students into the target year and grade. progress is called
-    // after each row (the window keeps painting).
+    // The yearly promotion: copies the listed students into the target year and grade. The question names
+    // the year and grade of the row at current. progress is called after each batch (the window keeps painting).
     PromotionResult promote(const QList<QSqlRecord>& rows, const QString& targetYear, const QString& targetGrade,
-                            const std::function<void(int done)>& progress = {});
+                            const std::function<void(int done)>& progress = {}, int current = 0);
 
     // Asks for a file and writes the list; false when cancelled or failed (message shown).
     bool exportList(const QList<QSqlRecord>& rows, const QString& grade, const QString& cls);

@@ -1,6 +1,7 @@
 #include "registrar/students/TFormAddOneStu.h"
 
 #include "registrar/shell/ListHelpers.h"
+#include "registrar/students/StudentFields.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -95,7 +96,7 @@ void TFormAddOneStu::BitBtnSaveClick()
                              EditName->text(), ComboBoxSex->currentText()}))
             return;
     } catch (const DbError& e) {
-        changes_.prompter().error(e.message());
+        changes_.prompter().error(StudentFields::dbMessage(e.message()));
         return;
     }
     ++saved_;

@@ -1,10 +1,12 @@
 #include "registrar/students/TFormFindStudents.h"
 
 #include "registrar/shell/ListHelpers.h"
+#include "registrar/students/GridNavigator.h"
 #include "registrar/students/TFormAddOneStu.h"
 #include "registrar/students/TFormStudentBianDong.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -23,26 +25,6 @@ namespace oa {
 namespace {
 QString q(const char* s) { return QString::fromUtf8(s); }
 
-// Enter on a row that has typed changes posts it, as the data grid did.
-class EnterPosts : public QObject {
-public:
-    EnterPosts(TFormFindStudents* w) : QObject(w), w_(w) {}
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        if (e->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(e)->key();
-            // The view gets the key only when no cell editor is open (an open editor takes Enter itself).
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                w_->postRow(w_->currentRow());
-                return true;
-            }
-        }
-        return QObject::eventFilter(o, e);
-    }
-
-private:
-    TFormFindStudents* w_;
-};
 }  // namespace
 
 TFormFindStudents::TFormFindStudents(Session& s, Prompter& p, QWidget* parent)
@@ -66,7 +48,7 @@ TFormFindStudents::TFormFindStudents(Session& s, Prompter& p, QWidget* parent)
     // Double-click opens the student's scores; typing or F2 edits a cell.
     DBGrid1->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     DBGrid1->verticalHeader()->setDefaultSectionSize(22);
-    DBGrid1->installEventFilter(new EnterPosts(this));
+    postOnEnter(DBGrid1, [this] { postRow(currentRow()); });
 
     auto* panel = new QWidget(this);
     panel->setFixedWidth(240);
@@ -124,6 +106,8 @@ TFormFindStudents::TFormFindStudents(Session& s, Prompter& p, QWidget* parent)
     h->addWidget(panel);
 
     connect(BitBtnchaxun, &QPushButton::clicked, this, [this] { BitBtnchaxunClick(); });
+    // Ctrl+F, a name, Enter: the search without the mouse.
+    connect(EditName, &QLineEdit::returnPressed, this, [this] { BitBtnchaxunClick(); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(DBGrid1, &QTableView::doubleClicked, this, [this] {
         if (BitBtn1->isEnabled()) BitBtn1Click();
@@ -152,7 +136,7 @@ TFormFindStudents::TFormFindStudents(Session& s, Prompter& p, QWidget* parent)
     try {
         FormShow();
     } catch (const DbError& e) {
-        p_.error(e.message());
+        p_.error(StudentFields::dbMessage(e.message()));
     }
 }
 
@@ -204,7 +188,7 @@ void TFormFindStudents::guarded(const std::function<void()>& f)
         f();
     } catch (const DbError& e) {
         // Registrar shows the database's message and keeps the window; a transaction left nothing half-done.
-        p_.error(e.message());
+        p_.error(StudentFields::dbMessage(e.message()));
     }
 }
 
@@ -393,7 +377,8 @@ void TFormFindStudents::Button3Click()
     }
     if (!needRows()) return;
     guarded([this] {
-        roll_.promote(model_.records(), ComboBoxToYears->currentText(), ComboBoxToGrade->currentText());
+        roll_.promote(model_.records(), ComboBoxToYears->currentText(), ComboBoxToGrade->currentText(),
+                      [](int) { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }, currentRow());
     });
     setCurrentRow(0);
 }

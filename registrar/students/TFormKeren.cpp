@@ -1,6 +1,7 @@
 #include "registrar/students/TFormKeren.h"
 
 #include "registrar/shell/ListHelpers.h"
+#include "registrar/students/StudentFields.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -41,6 +42,20 @@ TFormKeren::TFormKeren(Session& s, Prompter& p, QWidget* parent) : QWidget(paren
     BitBtnClear = new QPushButton(q("清除本科目科任"), panel);
     DBGrid1 = new QTableView(panel);
     DBGrid1->setModel(&model_);
+    DBNavigator1 = new GridNavigator(DBGrid1, &model_, panel);
+    DBNavigator1->onPost = [this](int row) { return postRow(row); };
+    postOnEnter(DBGrid1, [this] { postRow(DBGrid1->currentIndex().row()); });
+    DBNavigator1->onDelete = [this](int row) {
+        try {
+            if (!svc_.removeRow(model_.record(row).value(QStringLiteral("id")).toInt())) return;
+            loading_ = true;
+            model_.removeRecord(row);
+            loading_ = false;
+        } catch (const DbError& e) {
+            loading_ = false;
+            p_.error(StudentFields::dbMessage(e.message()));
+        }
+    };
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     PopupMenu1 = new QMenu(this);
     QAction* paste = PopupMenu1->addAction(q("粘贴EXCEL表内容 "));
@@ -63,6 +78,7 @@ TFormKeren::TFormKeren(Session& s, Prompter& p, QWidget* parent) : QWidget(paren
     v->addLayout(copy);
     v->addWidget(new QLabel(q("提示：先到EXCEL中选择全级名单整列按【复制】，然后再右键粘贴"), panel));
     v->addWidget(DBGrid1, 1);
+    v->addWidget(DBNavigator1);
     auto* h = new QHBoxLayout(this);
     h->addStretch(1);
     h->addWidget(panel);
@@ -83,7 +99,7 @@ TFormKeren::TFormKeren(Session& s, Prompter& p, QWidget* parent) : QWidget(paren
     try {
         FormShow();
     } catch (const DbError& e) {
-        p_.error(e.message());
+        p_.error(StudentFields::dbMessage(e.message()));
     }
 }
 
@@ -133,7 +149,7 @@ bool TFormKeren::postRow(int row)
         return true;
     } catch (const DbError& e) {
         loading_ = false;
-        p_.error(e.message());
+        p_.error(StudentFields::dbMessage(e.message()));
         return false;
     }
 }
@@ -150,7 +166,7 @@ void TFormKeren::BitBtnStartClick()
         loading_ = false;
     } catch (const DbError& e) {
         loading_ = false;
-        p_.error(e.message());
+        p_.error(StudentFields::dbMessage(e.message()));
     }
 }
 
@@ -160,7 +176,7 @@ void TFormKeren::BitBtnCopyClick()
     try {
         svc_.copyYear(ComboBoxYears->currentText(), ComboBoxToYears->currentText());
     } catch (const DbError& e) {
-        p_.error(e.message());
+        p_.error(StudentFields::dbMessage(e.message()));
     }
 }
 
@@ -170,7 +186,7 @@ void TFormKeren::BitBtnClearClick()
         if (svc_.clearSubject(ComboBoxYears->currentText(), ComboBoxGrade->currentText(), ComboBoxSubject->currentText()))
             closeGrid();
     } catch (const DbError& e) {
-        p_.error(e.message());
+        p_.error(StudentFields::dbMessage(e.message()));
     }
 }
 
@@ -204,7 +220,7 @@ void TFormKeren::pasteText(const QString& text)
         loading_ = false;
     } catch (const DbError& e) {
         loading_ = false;
-        p_.error(e.message());
+        p_.error(StudentFields::dbMessage(e.message()));
     }
 }
 

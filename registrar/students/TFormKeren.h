@@ -1,5 +1,6 @@
 #pragma once
 #include "registrar/students/AcademicSettings.h"
+#include "registrar/students/GridNavigator.h"
 #include "registrar/students/RecordModel.h"
 
 #include <QWidget>
@@ -28,6 +29,7 @@ public:
     QPushButton* BitBtnCopy;       // 把上面学期全部科任制到
     QPushButton* BitBtnClear;      // 清除本科目科任
     QTableView* DBGrid1;
+    GridNavigator* DBNavigator1;
     QMenu* PopupMenu1;
 
     void FormShow();

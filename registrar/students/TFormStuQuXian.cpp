@@ -1,6 +1,7 @@
 #include "registrar/students/TFormStuQuXian.h"
 
 #include "registrar/shell/ListHelpers.h"
+#include "registrar/students/StudentFields.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -35,6 +36,20 @@ TFormStuQuXian::TFormStuQuXian(Session& s, Prompter& p, QWidget* parent) : QWidg
     BitBtnClear = new QPushButton(q("清除本级科区线"), panel);
     DBGrid1 = new QTableView(panel);
     DBGrid1->setModel(&model_);
+    DBNavigator1 = new GridNavigator(DBGrid1, &model_, panel);
+    DBNavigator1->onPost = [this](int row) { return postRow(row); };
+    postOnEnter(DBGrid1, [this] { postRow(DBGrid1->currentIndex().row()); });
+    DBNavigator1->onDelete = [this](int row) {
+        try {
+            if (!svc_.removeRow(model_.record(row).value(QStringLiteral("id")).toInt())) return;
+            loading_ = true;
+            model_.removeRecord(row);
+            loading_ = false;
+        } catch (const DbError& e) {
+            loading_ = false;
+            p_.error(StudentFields::dbMessage(e.message()));
+        }
+    };
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(q("学期"), panel));
     top->addWidget(ComboBoxYears);
@@ -51,6 +66,7 @@ TFormStuQuXian::TFormStuQuXian(Session& s, Prompter& p, QWidget* parent) : QWidg
     v->addLayout(top);
     v->addLayout(buttons);
     v->addWidget(DBGrid1, 1);
+    v->addWidget(DBNavigator1);
     // The working panel sits in the middle of the window.
     auto* h = new QHBoxLayout(this);
     h->addStretch(1);
@@ -66,7 +82,7 @@ TFormStuQuXian::TFormStuQuXian(Session& s, Prompter& p, QWidget* parent) : QWidg
     try {
         FormShow();
     } catch (const DbError& e) {
-        p_.error(e.message());
+        p_.error(StudentFields::dbMessage(e.message()));
     }
 }
 
@@ -92,7 +108,7 @@ bool TFormStuQuXian::postRow(int row)
         return true;
     } catch (const DbError& e) {
         loading_ = false;
-        p_.error(e.message());
+        p_.error(StudentFields::dbMessage(e.message()));
         return false;
     }
 }
@@ -108,7 +124,7 @@ void TFormStuQuXian::BitBtnStartClick()
         loading_ = false;
     } catch (const DbError& e) {
         loading_ = false;
-        p_.error(e.message());
+        p_.error(StudentFields::dbMessage(e.message()));
     }
 }
 
@@ -121,7 +137,7 @@ void TFormStuQuXian::BitBtnClearClick()
             loading_ = false;
         }
     } catch (const DbError& e) {
-        p_.error(e.message());
+        p_.error(StudentFields::dbMessage(e.message()));
     }
 }
 

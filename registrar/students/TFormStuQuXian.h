@@ -1,5 +1,6 @@
 #pragma once
 #include "registrar/students/AcademicSettings.h"
+#include "registrar/students/GridNavigator.h"
 #include "registrar/students/RecordModel.h"
 
 #include <QWidget>
@@ -23,6 +24,7 @@ public:
     QPushButton* BitBtnStart;     // 开始录入
     QPushButton* BitBtnClear;     // 清除本级科区线
     QTableView* DBGrid1;
+    GridNavigator* DBNavigator1;
 
     void FormShow();
     void BitBtnStartClick();

@@ -1,6 +1,7 @@
 #include "registrar/students/TFormStudentBianDong.h"
 
 #include "registrar/shell/ListHelpers.h"
+#include "registrar/students/StudentFields.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -79,7 +80,7 @@ void TFormStudentBianDong::Button1Click()
             accept();
     } catch (const DbError& e) {
         // Nothing was written (one transaction); the dialog stays open with what was typed.
-        changes_.prompter().error(e.message());
+        changes_.prompter().error(StudentFields::dbMessage(e.message()));
     }
 }
 
@@ -88,7 +89,7 @@ void TFormStudentBianDong::Button3Click()
     try {
         if (changes_.undo(id_)) accept();
     } catch (const DbError& e) {
-        changes_.prompter().error(e.message());
+        changes_.prompter().error(StudentFields::dbMessage(e.message()));
     }
 }
 

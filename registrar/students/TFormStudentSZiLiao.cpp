@@ -2,6 +2,8 @@
 
 #include "common/config/VarSet.h"
 #include "registrar/shell/ListHelpers.h"
+#include "registrar/students/StudentFields.h"
+#include "registrar/students/GridNavigator.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -155,6 +157,7 @@ TFormStudentSZiLiao::TFormStudentSZiLiao(Session& s, Prompter& p, const QString&
                 if (previous.isValid() && !loading_) post(model1_, previous.row());
             });
     model1_.setSubmitHandler([this] { return post(model1_, DBGrid1->currentIndex().row()); });
+    postOnEnter(DBGrid1, [this] { post(model1_, DBGrid1->currentIndex().row()); });
     connect(DBGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex&, const QModelIndex& previous) {
                 if (previous.isValid() && !loading_) post(model2_, previous.row());
@@ -172,7 +175,7 @@ TFormStudentSZiLiao::TFormStudentSZiLiao(Session& s, Prompter& p, const QString&
     try {
         FormShow();
     } catch (const DbError& e) {
-        p_.error(e.message());
+        p_.error(StudentFields::dbMessage(e.message()));
     }
 }
 
@@ -244,7 +247,7 @@ bool TFormStudentSZiLiao::post(RecordModel& m, int row)
         if (&m == &model2_) ButtonSave->setEnabled(m.isDirty(current2()));
         return true;
     } catch (const DbError& e) {
-        p_.error(e.message());
+        p_.error(StudentFields::dbMessage(e.message()));
         return false;
     }
 }
@@ -260,7 +263,7 @@ void TFormStudentSZiLiao::BitBtn1Click()
         loading_ = false;
     } catch (const DbError& e) {
         loading_ = false;
-        p_.error(e.message());
+        p_.error(StudentFields::dbMessage(e.message()));
     }
 }
 
@@ -289,7 +292,7 @@ void TFormStudentSZiLiao::BitBtnchaxunClick()
         showCurrent();
     } catch (const DbError& e) {
         loading_ = false;
-        p_.error(e.message());
+        p_.error(StudentFields::dbMessage(e.message()));
     }
 }
 

@@ -283,10 +283,17 @@ TEST_P(StudentRollTest, ALostConnectionInTheMiddleOfAPromotionLeavesNothingHalfD
     ASSERT_EQ(rows.size(), 254);
     QList<int> progress;
     prompter.answer(true);
-    EXPECT_THROW(own.promote(rows, kNext, u("初二级"), [&](int done) {
-        progress << done;
-        if (progress.size() == 1) other->database().close();
-    }), DbError);
+    QString message;
+    try {
+        own.promote(rows, kNext, u("初二级"), [&](int done) {
+            progress << done;
+            if (progress.size() == 1) other->database().close();
+        });
+    } catch (const DbError& e) {
+        message = e.message();
+    }
+    EXPECT_TRUE(message.startsWith(u("复制没有完成，没有复制任何学生："))) << message.toStdString();
+    EXPECT_GT(message.size(), u("复制没有完成，没有复制任何学生：").size()) << "and why";
     EXPECT_EQ(progress, QList<int>{200});
     EXPECT_EQ(count(s(), QStringLiteral("select count(*) from students where Years=:y"), {{QStringLiteral("y"), kNext}}), 0);
 

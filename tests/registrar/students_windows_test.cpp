@@ -87,6 +87,16 @@ TEST_P(StudentWindowsTest, StudentListSearchesCountsAndClosesOnAFilterChange)
     EXPECT_EQ(w.model().data(w.model().index(1, 0), Qt::BackgroundRole).value<QColor>(), QColor(Qt::yellow)) << "李二 is not counted";
     EXPECT_FALSE(w.model().data(w.model().index(0, 0), Qt::BackgroundRole).isValid());
 
+    // Ctrl+F goes to the name field.
+    QApplication::setActiveWindow(&w);
+    w.DBGrid1->setFocus();
+    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(w.focusWidget(), w.EditName);
+    QTest::keyClicks(w.EditName, QStringLiteral("O'B"));
+    QTest::keyClick(w.EditName, Qt::Key_Return);
+    EXPECT_EQ(names(w.model().records()), QStringList{u("O'Brien")});
+    w.EditName->clear();
+
     w.ComboBoxStatus->setCurrentIndex(1);
     EXPECT_FALSE(w.model().isOpen());
     click(w.BitBtnsePassWord);
@@ -299,6 +309,15 @@ TEST_P(StudentWindowsTest, ProfileWindowStartsOnTheHeadTeachersClassAndExportsTh
     EXPECT_EQ(scoresOf(kYear, u("02班"), 1, u("陈一")), 1);
     EXPECT_EQ(count(s(), QStringLiteral("select count(*) from stuscore where class=:c and sex=:s"),
                     {{QStringLiteral("c"), u("02班")}, {QStringLiteral("s"), u("男")}}), 1);
+
+    // A date that is not one: the message names it and the row stays in editing.
+    w.EditBirthday->clear();
+    QTest::keyClicks(w.EditBirthday, QStringLiteral("2013-99-1"));
+    EXPECT_TRUE(w.ButtonSave->isEnabled());
+    click(w.ButtonSave);
+    EXPECT_EQ(prompter.lastText(), u("【出生年月】2013-99-1 不是日期（例如 2013-5-12）"));
+    EXPECT_TRUE(w.ButtonSave->isEnabled());
+    EXPECT_EQ(toDateTime(student(chen2).value(QStringLiteral("birthday"))).date(), QDate(2013, 5, 12));
 }
 
 TEST_P(StudentWindowsTest, ProfileWindowSelectorsFollowThePermission)
@@ -336,8 +355,20 @@ TEST_P(StudentWindowsTest, ScoreLineWindowStartsEditsAndClears)
     EXPECT_FALSE(m.flags(m.index(0, 0)) & Qt::ItemIsEditable);
     ASSERT_TRUE(m.setData(m.index(1, col), QStringLiteral("75"), Qt::EditRole));
     w.DBGrid1->setCurrentIndex(m.index(1, col));
-    EXPECT_TRUE(m.submit()) << "what the grid does on Enter";
+    QTest::keyClick(w.DBGrid1, Qt::Key_Return);
     EXPECT_DOUBLE_EQ(s().scalar(QStringLiteral("select quxian from stuQuXian where subject=:s"), {{QStringLiteral("s"), u("数学")}}).toDouble(), 75);
+    // A line that is not a number is refused and can be cancelled.
+    ASSERT_TRUE(m.setData(m.index(2, col), u("七十"), Qt::EditRole));
+    w.DBGrid1->setCurrentIndex(m.index(2, col));
+    click(w.DBNavigator1->ButtonPost);
+    EXPECT_EQ(prompter.lastText(), u("【区线分数】七十 不是数字"));
+    click(w.DBNavigator1->ButtonCancel);
+    EXPECT_FALSE(m.isDirty(2));
+    EXPECT_EQ(m.data(m.index(2, col), Qt::DisplayRole).toString(), QString());
+    prompter.answer(true);
+    click(w.DBNavigator1->ButtonDelete);
+    EXPECT_EQ(m.rowCount(), 2);
+    EXPECT_EQ(count(s(), QStringLiteral("select count(*) from stuQuXian")), 2);
     prompter.answer(true);
     click(w.BitBtnClear);
     EXPECT_FALSE(w.model().isOpen());
@@ -373,6 +404,18 @@ TEST_P(StudentWindowsTest, SubjectTeacherWindowPastesFromTheClipboard)
     QGuiApplication::clipboard()->setImage(picture);
     w.N1Click();
     EXPECT_EQ(prompter.lastText(), u("剪贴板中没有文字：请先到EXCEL中选择姓名整列按【复制】"));
+
+    // A name typed into the grid is saved with Enter; the navigator deletes a class's row.
+    const int col = w.model().columnOf(QStringLiteral("teacher"));
+    ASSERT_TRUE(w.model().setData(w.model().index(0, col), u("赵老师"), Qt::EditRole));
+    w.setCurrentRow(0);
+    QTest::keyClick(w.DBGrid1, Qt::Key_Return);
+    EXPECT_EQ(count(s(), QStringLiteral("select count(*) from keren where teacher=:t"), {{QStringLiteral("t"), u("赵老师")}}), 1);
+    click(w.DBNavigator1->ButtonLast);
+    prompter.answer(true);
+    click(w.DBNavigator1->ButtonDelete);
+    EXPECT_EQ(w.model().rowCount(), 3);
+    EXPECT_EQ(count(s(), QStringLiteral("select count(*) from keren")), 3);
 
     // Changing the subject closes the grid.
     w.ComboBoxSubject->setCurrentText(u("数学"));
