@@ -71,6 +71,7 @@ const QList<QSqlRecord>& SeatingService::open(const SeatingKey& k, SeatOrder ord
     }
     rows_ = s_.rows(kSelect + by, keyParams(k));
     opened_ = true;
+    openedKey_ = k;
     order_ = order;
     return rows_;
 }
@@ -384,18 +385,20 @@ void SeatingService::writeWorkbook(const SeatingKey& k, const QString& path) con
     w.save(path);
 }
 
-bool SeatingService::exportList(const SeatingKey& k)
+bool SeatingService::exportList()
 {
     if (!opened_ || rows_.isEmpty()) {
         p_.message(QStringLiteral("学生资料"), QStringLiteral("请先查询！"), Prompter::Icon::Warning);
         return false;
     }
+    // Named after the list the rows came from, even if the selectors have moved on since.
+    const SeatingKey& shown = openedKey_;
     QString path = p_.saveFile(QStringLiteral("导出到EXCEL"), QStringLiteral("Excel 工作簿 (*.xlsx)"),
-                               k.grade + k.testName + QStringLiteral("考试座位表"));
+                               shown.grade + shown.testName + QStringLiteral("考试座位表"));
     if (path.isEmpty()) return false;
     path = SheetWriter::withXlsxSuffix(path);
     try {
-        writeWorkbook(k, path);
+        writeWorkbook(shown, path);
     } catch (const SheetError& e) {
         p_.error(e.message());
         return false;
