@@ -294,17 +294,17 @@ bool SeatingService::randomKeys(const SeatingKey& k, const QString& seatsPerRoom
 bool SeatingService::seats(const SeatingKey& k, SeatOrder order, const QString& firstRoom, const QString& seatsPerRoom)
 {
     if (!checkKey(k)) return false;
-    const auto r0 = wholeNumber(firstRoom, QStringLiteral("开始试室号必须是整数！"), false);
+    const auto r0 = wholeNumber(firstRoom, QStringLiteral("开始试室号必须是不小于0的整数！"), false);
     if (!r0) return false;
     const auto s = wholeNumber(seatsPerRoom, QStringLiteral("试室人数必须是大于0的整数！"), true);
     if (!s) return false;
     open(k, order);
     if (rows_.isEmpty()) { p_.error(kNoList); return false; }
-    QMap<int, int> perRoom;
+    QMap<qint64, int> perRoom;
     {
         QList<RowUpdate> seats;
         for (int i = 0; i < rows_.size(); ++i) {
-            const int room = *r0 + i / *s;
+            const qint64 room = qint64(*r0) + i / *s;   // a huge first room must not wrap round
             ++perRoom[room];
             seats << RowUpdate{rows_[i].value(Id), {QString::number(room), i % *s + 1}};
         }

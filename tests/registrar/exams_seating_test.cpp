@@ -330,9 +330,9 @@ TEST_P(SeatingTest, BadRoomFieldsChangeNoRow)
         const char* seats;
         const char* message;
     };
-    const QList<Case> cases = {{"", "40", "开始试室号必须是整数！"}, {"一", "40", "开始试室号必须是整数！"},
+    const QList<Case> cases = {{"", "40", "开始试室号必须是不小于0的整数！"}, {"一", "40", "开始试室号必须是不小于0的整数！"},
                                {"1", "0", "试室人数必须是大于0的整数！"}, {"1", "", "试室人数必须是大于0的整数！"},
-                               {"1", "4o", "试室人数必须是大于0的整数！"}, {"1", "-40", "试室人数必须是大于0的整数！"}};
+                               {"1", "4o", "试室人数必须是大于0的整数！"}, {"1", "-40", "试室人数必须是大于0的整数！"}, {"-1", "40", "开始试室号必须是不小于0的整数！"}};
     for (const Case& c : cases) {
         prompter.clear();
         EXPECT_FALSE(svc->seats(kKey, SeatOrder::ByClass, u(c.first), u(c.seats)));
