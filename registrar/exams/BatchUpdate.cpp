@@ -13,7 +13,8 @@ int updateById(Session& s, const QString& table, const QList<UpdateColumn>& colu
     // SQL Server takes at most 2,100 parameters in a statement; each row uses its id once per column and once
     // in the IN list, and one value per column.
     const int perRow = 2 * int(columns.size()) + 1;
-    const int chunk = std::max(1, std::min(500, 2000 / perRow));
+    // A hundred rows a statement: longer CASE lists cost more to evaluate than the extra round trips save.
+    const int chunk = std::max(1, std::min(100, 2000 / perRow));
     QHash<int, std::shared_ptr<Statement>> prepared;
     const auto statementFor = [&](int n) -> Statement& {
         auto it = prepared.find(n);

@@ -71,6 +71,7 @@ const QList<QSqlRecord>& SeatingService::open(const SeatingKey& k, SeatOrder ord
     }
     rows_ = s_.rows(kSelect + by, keyParams(k));
     opened_ = true;
+    openedKey_ = k;
     order_ = order;
     return rows_;
 }
@@ -293,17 +294,17 @@ bool SeatingService::randomKeys(const SeatingKey& k, const QString& seatsPerRoom
 bool SeatingService::seats(const SeatingKey& k, SeatOrder order, const QString& firstRoom, const QString& seatsPerRoom)
 {
     if (!checkKey(k)) return false;
-    const auto r0 = wholeNumber(firstRoom, QStringLiteral("开始试室号必须是整数！"), false);
+    const auto r0 = wholeNumber(firstRoom, QStringLiteral("开始试室号必须是不小于0的整数！"), false);
     if (!r0) return false;
     const auto s = wholeNumber(seatsPerRoom, QStringLiteral("试室人数必须是大于0的整数！"), true);
     if (!s) return false;
     open(k, order);
     if (rows_.isEmpty()) { p_.error(kNoList); return false; }
-    QMap<int, int> perRoom;
+    QMap<qint64, int> perRoom;
     {
         QList<RowUpdate> seats;
         for (int i = 0; i < rows_.size(); ++i) {
-            const int room = *r0 + i / *s;
+            const qint64 room = qint64(*r0) + i / *s;   // a huge first room must not wrap round
             ++perRoom[room];
             seats << RowUpdate{rows_[i].value(Id), {QString::number(room), i % *s + 1}};
         }
@@ -384,18 +385,20 @@ void SeatingService::writeWorkbook(const SeatingKey& k, const QString& path) con
     w.save(path);
 }
 
-bool SeatingService::exportList(const SeatingKey& k)
+bool SeatingService::exportList()
 {
     if (!opened_ || rows_.isEmpty()) {
         p_.message(QStringLiteral("学生资料"), QStringLiteral("请先查询！"), Prompter::Icon::Warning);
         return false;
     }
+    // Named after the list the rows came from, even if the selectors have moved on since.
+    const SeatingKey& shown = openedKey_;
     QString path = p_.saveFile(QStringLiteral("导出到EXCEL"), QStringLiteral("Excel 工作簿 (*.xlsx)"),
-                               k.grade + k.testName + QStringLiteral("考试座位表"));
+                               shown.grade + shown.testName + QStringLiteral("考试座位表"));
     if (path.isEmpty()) return false;
     path = SheetWriter::withXlsxSuffix(path);
     try {
-        writeWorkbook(k, path);
+        writeWorkbook(shown, path);
     } catch (const SheetError& e) {
         p_.error(e.message());
         return false;

@@ -75,7 +75,7 @@ public:
     bool writeBack(const SeatingKey& k);
     int lastWritten() const { return written_; }
     // "导出到EXCEL": the list as it was last read, to a workbook the user names.
-    bool exportList(const SeatingKey& k);
+    bool exportList();
     // Writes the list as last read to path (no dialogs); throws SheetError.
     void writeWorkbook(const SeatingKey& k, const QString& path) const;
 
@@ -98,6 +98,7 @@ private:
     SeedSource seed_;
     QList<QSqlRecord> rows_;
     bool opened_ = false;
+    SeatingKey openedKey_;
     SeatOrder order_ = SeatOrder::ByClass;
     QString summary_;
     int written_ = 0;

@@ -254,6 +254,6 @@ void TFormKaoShiZuoWei::BitBtn6Click()
 
 void TFormKaoShiZuoWei::BitBtn3Click() { run([this] { svc_->writeBack(listKey()); }); }
 
-void TFormKaoShiZuoWei::BitBtn7Click() { run([this] { svc_->exportList(listKey()); }); }
+void TFormKaoShiZuoWei::BitBtn7Click() { run([this] { svc_->exportList(); }); }
 
 }  // namespace oa

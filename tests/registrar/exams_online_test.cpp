@@ -377,3 +377,34 @@ TEST_P(OnlineTest, OpenCloseAndDeleteAnExam)
 }
 
 OA_INSTANTIATE_ENGINES(OnlineTest);
+
+TEST_P(OnlineTest, AGenerationRefusedPartWayLeavesNoExam)
+{
+    addPupil(s(), {u("01班"), 1, u("甲一"), u("T11")});
+    addPaper(kTeacher, u("期中测试"), 3);
+    const int counter = count(s(), QStringLiteral("select vid from varset where name='AllID'"));
+    // The answer rows cannot be written: the exam and its participants written before must go too.
+    s().execRaw(QStringLiteral("DROP TABLE KaoShiMingXi"));
+    prompter.answer(true);
+    EXPECT_THROW(exams->generate(inputs()), DbError);
+    EXPECT_EQ(count(s(), QStringLiteral("select count(*) from KaoShi")), 0);
+    EXPECT_EQ(count(s(), QStringLiteral("select count(*) from KaoShiList")), 0);
+    EXPECT_EQ(count(s(), QStringLiteral("select vid from varset where name='AllID'")), counter);
+}
+
+TEST_P(OnlineTest, AQuestionTheDatabaseRefusesNamesItsRowAndSavesNothing)
+{
+    // A rule of the school's database that the checks do not know about refuses the third question.
+    if (GetParam() == Engine::SQLite)
+        s().execRaw(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON KaoShiShiJuan WHEN NEW.节次='第一节' AND NEW.章次='第二章' "
+                                   "BEGIN SELECT RAISE(ABORT, 'refused by the school'); END"));
+    else
+        s().execRaw(QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN IF NEW.章次='第二章' THEN "
+                                   "RAISE EXCEPTION 'refused by the school'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql; "
+                                   "CREATE TRIGGER refuse BEFORE INSERT ON KaoShiShiJuan FOR EACH ROW EXECUTE FUNCTION refuse();"));
+    EXPECT_FALSE(bank->importFile(kGrade, kSubject, writePaper(u("期中测试.xls"))));
+    EXPECT_EQ(prompter.shown().last().caption, u("导入试卷"));
+    EXPECT_TRUE(prompter.lastText().startsWith(u("试题没有导入。\n第4行："))) << prompter.lastText().toStdString();
+    EXPECT_TRUE(prompter.lastText().contains(u("refused by the school")));
+    EXPECT_EQ(questions(), 0);
+}

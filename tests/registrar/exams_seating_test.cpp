@@ -330,9 +330,9 @@ TEST_P(SeatingTest, BadRoomFieldsChangeNoRow)
         const char* seats;
         const char* message;
     };
-    const QList<Case> cases = {{"", "40", "开始试室号必须是整数！"}, {"一", "40", "开始试室号必须是整数！"},
+    const QList<Case> cases = {{"", "40", "开始试室号必须是不小于0的整数！"}, {"一", "40", "开始试室号必须是不小于0的整数！"},
                                {"1", "0", "试室人数必须是大于0的整数！"}, {"1", "", "试室人数必须是大于0的整数！"},
-                               {"1", "4o", "试室人数必须是大于0的整数！"}, {"1", "-40", "试室人数必须是大于0的整数！"}};
+                               {"1", "4o", "试室人数必须是大于0的整数！"}, {"1", "-40", "试室人数必须是大于0的整数！"}, {"-1", "40", "开始试室号必须是不小于0的整数！"}};
     for (const Case& c : cases) {
         prompter.clear();
         EXPECT_FALSE(svc->seats(kKey, SeatOrder::ByClass, u(c.first), u(c.seats)));
@@ -390,7 +390,7 @@ TEST_P(SeatingTest, WriteBackChangesOnlyTheSeatingColumnsAndListsMissingStudents
 TEST_P(SeatingTest, ExportWritesElevenColumnsInTheSeatingOrder)
 {
     QTemporaryDir dir;
-    EXPECT_FALSE(svc->exportList(kKey));
+    EXPECT_FALSE(svc->exportList());
     EXPECT_EQ(prompter.shown().last().caption, u("学生资料"));
     EXPECT_EQ(prompter.lastText(), u("请先查询！"));
 
@@ -407,7 +407,7 @@ TEST_P(SeatingTest, ExportWritesElevenColumnsInTheSeatingOrder)
     const QString path = dir.filePath(u("座位表.xlsx"));
     prompter.clear();
     prompter.answer(path);
-    ASSERT_TRUE(svc->exportList(kKey));
+    ASSERT_TRUE(svc->exportList());
     ASSERT_EQ(prompter.shown().size(), 2);
     EXPECT_EQ(prompter.shown()[0].kind, Shown::SaveFile);
     EXPECT_EQ(prompter.lastText(), u("数据已经成功保存"));
@@ -431,10 +431,10 @@ TEST_P(SeatingTest, ExportWritesElevenColumnsInTheSeatingOrder)
 
     // A name without the extension gets it; cancelling writes nothing.
     prompter.answer(dir.filePath(u("第二份")));
-    ASSERT_TRUE(svc->exportList(kKey));
+    ASSERT_TRUE(svc->exportList());
     EXPECT_TRUE(QFile::exists(dir.filePath(u("第二份.xlsx"))));
     prompter.clear();
-    EXPECT_FALSE(svc->exportList(kKey));
+    EXPECT_FALSE(svc->exportList());
     EXPECT_EQ(prompter.shown().size(), 1);
 }
 
