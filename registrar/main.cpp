@@ -5,6 +5,8 @@
 #include "registrar/shell/TFMain.h"
 #include "registrar/imports/ImportCli.h"
 #include "registrar/imports/ImportRegistration.h"
+#include "registrar/documents/DocumentsRegistration.h"
+#include "registrar/system/SystemRegistration.h"
 
 #include "common/platform/HelpWithoutDisplay.h"
 
@@ -22,6 +24,8 @@ void registerWindows()
 {
     oa::registerImportWindows();
     oa::registerImportHelpPages();
+    oa::registerDocumentWindows();
+    oa::registerSystemWindows();
 }
 
 }  // namespace

@@ -46,6 +46,8 @@ QString cleanPathPart(const QString& part)
     while (!out.isEmpty() && (out.endsWith(QLatin1Char('.')) || out.endsWith(QLatin1Char(' '))))
         out.chop(1);
     out = out.trimmed();
+    // A leading dot hides a file on this kind of system, and ".." must never survive as a part.
+    while (out.startsWith(QLatin1Char('.'))) out.remove(0, 1);
     if (out.isEmpty()) return QStringLiteral("_");
     if (isReservedDeviceName(out)) out.prepend(QLatin1Char('_'));
     return out;
