@@ -35,12 +35,14 @@ bool skipWithoutPg(benchmark::State& state, Engine e)
     return false;
 }
 
-// 200,000 rows in 2,000 groups of 100; every other group holds only zeros.
+// 200,000 rows as a school has them: 2 school years × 6 grades × 8 exams × 10 subjects (960 score groups of
+// about 208 rows); one group in ten was made but never filled (all zeros).
 void fillScores(Session& s, int rows)
 {
     const QString select = QStringLiteral(
-        "select '2026-2027','初一级','01班',g,'学生','考试'||(g%2000),'语文',"
-        "case when (g%2000)%2=0 then 0 else g%100+1 end");
+        "select case when g%2=0 then '2025-2026' else '2026-2027' end, '初'||((g/2)%6)||'级', '0'||(g%8)||'班', g, '学生', "
+        "'考试'||((g/12)%8), '科目'||((g/96)%10), "
+        "case when ((g/12)%8 + (g/96)%10*8 + ((g/2)%6)*80 + (g%2)*480) % 10 = 0 then 0 else g%100+1 end");
     if (s.engine() == Engine::PostgreSQL)
         s.exec(QStringLiteral("insert into stuscore(Years,grade,class,Number,Uname,TestName,subject,score) ") + select
                    + QStringLiteral(" from generate_series(1,:n) g"),
@@ -69,6 +71,8 @@ void cleanup(benchmark::State& state, Engine e)
         deleted = c.clearEmptyGroups().rows;
     }
     state.counters["rows_deleted"] = deleted;
+    state.counters["groups"] = s.scalar(QStringLiteral(
+        "select count(*) from (select TestName, years, grade, subject from stuscore group by TestName, years, grade, subject) g")).toInt();
 }
 
 void initialise(benchmark::State& state, Engine e)
@@ -142,7 +146,6 @@ void exportDocuments(benchmark::State& state, Engine e)
     state.counters["files"] = written;
     state.counters["rss_before_MB"] = double(before) / 1024.0;
     state.counters["peak_rss_MB"] = double(peak) / 1024.0;
-    state.counters["MB_written"] = benchmark::Counter(double(written), benchmark::Counter::kIsRate);
 }
 
 void photos(benchmark::State& state, Engine e)

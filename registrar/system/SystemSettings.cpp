@@ -214,9 +214,9 @@ void SystemSettings::saveBanner(const QString& name, const QString& address)
     tx.commit();
 }
 
-QString SystemSettings::bannerName(bool* hasBanner)
+QString readBannerName(Session& s, bool* hasBanner)
 {
-    const auto rows = s_.rows(QStringLiteral("select * from tongxinFile where fid=0"));
+    const auto rows = s.rows(QStringLiteral("select * from tongxinFile where fid=0"));
     if (hasBanner) *hasBanner = !rows.isEmpty();
     if (rows.isEmpty()) return {};
     return bannerText(rows.first().value(QStringLiteral("Filepic")).toByteArray());

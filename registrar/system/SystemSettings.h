@@ -41,6 +41,8 @@ QString bannerLink(const QString& address, const QString& name);
 // code page. Reading accepts either.
 QByteArray bannerBytes(Engine e, const QString& text);
 QString bannerText(const QByteArray& bytes);
+// The company name of the banner row; *hasBanner tells whether there is one.
+QString readBannerName(Session& s, bool* hasBanner = nullptr);
 
 // Initialisation, the initialisation marker, personal options and the company banner; knows no widget.
 class SystemSettings {
@@ -68,8 +70,7 @@ public:
 
     // Replaces the banner row in one transaction.
     void saveBanner(const QString& name, const QString& address);
-    // The company name of the banner row; *hasBanner tells whether there is one.
-    QString bannerName(bool* hasBanner = nullptr);
+    QString bannerName(bool* hasBanner = nullptr) { return readBannerName(s_, hasBanner); }
 
     // The user tables of the database, sorted, each once.
     QStringList tableNames();

@@ -1,7 +1,6 @@
 #include "registrar/system/TFormAbout.h"
 
 #include "common/db/Session.h"
-#include "common/ui/Prompter.h"
 #include "registrar/system/SystemSettings.h"
 
 #include <QDialogButtonBox>
@@ -43,8 +42,7 @@ void TFormAbout::FormShow()
     bool has = false;
     QString name;
     try {
-        ScriptedPrompter unused;
-        name = SystemSettings(s_, unused).bannerName(&has);
+        name = readBannerName(s_, &has);
     } catch (const DbError&) {
         has = false;   // no banner table yet: the default text
     }

@@ -243,6 +243,13 @@ TEST_P(MaintenanceTest, ABackupFromTheMenuEndsTheMainWindowsReminder)
     ASSERT_TRUE(backup->lastSucceeded()) << p.texts().join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(w.PanelBackup->isVisible());
     EXPECT_FALSE(readStartupInfo(s(), true).showReminder);
+
+    // The reminder's own button opens the same window and puts the reminder away at once.
+    w.PanelBackup->show();
+    QTest::mouseClick(w.ButtonBackup, Qt::LeftButton);
+    EXPECT_NE(dynamic_cast<TFormBackup*>(w.newestWindow()), nullptr);
+    EXPECT_NE(w.newestWindow(), backup);
+    EXPECT_FALSE(w.PanelBackup->isVisible());
     w.close();
 }
 
