@@ -9,6 +9,8 @@
 #include "registrar/students/StudentRegistration.h"
 #include "registrar/exams/ExamRegistration.h"
 #include "registrar/staff/StaffRegistration.h"
+#include "registrar/documents/DocumentsRegistration.h"
+#include "registrar/system/SystemRegistration.h"
 
 #include "common/platform/HelpWithoutDisplay.h"
 
@@ -31,6 +33,8 @@ void registerWindows()
     oa::registerStudentWindows();
     oa::registerExamWindows();
     oa::registerStaffWindows();
+    oa::registerDocumentWindows();
+    oa::registerSystemWindows();
 }
 
 }  // namespace

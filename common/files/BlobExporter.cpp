@@ -46,6 +46,8 @@ QString cleanPathPart(const QString& part)
     while (!out.isEmpty() && (out.endsWith(QLatin1Char('.')) || out.endsWith(QLatin1Char(' '))))
         out.chop(1);
     out = out.trimmed();
+    // A leading dot hides a file on this kind of system, and ".." must never survive as a part.
+    while (out.startsWith(QLatin1Char('.'))) out.remove(0, 1);
     if (out.isEmpty()) return QStringLiteral("_");
     if (isReservedDeviceName(out)) out.prepend(QLatin1Char('_'));
     return out;
@@ -102,6 +104,18 @@ QString BlobExporter::reservePath(const QStringList& cleanParts)
     return relative;
 }
 
+namespace {
+// The system's own words are often "Unknown error" for a full disk: say what it means.
+QString whyNot(const QSaveFile& f)
+{
+    switch (f.error()) {
+    case QFileDevice::OpenError: return QStringLiteral("不能建立文件（文件夹只读、名称无效或文件被占用）：") + f.errorString();
+    case QFileDevice::WriteError: return QStringLiteral("写入失败（磁盘空间不足或设备出错）：") + f.errorString();
+    default: return f.errorString();
+    }
+}
+}  // namespace
+
 bool BlobExporter::writeOnce(const QString& path, const QByteArray& bytes, QString* why)
 {
     const QFileInfo info(path);
@@ -111,16 +125,16 @@ bool BlobExporter::writeOnce(const QString& path, const QByteArray& bytes, QStri
     }
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly)) {
-        *why = f.errorString();
+        *why = whyNot(f);
         return false;
     }
     if (f.write(bytes) != bytes.size()) {
-        *why = f.errorString();
+        *why = whyNot(f);
         f.cancelWriting();
         return false;
     }
     if (!f.commit()) {
-        *why = f.errorString();
+        *why = whyNot(f);
         return false;
     }
     return true;

@@ -18,7 +18,8 @@ class Statement;
 //    selection of thousands of large files never sits in memory at once. Run nothing else on the Session
 //    while the walk is under way (PostgreSQL would then buffer the rest of the result).
 //  - Names: every path part (subfolder or file name) is cleaned: \ / : * ? " < > | and control characters
-//    become "_", a part made only of dots becomes "_", trailing dots and blanks go (Windows drops them), an
+//    become "_", leading dots go (a hidden file), a part made only of dots becomes "_", trailing dots and
+//    blanks go (Windows drops them), an
 //    empty part becomes "_" and a reserved Windows device name (CON, NUL, COM1 …) gets a leading "_". So a
 //    stored name can never leave the target folder.
 //  - Duplicates: two documents of one export that map to the same path (compared without letter case, as

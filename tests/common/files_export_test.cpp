@@ -69,6 +69,8 @@ TEST(BlobExporterNames, PathPartsAreCleaned)
         {"console.doc", "console.doc"},
         {"tab\there", "tab_here"},
         {"a..b.doc", "a..b.doc"},
+        {".hidden", "hidden"},
+        {"../../x.doc", "_.._x.doc"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(cleanPathPart(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
