@@ -59,6 +59,7 @@ public:
     // Stores the send box's font in the own presence row; errors are ignored.
     bool saveFont(const ChatFont& f);
 
+    Session& session() { return s_; }
     int interval() const { return st_.pollInterval; }
     int backOff() const { return st_.pollTick; }
 
