@@ -11,6 +11,7 @@
 #include "lantern/login/TFrmLogin.h"
 #include "lantern/notify/Notifier.h"
 #include "lantern/notify/TFormTiXing.h"
+#include "lantern/settings/TFormSysSet.h"
 
 #include "common/platform/HelpWithoutDisplay.h"
 
@@ -187,6 +188,12 @@ int main(int argc, char** argv)
     Notifier notifier(core, prompter);
     TFormTiXing reminder;
     main.attachNotifier(notifier, &reminder);
+    // Made once: the window keeps its state for the life of the process.
+    TFormSysSet sysSet(desktop, core.state(), prompter, &main);
+    main.onSettings = [&] {
+        main.bringForward();
+        sysSet.exec();
+    };
 
     bool ending = false;
     core.endProgram = [&] {

@@ -153,6 +153,22 @@ struct TempDesktop {
     std::unique_ptr<DesktopSettings> settings() const { return std::make_unique<DesktopSettings>(path()); }
 };
 
+// XDG_CONFIG_HOME of a test's own, so that Lantern's autostart entry never lands in the real desktop.
+struct TempXdgConfig {
+    TempXdgConfig() : old(qgetenv("XDG_CONFIG_HOME")), had(qEnvironmentVariableIsSet("XDG_CONFIG_HOME"))
+    {
+        qputenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit());
+    }
+    ~TempXdgConfig()
+    {
+        if (had) qputenv("XDG_CONFIG_HOME", old);
+        else qunsetenv("XDG_CONFIG_HOME");
+    }
+    QTemporaryDir dir;
+    QByteArray old;
+    bool had;
+};
+
 // The rig every Lantern database test starts from: a school database on the engine under test with the
 // colleagues above in it. Tests add the desktops they need.
 class LanternSchoolTest : public oa::test::EngineTest {
@@ -166,6 +182,7 @@ protected:
     std::unique_ptr<Desk> desk(const Member& m, bool loginNow = true) { return std::make_unique<Desk>(*db, m, loginNow); }
 
     std::unique_ptr<oa::test::SchoolDatabase> db;
+    TempXdgConfig xdg;
 };
 
 // Chen's chat window with Li, on two desktops of one school.
