@@ -5,6 +5,7 @@
 #include "registrar/shell/TFMain.h"
 #include "registrar/imports/ImportCli.h"
 #include "registrar/imports/ImportRegistration.h"
+#include "registrar/staff/StaffRegistration.h"
 
 #include "common/platform/HelpWithoutDisplay.h"
 
@@ -22,6 +23,7 @@ void registerWindows()
 {
     oa::registerImportWindows();
     oa::registerImportHelpPages();
+    oa::registerStaffWindows();
 }
 
 }  // namespace

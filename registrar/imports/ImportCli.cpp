@@ -3,6 +3,7 @@
 #include "common/db/HeadlessOpen.h"
 #include "registrar/imports/RosterImport.h"
 #include "registrar/imports/ScoreImport.h"
+#include "registrar/staff/StaffCli.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -77,6 +78,8 @@ bool isImportCommand(const QStringList& arguments) { return arguments.contains(Q
 
 int runImportCli(const QStringList& arguments, QTextStream& out, QTextStream& err)
 {
+    // Staff, address book, personnel, payroll and duty sheets have their own options.
+    if (isStaffImportCommand(arguments)) return runStaffImportCli(arguments, out, err);
     QCommandLineParser p;
     p.addOptions({{QStringLiteral("database"), QStringLiteral("数据库"), QStringLiteral("URL")},
                   {QStringLiteral("settings"), QStringLiteral("连接设置文件"), QStringLiteral("FILE")},

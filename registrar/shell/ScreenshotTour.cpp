@@ -7,6 +7,8 @@
 #include "common/ui/TFormSetServerIP.h"
 #include "registrar/imports/ScoreImportForm.h"
 #include "registrar/imports/TFormstudent.h"
+#include "registrar/staff/TFormZhiRi.h"
+#include "registrar/staff/TFormgongzi.h"
 #include "registrar/shell/Commands.h"
 #include "registrar/shell/TFHelp.h"
 #include "registrar/imports/samples/SampleSheets.h"
@@ -135,6 +137,21 @@ int runScreenshotTour(const TourOptions& o, QTextStream& out, QTextStream& err)
             page->ButtonCheckClick();
         }
         if (!save(&w, QStringLiteral("06-score-import.png"))) return 2;
+    }
+    if (auto* pay = qobject_cast<TFormgongzi*>(w.openWindow(QString::fromLatin1(win::Payroll)))) {
+        prompter.nextFile = scratch.filePath(QStringLiteral("payroll.xlsx"));
+        pay->Button4Click();
+        pay->Button1Click();
+        if (!save(&w, QStringLiteral("07-payroll.png"))) return 2;
+    }
+    if (auto* duty = qobject_cast<TFormZhiRi*>(w.openWindow(QString::fromLatin1(win::DutyRoster)))) {
+        prompter.nextFile = scratch.filePath(QStringLiteral("duty.xlsx"));
+        duty->ButtonOpenClick();
+        duty->Button1Click();
+        if (!save(&w, QStringLiteral("08-duty.png"))) return 2;
+    }
+    if (w.openWindow(QString::fromLatin1(win::StaffUsers))) {
+        if (!save(&w, QStringLiteral("09-staff-accounts.png"))) return 2;
     }
 
     ServerAddressSetup setup(prompter, ServerDialogProgram::Registrar, o.connect.settingsPath);

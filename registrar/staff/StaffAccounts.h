@@ -1,0 +1,65 @@
+#pragma once
+#include "common/db/Session.h"
+#include "common/ui/Prompter.h"
+
+#include <QSqlRecord>
+#include <QStringList>
+
+namespace oa {
+
+struct Sheet;
+
+// The administrator access code asked for before the bulk deletions of staff data.
+inline constexpr const char* kAdminAccessCode = "50715071";
+
+// Asks for the access code in an input box with the given title; a wrong code shows "密码错误！". True when
+// the code was right.
+bool askAdminCode(Prompter& p, const QString& title);
+
+// The system user accounts (Teachers) and their address-book columns: sheet and clipboard import, bulk
+// deletion, export, and the address-book import.
+class StaffAccounts {
+public:
+    StaffAccounts(Session& s, Prompter& p) : s_(s), p_(p) {}
+
+    static QString defaultPassword() { return QStringLiteral("629"); }
+    // The web site's picture set of an account imported from sheet row r (1-based; row 2 is the first account).
+    static QString pictureSet(int sheetRow);
+
+    // "select * from teachers where show=1 order by tno"
+    QList<QSqlRecord> listAccounts();
+
+    struct Result {
+        bool ok = false;          // ran to its end (a stop at an empty name is an end)
+        bool cancelled = false;
+        int inserted = 0;         // accounts inserted, or address-book rows updated
+        QStringList skipped;      // accounts left out (staff numbers seen twice), names not found
+        QString message;          // the closing message or the error shown
+    };
+
+    // "导入教师Excel": asks, chooses a file, inserts one account per row from row 2.
+    Result importAccounts();
+    Result importAccountsFile(const QString& path);
+    Result importAccountsSheet(const Sheet& sheet);
+    // "粘贴教师名单": the clipboard's text, one account per line, four tab-separated fields.
+    Result pasteAccounts(const QString& clipboardText);
+    // "删除教师用户": access code, question, then every listed account and every contact group.
+    bool deleteAll();
+    // "导出教师EXCEL": the listed accounts, never their passwords. False when nothing was written.
+    bool exportAccounts(const QList<QSqlRecord>& listed);
+    bool exportAccountsTo(const QList<QSqlRecord>& listed, const QString& path);
+
+    // "导入通讯录Excel": names looked up over all accounts; their four address-book columns set.
+    Result importAddressBook();
+    Result importAddressBookFile(const QString& path);
+    Result importAddressBookSheet(const Sheet& sheet);
+
+private:
+    // Inserts one account; false (with the message shown) when the database or a length refuses it.
+    void insertAccount(const QString& tno, const QString& tname, const QString& password, const QString& group,
+                       const QVariant& imgdir);
+    Session& s_;
+    Prompter& p_;
+};
+
+}  // namespace oa

@@ -1,0 +1,334 @@
+#include "registrar/staff/TFormInputTeacher.h"
+
+#include "registrar/imports/HelpPages.h"
+#include "registrar/staff/StaffWindowSupport.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace oa {
+
+namespace {
+
+QLabel* helpLink(const QString& text, const QString& page, QWidget* parent)
+{
+    auto* l = new QLabel(QStringLiteral("<a href=\"help\">%1</a>").arg(text.toHtmlEscaped()), parent);
+    l->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    QObject::connect(l, &QLabel::linkActivated, l, [page] { showImportHelp(page); });
+    return l;
+}
+
+QTableView* recordGrid(RecordTableModel* model, QWidget* parent)
+{
+    auto* v = new QTableView(parent);
+    v->setModel(model);
+    v->setSelectionBehavior(QAbstractItemView::SelectRows);
+    v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    v->horizontalHeader()->setDefaultSectionSize(90);
+    return v;
+}
+
+QList<QPair<QString, QString>> employeeColumns()
+{
+    QList<QPair<QString, QString>> c;
+    for (const QString& f : PersonnelImport::exportColumns()) c << qMakePair(f, f);
+    return c;
+}
+
+}  // namespace
+
+TFormInputTeacher::TFormInputTeacher(Session& s, Prompter& p, const Clock& clock, Task task, QWidget* parent)
+    : QWidget(parent), s_(s), p_(p), task_(task), accounts_(s, p), register_(s, p),
+      personnel_(std::make_unique<PersonnelImport>(s, p, clock))
+{
+    setObjectName(QStringLiteral("TFormInputTeacher"));
+    setWindowTitle(QStringLiteral("教师导入"));
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->addTab(buildUsersTab(), QStringLiteral("系统用户导入"));
+    PageControl1->addTab(buildPersonnelTab(), QStringLiteral("学校员工资料导入"));
+    PageControl1->addTab(buildAddressTab(), QStringLiteral("导入校通讯录"));
+    PageControl1->addTab(buildEmployeesTab(), QStringLiteral("员工资料列表"));
+    // Each menu command shows its own task only.
+    PageControl1->setTabVisible(0, task == Task::Accounts);
+    PageControl1->setTabVisible(1, task == Task::Personnel);
+    PageControl1->setTabVisible(2, task == Task::AddressBook);
+    PageControl1->setTabVisible(3, task == Task::Personnel);
+    PageControl1->setCurrentIndex(task == Task::Accounts ? 0 : task == Task::Personnel ? 1 : 2);
+
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setMaximum(100);
+    ProgressBar1->setTextVisible(false);
+    auto* v = new QVBoxLayout(this);
+    v->addWidget(PageControl1, 1);
+    v->addWidget(ProgressBar1);
+
+    bridge_ = std::make_unique<ImportBridge>(ProgressBar1, MemoResult, ButtonSave, StringGridshow);
+    personnel_->setObserver(bridge_.get());
+    try {
+        FormShow();
+    } catch (const DbError& e) {
+        p_.error(e.message());
+    }
+}
+
+TFormInputTeacher::~TFormInputTeacher()
+{
+    personnel_->setObserver(nullptr);
+    StringGridshow->gridModel()->setGrid(nullptr);
+}
+
+QWidget* TFormInputTeacher::buildUsersTab()
+{
+    TabSheetUsers = new QWidget;
+    teachersModel = new RecordTableModel({{QStringLiteral("Tno"), QStringLiteral("用户")},
+                                          {QStringLiteral("TName"), QStringLiteral("教师姓名")},
+                                          {QString(), QStringLiteral("教师密码")},
+                                          {QStringLiteral("powdergroup"), QStringLiteral("权限组")}},
+                                         TabSheetUsers);
+    DBGridTeachers = recordGrid(teachersModel, TabSheetUsers);
+    DBGridTeachers->setObjectName(QStringLiteral("DBGridTeachers"));
+    DBGridTeachers->setContextMenuPolicy(Qt::ActionsContextMenu);
+    N1 = new QAction(QStringLiteral("粘贴教师名单"), DBGridTeachers);
+    DBGridTeachers->addAction(N1);
+    connect(N1, &QAction::triggered, this, [this] { N1Click(); });
+
+    auto* panel = new QWidget(TabSheetUsers);
+    panel->setFixedWidth(240);
+    auto* pv = new QVBoxLayout(panel);
+    Label2 = helpLink(QStringLiteral("1、浏览查看EXCEL文件格式"), QStringLiteral("导入教师样板"), panel);
+    BitBtnIn = new QPushButton(QStringLiteral("导入教师Excel"), panel);
+    BitBtndelTecahers = new QPushButton(QStringLiteral("删除教师用户"), panel);
+    BitBtnOut = new QPushButton(QStringLiteral("导出教师EXCEL"), panel);
+    auto* hint = new QLabel(QStringLiteral("也可以在表格中复制“用户、教师名单、密码、权限”四列，在左表上按右键选“粘贴教师名单”。"), panel);
+    hint->setWordWrap(true);
+    pv->addWidget(Label2);
+    pv->addWidget(BitBtnIn);
+    pv->addWidget(BitBtnOut);
+    pv->addSpacing(20);
+    pv->addWidget(BitBtndelTecahers);
+    pv->addWidget(hint);
+    pv->addStretch(1);
+    auto* h = new QHBoxLayout(TabSheetUsers);
+    h->addWidget(DBGridTeachers, 1);
+    h->addWidget(panel);
+    connect(BitBtnIn, &QPushButton::clicked, this, [this] { BitBtnInClick(); });
+    connect(BitBtndelTecahers, &QPushButton::clicked, this, [this] { BitBtndelTecahersClick(); });
+    connect(BitBtnOut, &QPushButton::clicked, this, [this] { BitBtnOutClick(); });
+    return TabSheetUsers;
+}
+
+QWidget* TFormInputTeacher::buildPersonnelTab()
+{
+    TabSheetPersonnel = new QWidget;
+    StringGridshow = new ImportGridView(&personnel_->grid(), TabSheetPersonnel);
+    StringGridshow->setColumnWidth(0, 30);
+    auto* panel = new QWidget(TabSheetPersonnel);
+    panel->setFixedWidth(260);
+    auto* pv = new QVBoxLayout(panel);
+    Label1 = helpLink(QStringLiteral("1、浏览查看EXCEL文件格式"), QStringLiteral("教职工表"), panel);
+    ButtonLoadEXCEL = new QPushButton(QStringLiteral("浏  览"), panel);
+    Button1 = new QPushButton(QStringLiteral("检查数据"), panel);
+    ButtonSave = new QPushButton(QStringLiteral("到存数据"), panel);
+    ButtonSave->setEnabled(false);
+    MemoResult = new ResultList(panel);
+    MemoResult->setLines({QStringLiteral("文件检查结果")});
+    pv->addWidget(Label1);
+    pv->addWidget(ButtonLoadEXCEL);
+    pv->addWidget(Button1);
+    pv->addWidget(ButtonSave);
+    pv->addWidget(MemoResult, 1);
+    auto* h = new QHBoxLayout(TabSheetPersonnel);
+    h->addWidget(StringGridshow, 1);
+    h->addWidget(panel);
+    connect(ButtonLoadEXCEL, &QPushButton::clicked, this, [this] { ButtonLoadEXCELClick(); });
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(ButtonSave, &QPushButton::clicked, this, [this] { ButtonSaveClick(); });
+    return TabSheetPersonnel;
+}
+
+QWidget* TFormInputTeacher::buildAddressTab()
+{
+    TabSheetAddress = new QWidget;
+    addressModel = new RecordTableModel({{QStringLiteral("TName"), QStringLiteral("姓名")},
+                                         {QStringLiteral("家庭电话"), QStringLiteral("家庭电话")},
+                                         {QStringLiteral("手机"), QStringLiteral("手机")},
+                                         {QStringLiteral("短号"), QStringLiteral("短号")},
+                                         {QStringLiteral("电子邮箱"), QStringLiteral("电子邮箱")}},
+                                        TabSheetAddress);
+    DBGridAddress = recordGrid(addressModel, TabSheetAddress);
+    DBGridAddress->setObjectName(QStringLiteral("DBGridAddress"));
+    auto* panel = new QWidget(TabSheetAddress);
+    panel->setFixedWidth(260);
+    auto* pv = new QVBoxLayout(panel);
+    auto* note = new QLabel(QStringLiteral("表格第一行是表头，从第二行起五列依次是：姓名、家庭电话、手机、短号、电子邮箱。"), panel);
+    note->setWordWrap(true);
+    BitBtn3 = new QPushButton(QStringLiteral("导入通讯录Excel"), panel);
+    ListBoxResult = new ResultList(panel);
+    pv->addWidget(note);
+    pv->addWidget(BitBtn3);
+    pv->addWidget(ListBoxResult, 1);
+    auto* h = new QHBoxLayout(TabSheetAddress);
+    h->addWidget(DBGridAddress, 1);
+    h->addWidget(panel);
+    connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
+    return TabSheetAddress;
+}
+
+QWidget* TFormInputTeacher::buildEmployeesTab()
+{
+    TabSheetEmployees = new QWidget;
+    employeeModel = new RecordTableModel(employeeColumns(), TabSheetEmployees);
+    DBGridEmployee = recordGrid(employeeModel, TabSheetEmployees);
+    DBGridEmployee->setObjectName(QStringLiteral("DBGridEmployee"));
+    ComboBoxField = new QComboBox(TabSheetEmployees);
+    ComboBoxField->addItems(PersonnelImport::fields());
+    ComboBoxField->setCurrentText(QStringLiteral("姓名"));
+    EditFind = new QLineEdit(TabSheetEmployees);
+    ButtonFindYuanGong = new QPushButton(QStringLiteral("查 询"), TabSheetEmployees);
+    LabelCount = new QLabel(QStringLiteral("人数："), TabSheetEmployees);
+    BitBtnDaoChuYuanGong = new QPushButton(QStringLiteral("导出员工EXCEL"), TabSheetEmployees);
+    BitBtn1 = new QPushButton(QStringLiteral("清除员工数据"), TabSheetEmployees);
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(ComboBoxField);
+    bar->addWidget(EditFind);
+    bar->addWidget(ButtonFindYuanGong);
+    bar->addWidget(LabelCount);
+    bar->addStretch(1);
+    bar->addWidget(BitBtnDaoChuYuanGong);
+    bar->addWidget(BitBtn1);
+    auto* v = new QVBoxLayout(TabSheetEmployees);
+    v->addLayout(bar);
+    v->addWidget(DBGridEmployee, 1);
+    connect(ButtonFindYuanGong, &QPushButton::clicked, this, [this] { ButtonFindYuanGongClick(); });
+    connect(EditFind, &QLineEdit::returnPressed, this, [this] { ButtonFindYuanGongClick(); });
+    connect(BitBtnDaoChuYuanGong, &QPushButton::clicked, this, [this] { BitBtnDaoChuYuanGongClick(); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    return TabSheetEmployees;
+}
+
+void TFormInputTeacher::FormShow()
+{
+    reloadAccounts();
+    StringGridshow->setColumnWidth(0, 30);
+}
+
+void TFormInputTeacher::reloadAccounts()
+{
+    listed_ = accounts_.listAccounts();
+    teachersModel->setRows(listed_);
+    addressModel->setRows(listed_);
+}
+
+void TFormInputTeacher::step(const std::function<void()>& f)
+{
+    staffui::runStep(p_, PageControl1, busy_, f);
+}
+
+void TFormInputTeacher::BitBtnInClick()
+{
+    step([this] {
+        accounts_.importAccounts();
+        reloadAccounts();
+    });
+}
+
+void TFormInputTeacher::BitBtndelTecahersClick()
+{
+    step([this] {
+        if (accounts_.deleteAll()) reloadAccounts();
+    });
+}
+
+void TFormInputTeacher::BitBtnOutClick()
+{
+    step([this] { accounts_.exportAccounts(listed_); });
+}
+
+void TFormInputTeacher::N1Click()
+{
+    pasteText(QGuiApplication::clipboard()->text());
+}
+
+void TFormInputTeacher::pasteText(const QString& text)
+{
+    step([this, text] {
+        accounts_.pasteAccounts(text);
+        reloadAccounts();
+    });
+}
+
+void TFormInputTeacher::ButtonLoadEXCELClick()
+{
+    step([this] { personnel_->browse(); });
+}
+
+void TFormInputTeacher::Button1Click()
+{
+    step([this] { personnel_->check(); });
+}
+
+void TFormInputTeacher::ButtonSaveClick()
+{
+    step([this] { personnel_->save(); });
+}
+
+void TFormInputTeacher::BitBtn3Click()
+{
+    step([this] {
+        reloadAccounts();
+        ListBoxResult->setLines({});
+        const StaffAccounts::Result r = accounts_.importAddressBook();
+        ListBoxResult->setLines(r.skipped);
+        reloadAccounts();
+    });
+}
+
+void TFormInputTeacher::ButtonFindYuanGongClick()
+{
+    step([this] {
+        bool ok = false;
+        const QList<QSqlRecord> rows = register_.find(ComboBoxField->currentText(), EditFind->text(), &ok);
+        employeeModel->setRows(rows);
+        LabelCount->setText(QStringLiteral("人数：") + QString::number(rows.size()));
+    });
+}
+
+void TFormInputTeacher::BitBtnDaoChuYuanGongClick()
+{
+    step([this] { register_.exportAll(); });
+}
+
+void TFormInputTeacher::BitBtn1Click()
+{
+    step([this] {
+        if (register_.clear()) {
+            employeeModel->clear();
+            LabelCount->setText(QStringLiteral("人数：0"));
+        }
+    });
+}
+
+void TFormInputTeacher::closeEvent(QCloseEvent* e)
+{
+    if (busy_) {
+        e->ignore();
+        return;
+    }
+    QWidget::closeEvent(e);
+}
+
+}  // namespace oa

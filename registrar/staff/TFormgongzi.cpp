@@ -1,0 +1,266 @@
+#include "registrar/staff/TFormgongzi.h"
+
+#include "common/db/ConnectionSettings.h"
+#include "registrar/staff/StaffWindowSupport.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QThread>
+#include <QVBoxLayout>
+
+namespace oa {
+
+TFormgongzi::TFormgongzi(Session& s, Prompter& p, const Clock& clock, QString sender, QString serverAddress,
+                         QWidget* parent)
+    : QWidget(parent), p_(p), sender_(std::move(sender)), serverAddress_(std::move(serverAddress)),
+      svc_(std::make_unique<PayrollImport>(s, p, clock)), review_(s, p),
+      gateway_(SmsGateway::fromSettings(ConnectionSettings::effectivePath()))
+{
+    setObjectName(QStringLiteral("TFormgongzi"));
+    setWindowTitle(QStringLiteral("工资导入"));
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    PageControl1 = new QTabWidget(this);
+    TabSheet1 = new QWidget;
+    StringGridshow = new ImportGridView(&svc_->grid(), TabSheet1);
+    panel_ = new QWidget(TabSheet1);
+    panel_->setFixedWidth(280);
+    auto* pv = new QVBoxLayout(panel_);
+    pv->addWidget(importInstructions({QStringLiteral("1、浏览查看EXCEL文件"), QStringLiteral("2、查看左表，确保正确"),
+                                      QStringLiteral("3、左表不能有空行，空列"), QStringLiteral("4、保存到你要的工资月")},
+                                     QStringLiteral("工资表模板"), &Label6, panel_));
+    Button4 = new QPushButton(QStringLiteral("浏览Excel文件"), panel_);
+    Button1 = new QPushButton(QStringLiteral("文件内容检查"), panel_);
+    ButtonSave = new QPushButton(QStringLiteral("到存到以下日期"), panel_);
+    ButtonSave->setEnabled(false);
+    DateTimePicker1 = new QDateTimeEdit(clock.now(), panel_);
+    DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy-M-d H:mm:ss"));
+    DateTimePicker1->setCalendarPopup(true);
+    CheckBoxSms = new QCheckBox(QStringLiteral("同时发送到手机"), panel_);
+    CheckBoxSms->setVisible(false);
+    MemoResult = new ResultList(panel_);
+    MemoResult->setLines({QStringLiteral("文件检查结果")});
+    pv->addWidget(Button4);
+    pv->addWidget(Button1);
+    pv->addWidget(ButtonSave);
+    pv->addWidget(DateTimePicker1);
+    pv->addWidget(CheckBoxSms);
+    pv->addWidget(MemoResult, 1);
+    auto* h = new QHBoxLayout(TabSheet1);
+    h->addWidget(StringGridshow, 1);
+    h->addWidget(panel_);
+    PageControl1->addTab(TabSheet1, QStringLiteral("工资导入"));
+
+    TabSheet2 = new QWidget;
+    ComboBoxLabel = new QComboBox(TabSheet2);
+    ComboBoxLabel->setMinimumWidth(320);
+    Button2 = new QPushButton(QStringLiteral("查找"), TabSheet2);
+    Button3 = new QPushButton(QStringLiteral("删除本次导入工资"), TabSheet2);
+    reviewModel = new RecordTableModel(PayrollReview::gridColumns(), TabSheet2);
+    DBGridShow = new QTableView(TabSheet2);
+    DBGridShow->setModel(reviewModel);
+    DBGridShow->horizontalHeader()->setDefaultSectionSize(120);
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(new QLabel(QStringLiteral("导入的工资："), TabSheet2));
+    bar->addWidget(ComboBoxLabel);
+    bar->addWidget(Button2);
+    bar->addWidget(Button3);
+    bar->addStretch(1);
+    auto* v2 = new QVBoxLayout(TabSheet2);
+    v2->addLayout(bar);
+    v2->addWidget(DBGridShow, 1);
+    PageControl1->addTab(TabSheet2, QStringLiteral("导入工资查看"));
+
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setMaximum(100);
+    ProgressBar1->setTextVisible(false);
+    auto* v = new QVBoxLayout(this);
+    v->addWidget(PageControl1, 1);
+    v->addWidget(ProgressBar1);
+
+    bridge_ = std::make_unique<ImportBridge>(ProgressBar1, MemoResult, ButtonSave, StringGridshow);
+    svc_->setObserver(bridge_.get());
+
+    // A double click on the result list shows all of it in a message box, to read or copy long lists.
+    MemoResult->viewport()->installEventFilter(this);
+    connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(ButtonSave, &QPushButton::clicked, this, [this] { ButtonSaveClick(); });
+    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
+    connect(ComboBoxLabel, &QComboBox::currentTextChanged, this, [this] { ComboBoxLabelChange(); });
+    try {
+        FormShow();
+    } catch (const DbError& e) {
+        p_.error(e.message());
+    }
+}
+
+TFormgongzi::~TFormgongzi()
+{
+    if (worker_) {
+        cancel_ = true;
+        worker_->wait();
+        delete worker_;
+    }
+    svc_->setObserver(nullptr);
+    StringGridshow->gridModel()->setGrid(nullptr);
+}
+
+void TFormgongzi::FormShow()
+{
+    // The SMS control is offered only while the school uses the SMS module.
+    CheckBoxSms->setVisible(SmsModuleOn(svc_->session()));
+}
+
+void TFormgongzi::step(const std::function<void()>& f)
+{
+    staffui::runStep(p_, panel_, busy_, [&] {
+        PageControl1->tabBar()->setEnabled(false);
+        try {
+            f();
+        } catch (...) {
+            PageControl1->tabBar()->setEnabled(true);
+            throw;
+        }
+        PageControl1->tabBar()->setEnabled(true);
+    });
+}
+
+void TFormgongzi::Button4Click()
+{
+    step([this] { svc_->browse(); });
+}
+
+void TFormgongzi::Button1Click()
+{
+    step([this] { svc_->check(); });
+}
+
+void TFormgongzi::ButtonSaveClick()
+{
+    if (sending_) return;
+    bool texts = false;
+    step([this, &texts] {
+        const bool withTexts = !CheckBoxSms->isHidden() && CheckBoxSms->isChecked();
+        const ImportOutcome out = svc_->save({DateTimePicker1->dateTime(), sender_, withTexts});
+        texts = out.ok && withTexts && !svc_->pendingTexts().isEmpty();
+    });
+    if (texts) startTexts();
+}
+
+void TFormgongzi::startTexts()
+{
+    sending_ = true;
+    sendingGuard_ = std::make_unique<ImportRunGuard>();
+    panel_->setEnabled(false);
+    PageControl1->tabBar()->setEnabled(false);
+    const QList<PayText> texts = svc_->pendingTexts();
+    const SmsAccount account = svc_->smsAccount();
+    const SmsGateway gateway = gateway_;
+    ProgressBar1->setMaximum(int(texts.size()));
+    ProgressBar1->setValue(0);
+    cancel_ = false;
+    worker_ = QThread::create([this, texts, account, gateway] {
+        SmsGateway g = gateway;   // one request object for the whole save, living on this thread
+        const PayTextTally tally = PayrollImport::sendTexts(
+            g, account, texts,
+            [this](int, const QString& line, bool) {
+                QMetaObject::invokeMethod(this, [this, line] {
+                    MemoResult->addLine(line);
+                    ProgressBar1->setValue(ProgressBar1->value() + 1);
+                }, Qt::QueuedConnection);
+            },
+            &cancel_);
+        QMetaObject::invokeMethod(this, [this, tally] { textsDone(tally); }, Qt::QueuedConnection);
+    });
+    worker_->start();
+}
+
+void TFormgongzi::textsDone(PayTextTally tally)
+{
+    if (worker_) {
+        worker_->wait();
+        delete worker_;
+        worker_ = nullptr;
+    }
+    sendingGuard_.reset();
+    try {
+        svc_->finishTexts(tally, sender_, serverAddress_);
+    } catch (const DbError& e) {
+        p_.error(e.message());
+    }
+    ProgressBar1->setMaximum(100);
+    ProgressBar1->setValue(0);
+    panel_->setEnabled(true);
+    PageControl1->tabBar()->setEnabled(true);
+    sending_ = false;
+    emit textsFinished(tally.sent, tally.failed);
+}
+
+void TFormgongzi::PageControl1Change()
+{
+    try {
+        const QString current = ComboBoxLabel->currentText();
+        const QSignalBlocker block(ComboBoxLabel);
+        ComboBoxLabel->clear();
+        ComboBoxLabel->addItems(review_.refreshBatches());
+        ComboBoxLabel->setCurrentIndex(ComboBoxLabel->findText(current));
+    } catch (const DbError& e) {
+        p_.error(e.message());
+    }
+}
+
+void TFormgongzi::ComboBoxLabelChange()
+{
+    review_.choose(ComboBoxLabel->currentText());
+    if (!review_.isOpen()) reviewModel->clear();
+}
+
+void TFormgongzi::showBatch() { reviewModel->setRows(review_.rows()); }
+
+void TFormgongzi::Button2Click()
+{
+    step([this] {
+        review_.find(ComboBoxLabel->currentText());
+        showBatch();
+    });
+}
+
+void TFormgongzi::Button3Click()
+{
+    step([this] {
+        if (review_.deleteShown()) showBatch();
+    });
+}
+
+bool TFormgongzi::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == MemoResult->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        p_.show(MemoResult->lines().join(QLatin1Char('\n')));
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFormgongzi::closeEvent(QCloseEvent* e)
+{
+    if (busy()) {
+        e->ignore();
+        return;
+    }
+    QWidget::closeEvent(e);
+}
+
+}  // namespace oa
