@@ -11,6 +11,7 @@
 #include "lantern/login/TFrmLogin.h"
 #include "lantern/notify/Notifier.h"
 #include "lantern/notify/TFormTiXing.h"
+#include "lantern/files/TFormFile.h"
 #include "lantern/settings/TFormSysSet.h"
 
 #include "common/platform/HelpWithoutDisplay.h"
@@ -193,6 +194,11 @@ int main(int argc, char** argv)
     main.onSettings = [&] {
         main.bringForward();
         sysSet.exec();
+    };
+    main.onFileManager = [&] {
+        if (!core.connected() || core.state().tname.isEmpty()) return;
+        auto* w = new TFormFile(*core.link().session(), core.state(), prompter);
+        w->show();
     };
 
     bool ending = false;

@@ -6,6 +6,8 @@
 #include "registrar/imports/ImportCli.h"
 #include "registrar/imports/ImportRegistration.h"
 #include "registrar/staff/StaffRegistration.h"
+#include "registrar/documents/DocumentsRegistration.h"
+#include "registrar/system/SystemRegistration.h"
 
 #include "common/platform/HelpWithoutDisplay.h"
 
@@ -24,6 +26,8 @@ void registerWindows()
     oa::registerImportWindows();
     oa::registerImportHelpPages();
     oa::registerStaffWindows();
+    oa::registerDocumentWindows();
+    oa::registerSystemWindows();
 }
 
 }  // namespace

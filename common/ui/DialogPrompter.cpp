@@ -5,6 +5,9 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
+
+#include <algorithm>
 
 namespace oa {
 
@@ -59,6 +62,31 @@ QString DialogPrompter::saveFile(const QString& caption, const QString& filter, 
 QString DialogPrompter::folder(const QString& caption)
 {
     return QFileDialog::getExistingDirectory(parent_, caption);
+}
+
+int DialogPrompter::choose(const QString& caption, const QString& text, const QStringList& buttons)
+{
+    QMessageBox box(QMessageBox::Question, caption.isEmpty() ? QApplication::applicationDisplayName() : caption, text,
+                    QMessageBox::NoButton, parent_);
+    QList<QAbstractButton*> added;
+    for (const QString& b : buttons) added << box.addButton(b, QMessageBox::AcceptRole);
+    box.exec();
+    return int(added.indexOf(box.clickedButton()));
+}
+
+QStringList DialogPrompter::openFiles(const QString& caption, const QString& filter)
+{
+    return QFileDialog::getOpenFileNames(parent_, caption, QString(), filter);
+}
+
+QString DialogPrompter::saveFileAs(const QString& caption, const QStringList& filters, const QString& suggested,
+                                   int* chosen)
+{
+    QString selected = filters.value(0);
+    const QString path = QFileDialog::getSaveFileName(parent_, caption, suggested, filters.join(QStringLiteral(";;")),
+                                                      &selected);
+    if (chosen) *chosen = std::max(0, int(filters.indexOf(selected)));
+    return path;
 }
 
 }  // namespace oa

@@ -17,6 +17,10 @@ public:
     QString openFile(const QString& caption, const QString& filter) override;
     QString saveFile(const QString& caption, const QString& filter, const QString& suggested) override;
     QString folder(const QString& caption) override;
+    int choose(const QString& caption, const QString& text, const QStringList& buttons) override;
+    QStringList openFiles(const QString& caption, const QString& filter) override;
+    QString saveFileAs(const QString& caption, const QStringList& filters, const QString& suggested,
+                       int* chosen) override;
 
 private:
     QWidget* parent_;

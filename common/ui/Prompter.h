@@ -26,6 +26,16 @@ public:
     virtual QString saveFile(const QString& caption, const QString& filter, const QString& suggested = {}) = 0;
     virtual QString folder(const QString& caption) = 0;
 
+    // A question answered by one of the caller's buttons: the index pressed, -1 when the box was closed.
+    // Without a box of its own a prompter asks Yes/No: Yes is the first button, No the second.
+    virtual int choose(const QString& caption, const QString& text, const QStringList& buttons);
+    // Several files at once, in the dialog's order; empty when cancelled.
+    virtual QStringList openFiles(const QString& caption, const QString& filter);
+    // A save dialog whose file-type choice matters: filters are offered in order and *chosen receives the
+    // index of the one in use when the dialog closed.
+    virtual QString saveFileAs(const QString& caption, const QStringList& filters, const QString& suggested,
+                               int* chosen);
+
     // A plain message without a caption of its own (the program's name is used).
     void show(const QString& text) { message(QString(), text, Icon::None); }
     void error(const QString& text) { message(QStringLiteral("错误"), text, Icon::Error); }
@@ -33,7 +43,7 @@ public:
 
 // One thing the program showed, as the scripted prompter recorded it.
 struct Shown {
-    enum Kind { Message, Question, Input, OpenFile, SaveFile, Folder } kind;
+    enum Kind { Message, Question, Input, OpenFile, SaveFile, Folder, Choice } kind;
     QString caption;
     QString text;
     Prompter::Icon icon = Prompter::Icon::None;
@@ -43,6 +53,8 @@ class ScriptedPrompter : public Prompter {
 public:
     // Answers are taken in order by questions (bool), inputs (QString or an invalid QVariant for Cancel) and
     // file/folder dialogs (QString, empty for Cancel). A prompt with no answer left gets the default: No, Cancel.
+    // choose() takes a button's index or its text (none left: the box was closed); openFiles() a QStringList;
+    // saveFileAs() a path, or a QStringList of the path and the file type's text.
     ScriptedPrompter& answer(const QVariant& v)
     {
         answers_.append(v);
@@ -55,6 +67,10 @@ public:
     QString openFile(const QString& caption, const QString& filter) override;
     QString saveFile(const QString& caption, const QString& filter, const QString& suggested) override;
     QString folder(const QString& caption) override;
+    int choose(const QString& caption, const QString& text, const QStringList& buttons) override;
+    QStringList openFiles(const QString& caption, const QString& filter) override;
+    QString saveFileAs(const QString& caption, const QStringList& filters, const QString& suggested,
+                       int* chosen) override;
 
     const QList<Shown>& shown() const { return shown_; }
     QStringList texts() const;           // the texts of everything shown, in order

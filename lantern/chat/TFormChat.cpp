@@ -9,6 +9,9 @@
 #include "lantern/rtf/Rtf.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <exception>
+#include <thread>
 #include <QClipboard>
 #include <QDateTimeEdit>
 #include <QEventLoop>
@@ -231,6 +234,7 @@ QWidget* TFormChat::buildHistoryPage()
 void TFormChat::connectControls()
 {
     connect(ButtonFace, &QToolButton::clicked, this, &TFormChat::ButtonFaceClick);
+    connect(ButtonSms, &QPushButton::clicked, this, &TFormChat::ButtonSmsClick);
     connect(ButtonPicture, &QToolButton::clicked, this, &TFormChat::ButtonPictureClick);
     connect(ButtonCapture, &QToolButton::clicked, this, &TFormChat::ButtonCaptureClick);
     connect(ButtonHistory, &QToolButton::clicked, this, &TFormChat::ButtonHistoryClick);
@@ -525,6 +529,73 @@ void TFormChat::ButtonDeleteClick()
         RichEditHistory->clear();
     } catch (const DbError& e) {
         ctx_->prompter->error(e.message());
+    }
+}
+
+}  // namespace oa::lantern
+
+namespace oa::lantern {
+
+// ---- SMS to the colleague --------------------------------------------------------------------------------
+
+namespace {
+// The gateway is asked on a thread of its own: a slow or silent gateway keeps the window and the timers
+// going until the gateway's timeout, instead of freezing Lantern.
+QString sendAway(SmsGateway& gateway, const SmsAccount& account, const QString& phone, const QString& text)
+{
+    QString answer;
+    std::exception_ptr failure;
+    QEventLoop wait;
+    std::thread worker([&] {
+        try {
+            answer = SendSms(gateway, account, phone, text);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&wait, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    if (failure) std::rethrow_exception(failure);
+    return answer;
+}
+}  // namespace
+
+void TFormChat::ButtonSmsClick()
+{
+    if (!ctx_ || !ctx_->messages || !ctx_->state || !ctx_->prompter) return;
+    Prompter& p = *ctx_->prompter;
+    Session& s = ctx_->messages->session();
+    QPointer<TFormChat> self(this);
+    try {
+        const QDateTime when = s.serverNow();
+        const QString text = RichEditSend->toPlainText();
+        const QString phone = EditMobile->text().trimmed();
+        if (phone.isEmpty()) {
+            p.show(QString::fromUtf8(kNoMobileNumber));
+            return;
+        }
+        const SmsAccount account = LoadSmsAccount(s);
+        SmsGateway gateway = ctx_->smsGateway ? ctx_->smsGateway() : SmsGateway();
+        ButtonSms->setEnabled(false);
+        QString answer;
+        try {
+            answer = sendAway(gateway, account, phone, text + QStringLiteral("  【") + ctx_->state->tname + QStringLiteral("】"));
+        } catch (...) {
+            if (self) ButtonSms->setEnabled(true);
+            throw;
+        }
+        if (!self) return;
+        ButtonSms->setEnabled(true);
+        p.show(answer);
+        RichEditSend->clear();
+        applySendFont(font_);
+        RecordSmsSend(s, ctx_->state->tname, QString::fromUtf8(kSmsOriginLantern), when, ctx_->state->serverAddress);
+    } catch (const SmsError& e) {
+        // Nothing went out: no ledger row, and the text stays in the send box.
+        p.error(e.message());
+    } catch (const DbError& e) {
+        p.error(e.message());
     }
 }
 

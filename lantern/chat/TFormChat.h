@@ -1,4 +1,5 @@
 #pragma once
+#include "common/sms/Sms.h"
 #include "lantern/chat/MessageService.h"
 
 #include <QImage>
@@ -32,6 +33,8 @@ struct ChatContext {
     std::function<QDateTime()> now;
     // The last capture or face, which the chat window pastes.
     QImage captureImage;
+    // The school's SMS gateway (the settings file's [Sms] Gateway); tests give a loopback one.
+    std::function<SmsGateway()> smsGateway;
 };
 
 // The conversation with one colleague: borderless, on the taskbar, received box above the send box,
@@ -63,6 +66,8 @@ public:
     void ButtonFindClick();
     void ButtonDeleteClick();
     bool historyShown() const;
+    // "发送到手机短信": the typed text to the colleague's mobile phone, signed with the own name.
+    void ButtonSmsClick();
 
     // Received box: a coloured header line, then the message's rich text.
     void appendMessage(const QString& header, const QColor& headerColor, const QString& rtf);

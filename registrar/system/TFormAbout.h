@@ -1,0 +1,27 @@
+#pragma once
+#include <QDialog>
+
+class QLabel;
+
+namespace oa {
+
+class Session;
+
+// "关于学校OA系统": the program, its version and the supplying company from the banner row.
+class TFormAbout : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFormAbout(Session& s, QWidget* parent = nullptr);
+    static QString defaultCompany();
+
+    QLabel* LabelCompany;
+    void FormShow();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    Session& s_;
+};
+
+}  // namespace oa

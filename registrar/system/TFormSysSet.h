@@ -1,0 +1,77 @@
+#pragma once
+#include "registrar/system/SystemSettings.h"
+
+#include <QDialog>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QSqlQueryModel;
+class QTabWidget;
+class QTableView;
+
+namespace oa {
+
+class DbNavigator;
+class EditableTableModel;
+class Session;
+
+// "系统设置": initialisation of a new school's database behind the access code, the "不再初始化" mark, and
+// behind further codes the personal option, the company banner and a free SQL console. Created once and
+// shown modally each time.
+class TFormSysSet : public QDialog {
+    Q_OBJECT
+public:
+    TFormSysSet(Session& s, Prompter& p, QWidget* parent = nullptr);
+    ~TFormSysSet() override;
+
+    QTabWidget* PageControl1;
+    QWidget* TabSheet1;               // 系统初始化
+    QCheckBox* CheckBox1;             // 小学
+    QCheckBox* CheckBox2;             // 初中
+    QCheckBox* CheckBox3;             // 高中
+    QPushButton* ButtonInit;          // 系统初始化
+    QPlainTextEdit* MemoResult;       // what the last initialisation did
+    QWidget* TabSheet2;               // 系统其它设置
+    QLabel* LabelNoInit;              // 不再初始化
+    QLineEdit* EditCode;
+    QPushButton* ButtonCode;          // 确定
+    QWidget* PanelBanner;
+    QLineEdit* EditCompany;
+    QLineEdit* EditWebsite;
+    QPushButton* ButtonSaveBanner;    // 保存
+    QWidget* PanelOption;
+    QCheckBox* CheckBoxOption;        // 成绩统计综合指标
+    QWidget* TabSheet3;               // 系统数据操作
+    QPlainTextEdit* MemoSql;
+    QPushButton* ButtonExec;          // 执行
+    QComboBox* ComboBoxTables;
+    DbNavigator* Navigator;
+    QTableView* GridSql;
+    QLabel* LabelSqlResult;
+
+    void FormShow();
+    void ButtonInitClick();
+    void LabelNoInitClick();
+    void ButtonCodeClick();
+    void CheckBoxOptionClick();
+    void ButtonSaveBannerClick();
+    void ButtonExecClick();
+
+    SystemSettings& service() { return svc_; }
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    QSqlQueryModel* sqlModel_ = nullptr;
+    Session& s_;
+    Prompter& p_;
+    SystemSettings svc_;
+};
+
+}  // namespace oa

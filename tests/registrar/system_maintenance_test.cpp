@@ -1,0 +1,318 @@
+// Backup window, cleanup of empty score groups and single mails/messages, attendance times, and the system
+// windows' registration with the main window.
+#include "support/Fakes.h"
+#include "shell_support.h"
+
+#include "common/backup/BackupService.h"
+#include "registrar/documents/DocumentsRegistration.h"
+#include "registrar/shell/BackupReminder.h"
+#include "registrar/shell/LoginService.h"
+#include "registrar/shell/TFMain.h"
+#include "registrar/system/Cleanup.h"
+#include "registrar/system/DbNavigator.h"
+#include "registrar/system/SystemRegistration.h"
+#include "registrar/system/TFormBackup.h"
+#include "registrar/system/TFormCleanup.h"
+#include "registrar/system/TFormKaoQinTime.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTabWidget>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlRecord>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace oa;
+using namespace oa::shelltest;
+using oa::test::SchoolDatabase;
+
+namespace {
+
+class MaintenanceTest : public oa::test::EngineTest {
+protected:
+    void SetUp() override { db = std::make_unique<SchoolDatabase>(GetParam()); }
+    Session& s() { return db->session(); }
+    int count(const QString& table, const QString& where = QString())
+    {
+        return s().scalar(QStringLiteral("select count(*) from ") + table + (where.isEmpty() ? QString() : QStringLiteral(" where ") + where))
+            .toInt();
+    }
+    void score(const QString& test, const QString& subject, int number, const QVariant& value, const QVariant& years = QStringLiteral("2026-2027"))
+    {
+        s().exec(QStringLiteral("insert into stuscore(Years, grade, class, Number, Uname, TestName, subject, score) "
+                                "values(:y, '初一级', '01班', :n, '学生', :t, :s, :v)"),
+                 {{QStringLiteral("y"), years}, {QStringLiteral("n"), number}, {QStringLiteral("t"), test},
+                  {QStringLiteral("s"), subject}, {QStringLiteral("v"), value}});
+    }
+    void fillScores()
+    {
+        // 期中 语文: all zero; 期中 数学: one score of 7; 期中 英语: +5 and −5; 期末 语文: no scores typed;
+        // 期末 数学 with no school year: zeros.
+        score(QStringLiteral("期中"), QStringLiteral("语文"), 1, 0.0);
+        score(QStringLiteral("期中"), QStringLiteral("语文"), 2, 0.0);
+        score(QStringLiteral("期中"), QStringLiteral("数学"), 1, 0.0);
+        score(QStringLiteral("期中"), QStringLiteral("数学"), 2, 7.0);
+        score(QStringLiteral("期中"), QStringLiteral("英语"), 1, 5.0);
+        score(QStringLiteral("期中"), QStringLiteral("英语"), 2, -5.0);
+        score(QStringLiteral("期末"), QStringLiteral("语文"), 1, QVariant(QMetaType::fromType<double>()));
+        score(QStringLiteral("期末"), QStringLiteral("语文"), 2, QVariant(QMetaType::fromType<double>()));
+        score(QStringLiteral("期末"), QStringLiteral("数学"), 1, 0.0, QVariant(QMetaType::fromType<QString>()));
+    }
+    std::unique_ptr<SchoolDatabase> db;
+    ScriptedPrompter p;
+};
+
+QStringList groupNames(const QList<ScoreGroup>& groups)
+{
+    QStringList out;
+    for (const ScoreGroup& g : groups) out << g.testName.toString() + QLatin1Char('/') + g.subject.toString();
+    out.sort();
+    return out;
+}
+
+TEST_P(MaintenanceTest, EmptyGroupsAreAllZeroOrMissingAndPlusMinusIsKept)
+{
+    fillScores();
+    Cleanup c(s(), p);
+    EXPECT_EQ(groupNames(c.emptyGroups()),
+              (QStringList{QStringLiteral("期中/语文"), QStringLiteral("期末/数学"), QStringLiteral("期末/语文")}));
+
+    p.answer(false);
+    EXPECT_EQ(c.clearEmptyGroups().groups, -1);
+    EXPECT_EQ(p.lastText(), QStringLiteral("你确定吗吗？？？"));
+    EXPECT_EQ(count(QStringLiteral("stuscore")), 9);
+
+    p.answer(true);
+    const auto cleared = c.clearEmptyGroups();
+    EXPECT_EQ(cleared.groups, 3);
+    EXPECT_EQ(cleared.rows, 5);
+    EXPECT_EQ(p.lastText(), QStringLiteral("OK"));
+    EXPECT_EQ(count(QStringLiteral("stuscore")), 4);
+    EXPECT_EQ(count(QStringLiteral("stuscore"), QStringLiteral("subject='英语'")), 2);
+    EXPECT_EQ(count(QStringLiteral("stuscore"), QStringLiteral("subject='数学'")), 2);
+    EXPECT_TRUE(c.emptyGroups().isEmpty());
+}
+
+TEST_P(MaintenanceTest, CleanupWindowFindsShowsAndClears)
+{
+    fillScores();
+    TFormCleanup w(s(), p);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("删除无效数据"));
+    EXPECT_EQ(w.PageControl1->currentIndex(), 0);
+    QTest::mouseClick(w.ButtonFind, Qt::LeftButton);
+    EXPECT_EQ(w.GridGroups->rowCount(), 3);
+    EXPECT_EQ(w.GridGroups->currentRow(), 0);
+    EXPECT_GT(w.GridScores->rowCount(), 0);
+    EXPECT_EQ(w.GridScores->horizontalHeaderItem(2)->text(), QStringLiteral("分数"));
+    for (int r = 0; r < w.GridGroups->rowCount(); ++r) {
+        w.GridGroups->setCurrentCell(r, 0);
+        const QString subject = w.GridGroups->item(r, 3)->text();
+        for (int k = 0; k < w.GridScores->rowCount(); ++k) EXPECT_EQ(w.GridScores->item(k, 5)->text(), subject);
+    }
+    p.answer(true);
+    QTest::mouseClick(w.ButtonClear, Qt::LeftButton);
+    EXPECT_EQ(w.GridScores->rowCount(), 0);
+    EXPECT_EQ(w.LabelResult->text(), QStringLiteral("已删除 3 组，共 5 行成绩"));
+    EXPECT_EQ(count(QStringLiteral("stuscore")), 4);
+}
+
+TEST_P(MaintenanceTest, MailAndMessageNeedAWholeNumberAndAYes)
+{
+    s().exec(QStringLiteral("insert into email(sendname, title) values('甲', '通知')"));
+    s().exec(QStringLiteral("insert into message(sendname, content) values('甲', '你好')"));
+    const int mail = s().scalar(QStringLiteral("select max(id) from email")).toInt();
+    const int message = s().scalar(QStringLiteral("select max(mid) from message")).toInt();
+    TFormCleanup w(s(), p);
+    struct Case {
+        QString typed;
+        QVariant answer;
+        QStringList shown;
+        int left;
+    };
+    const QString done = QStringLiteral("执行完毕！");
+    const QList<Case> cases{
+        {QStringLiteral("abc"), QVariant(), {QStringLiteral("请输入邮件ID（整数）")}, 1},
+        {QStringLiteral("1 or 1=1"), QVariant(), {QStringLiteral("请输入邮件ID（整数）")}, 1},
+        {QString::number(mail), false, {QStringLiteral("确定删除邮件ID为 %1 的记录吗？").arg(mail)}, 1},
+        {QString::number(mail + 100), true, {QStringLiteral("确定删除邮件ID为 %1 的记录吗？").arg(mail + 100), done}, 1},
+        {QStringLiteral(" %1 ").arg(mail), true, {QStringLiteral("确定删除邮件ID为 %1 的记录吗？").arg(mail), done}, 0},
+    };
+    for (const Case& c : cases) {
+        p.clear();
+        if (c.answer.isValid()) p.answer(c.answer);
+        w.EditMailId->setText(c.typed);
+        QTest::mouseClick(w.ButtonDeleteMail, Qt::LeftButton);
+        EXPECT_EQ(p.texts(), c.shown) << c.typed.toStdString();
+        EXPECT_EQ(count(QStringLiteral("email")), c.left) << c.typed.toStdString();
+    }
+    p.clear();
+    p.answer(true);
+    w.EditMessageId->setText(QString::number(message));
+    QTest::mouseClick(w.ButtonDeleteMessage, Qt::LeftButton);
+    EXPECT_EQ(p.lastText(), done);
+    EXPECT_EQ(count(QStringLiteral("message")), 0);
+}
+
+TEST_P(MaintenanceTest, BackupWindowRecordsTheDayOnlyAfterSuccess)
+{
+    if (GetParam() == Engine::PostgreSQL && QStandardPaths::findExecutable(QStringLiteral("pg_dump")).isEmpty())
+        GTEST_SKIP() << "pg_dump is not installed";
+    setVar(s(), QStringLiteral("schoolname"), 1, QStringLiteral("第一中学"), QStringLiteral("100"));
+    auto day = [&] { return s().scalar(QStringLiteral("select vname1 from varset where name='schoolname'")).toString(); };
+    TFormBackup w(s(), p);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("备份数据库"));
+    EXPECT_TRUE(w.ComboBoxDrive->isHidden());                // no server drives on this engine
+    int done = 0;
+    w.setOnDone([&] { ++done; });
+
+    // A folder that does not exist: the error, no day, the reminder stays.
+    QTemporaryDir dir;
+    w.EditFolder->setText(dir.filePath(QStringLiteral("nowhere")));
+    QTest::mouseClick(w.Button1, Qt::LeftButton);
+    EXPECT_FALSE(w.lastSucceeded());
+    EXPECT_EQ(p.shown().last().icon, Prompter::Icon::Error);
+    EXPECT_EQ(day(), QStringLiteral("100"));
+    EXPECT_EQ(done, 0);
+
+    // No at the question: nothing.
+    w.EditFolder->setText(dir.path());
+    p.clear();
+    p.answer(false);
+    QTest::mouseClick(w.Button1, Qt::LeftButton);
+    EXPECT_EQ(day(), QStringLiteral("100"));
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+
+    // An empty folder field asks for the folder first.
+    w.EditFolder->clear();
+    p.clear();
+    p.answer(dir.path()).answer(true);
+    QTest::mouseClick(w.Button1, Qt::LeftButton);
+    ASSERT_TRUE(w.lastSucceeded()) << p.texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(p.shown().first().kind, Shown::Folder);
+    EXPECT_TRUE(p.wasShown(QString::fromUtf8(kBackupDone)));
+    EXPECT_EQ(done, 1);
+    const qint64 today = backupDayNumber(s().serverNow());
+    EXPECT_LE(std::abs(day().toLongLong() - today), 1);
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(files.first().startsWith(QStringLiteral("学校OA数据备份-")));
+    EXPECT_FALSE(readStartupInfo(s(), true).showReminder);
+}
+
+TEST_P(MaintenanceTest, ABackupFromTheMenuEndsTheMainWindowsReminder)
+{
+    if (GetParam() == Engine::PostgreSQL && QStandardPaths::findExecutable(QStringLiteral("pg_dump")).isEmpty())
+        GTEST_SKIP() << "pg_dump is not installed";
+    registerSystemWindows();
+    addTeacher(s(), QStringLiteral("admin"), QStringLiteral("admin"), QStringLiteral("管理员"), QStringLiteral("系统管理"));
+    grant(s(), QStringLiteral("系统管理"), QStringLiteral("系统参数"));
+    clearVar(s(), QStringLiteral("schoolname"));
+    clearVar(s(), QStringLiteral("subjectid"));
+    setVar(s(), QStringLiteral("schoolname"), 1, QStringLiteral("第一中学"),
+           QString::number(backupDayNumber(s().serverNow()) - 100));
+    FakeMachine machine;
+    Clock clock;
+    TempDesktop desktop;
+    TFMain w(p, machine, clock, desktop.settings, WindowRegistry::global());
+    w.setSession(db->open(), db->url().display());
+    LoginService login(w.sessionPtr(), p, machine, desktop.settings, w.serverAddress());
+    const auto r = login.ok(QStringLiteral("admin"), QStringLiteral("admin"));
+    ASSERT_EQ(r.outcome, LoginService::Outcome::LoggedIn);
+    w.applyLogin(r);
+    w.afterLogin();
+    w.show();
+    ASSERT_TRUE(w.PanelBackup->isVisible());
+    EXPECT_TRUE(w.ButtonBackup->isEnabled());
+    EXPECT_TRUE(w.commandEnabled(QStringLiteral("一键备份数据库")));
+
+    auto* backup = dynamic_cast<TFormBackup*>(w.openWindow(QString::fromLatin1(win::Backup), QStringLiteral("一键备份数据库")));
+    ASSERT_NE(backup, nullptr);
+    QTemporaryDir dir;
+    backup->EditFolder->setText(dir.path());
+    p.clear();
+    p.answer(true);
+    QTest::mouseClick(backup->Button1, Qt::LeftButton);
+    ASSERT_TRUE(backup->lastSucceeded()) << p.texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(w.PanelBackup->isVisible());
+    EXPECT_FALSE(readStartupInfo(s(), true).showReminder);
+    w.close();
+}
+
+TEST(BackupStamp, NineOhSevenOnTwelveMay2010)
+{
+    EXPECT_EQ(backupFileName(QDateTime(QDate(2010, 5, 12), QTime(9, 7))), QStringLiteral("学校OA数据备份-20100512975"));
+}
+
+TEST_P(MaintenanceTest, AttendanceGridShowsTheThirteenColumnsAndSavesRows)
+{
+    s().exec(QStringLiteral("insert into kaoqinvar(组名, 早上迟到) values('默认组', '08:00')"));
+    s().exec(QStringLiteral("insert into kaoqinvar(组名, 早上迟到) values('行政组', '08:30')"));
+    TFormKaoQinTime w(s(), p);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("考勤时间设置"));
+    ASSERT_NE(w.model(), nullptr) << p.texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(w.model()->rowCount(), 2);
+    QHeaderView* h = w.Grid->horizontalHeader();
+    QStringList shown;
+    QList<int> widths;
+    for (int visual = 0; visual < h->count(); ++visual) {
+        const int logical = h->logicalIndex(visual);
+        if (w.Grid->isColumnHidden(logical)) continue;
+        shown << w.model()->record().fieldName(logical);
+        widths << w.Grid->columnWidth(logical);
+    }
+    QStringList expected;
+    QList<int> expectedWidths;
+    for (const auto& c : TFormKaoQinTime::columns()) {
+        expected << c.first;
+        expectedWidths << c.second;
+    }
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(widths, expectedWidths);
+    EXPECT_EQ(w.model()->data(w.model()->index(0, w.model()->record().indexOf(QStringLiteral("组名")))).toString(),
+              QStringLiteral("默认组"));
+
+    // Edit the second row and add a third; both reach the table on 保存.
+    const int late = w.model()->record().indexOf(QStringLiteral("早上迟到"));
+    w.Navigator->last();
+    w.model()->setData(w.model()->index(1, late), QStringLiteral("08:45"));
+    w.Navigator->insert();
+    w.model()->setData(w.model()->index(w.Grid->currentIndex().row(), w.model()->record().indexOf(QStringLiteral("组名"))),
+                       QStringLiteral("后勤组"));
+    ASSERT_TRUE(w.Navigator->post()) << p.texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(count(QStringLiteral("kaoqinvar")), 3);
+    EXPECT_EQ(s().scalar(QStringLiteral("select 早上迟到 from kaoqinvar where 组名='行政组'")).toString(), QStringLiteral("08:45"));
+    EXPECT_EQ(s().scalar(QStringLiteral("select 早上迟到 from kaoqinvar where 组名='默认组'")).toString(), QStringLiteral("08:00"));
+
+    // Delete asks first.
+    w.Navigator->first();
+    p.answer(false);
+    w.Navigator->remove();
+    EXPECT_EQ(count(QStringLiteral("kaoqinvar")), 3);
+    p.answer(true);
+    w.Navigator->remove();
+    EXPECT_EQ(count(QStringLiteral("kaoqinvar")), 2);
+    EXPECT_EQ(count(QStringLiteral("kaoqinvar"), QStringLiteral("组名='默认组'")), 0);
+}
+
+TEST(SystemRegistration, EveryCommandOfTheseWindowsIsRegistered)
+{
+    registerSystemWindows();
+    registerDocumentWindows();
+    for (const char* id : {win::SystemSettings, win::Backup, win::Cleanup, win::AttendanceTimes, win::About,
+                           win::DepartmentFiles, win::TeacherFiles, win::PrintingFiles, win::LessonPlanFiles})
+        EXPECT_TRUE(WindowRegistry::global().contains(QString::fromLatin1(id))) << id;
+    EXPECT_EQ(WindowRegistry::global().find(QString::fromLatin1(win::SystemSettings))->mode, WindowMode::Modal);
+    EXPECT_EQ(WindowRegistry::global().find(QString::fromLatin1(win::About))->mode, WindowMode::Modal);
+}
+
+OA_INSTANTIATE_ENGINES(MaintenanceTest);
+
+}  // namespace
