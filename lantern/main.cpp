@@ -11,6 +11,8 @@
 #include "lantern/login/TFrmLogin.h"
 #include "lantern/notify/Notifier.h"
 #include "lantern/notify/TFormTiXing.h"
+#include "lantern/files/TFormFile.h"
+#include "lantern/settings/TFormSysSet.h"
 
 #include "common/platform/HelpWithoutDisplay.h"
 
@@ -189,6 +191,17 @@ int main(int argc, char** argv)
     Notifier notifier(core, prompter);
     TFormTiXing reminder;
     main.attachNotifier(notifier, &reminder);
+    // Made once: the window keeps its state for the life of the process.
+    TFormSysSet sysSet(desktop, core.state(), prompter, &main);
+    main.onSettings = [&] {
+        main.bringForward();
+        sysSet.exec();
+    };
+    main.onFileManager = [&] {
+        if (!core.connected() || core.state().tname.isEmpty()) return;
+        auto* w = new TFormFile(*core.link().session(), core.state(), prompter);
+        w->show();
+    };
 
     bool ending = false;
     core.endProgram = [&] {

@@ -35,6 +35,7 @@ LanternCore::LanternCore(LanternLink& link, Prompter& p, Machine& m, Clock& c, D
         if (openUrl) openUrl(u);
         else QDesktopServices::openUrl(u);
     };
+    chats_.context().smsGateway = [this] { return SmsGateway::fromSettings(link_.settingsPath()); };
     link_.aboutToReplace = [this] { dropServices(); };
     if (link_.isOpen()) ensureServices();
 }

@@ -15,6 +15,8 @@ class QTextDocument;
 
 namespace oa::lantern {
 
+inline constexpr const char* kNoMobileNumber = "对方的手机号码还没有设置，请联系系统管理员设置手机号";
+
 // Font of the send box as kept in the member's presence row (字体Name … 字体Style).
 struct ChatFont {
     QString name;
@@ -59,6 +61,7 @@ public:
     // Stores the send box's font in the own presence row; errors are ignored.
     bool saveFont(const ChatFont& f);
 
+    Session& session() { return s_; }
     int interval() const { return st_.pollInterval; }
     int backOff() const { return st_.pollTick; }
 

@@ -2,9 +2,20 @@
 
 #include "lantern/app/Dragger.h"
 #include "lantern/app/Pictures.h"
+#include "lantern/chat/ChatPictures.h"
+#include "lantern/chat/TCopySceen.h"
+#include "lantern/chat/TFormFace.h"
+#include "lantern/history/HistoryService.h"
 #include "lantern/rtf/Rtf.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <exception>
+#include <thread>
+#include <QClipboard>
+#include <QDateTimeEdit>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -123,11 +134,32 @@ QWidget* TFormChat::buildMainArea()
     ButtonColor = new QToolButton(main);
     ButtonColor->setText(QStringLiteral("颜色"));
     ButtonColor->setAutoRaise(true);
+    auto tool = [main](const QString& text, const QString& tip) {
+        auto* b = new QToolButton(main);
+        b->setText(text);
+        b->setToolTip(tip);
+        b->setAutoRaise(true);
+        return b;
+    };
+    ButtonFace = tool(QStringLiteral("表情"), QStringLiteral("插入表情"));
+    ButtonFace->setIcon(QPixmap::fromImage(TFormFace::face(0)));
+    ButtonFace->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    ButtonPicture = tool(QStringLiteral("图片"), QStringLiteral("插入图片"));
+    ButtonCapture = tool(QStringLiteral("截屏"), QStringLiteral("屏幕捕捉"));
+    ButtonHistory = tool(QStringLiteral("聊天记录"), QStringLiteral("显示或隐藏聊天记录"));
+    sendStrip->addWidget(ButtonFace);
+    sendStrip->addWidget(ButtonPicture);
+    sendStrip->addWidget(ButtonCapture);
     sendStrip->addWidget(ButtonFont);
     sendStrip->addWidget(ButtonColor);
     sendStrip->addStretch();
+    sendStrip->addWidget(ButtonHistory);
     ml->addLayout(sendStrip);
-    RichEditSend = new QTextEdit(main);
+    auto* send = new SendBox(main);
+    send->onRefused = [this](const QString& why) {
+        if (ctx_ && ctx_->prompter) ctx_->prompter->error(why);
+    };
+    RichEditSend = send;
     RichEditSend->setObjectName(QStringLiteral("RichEditSend"));
     RichEditSend->setAcceptRichText(true);
     RichEditSend->installEventFilter(this);
@@ -167,15 +199,47 @@ QWidget* TFormChat::buildRightPanel()
     EditShort = field(QStringLiteral("短号："));
     EditEmail = field(QStringLiteral("邮箱："));
     PageControl->addWidget(details);
-    PageControl->addWidget(new QWidget(PageControl));   // the history page
-    rl->addWidget(PageControl);
-    rl->addStretch();
+    PageControl->addWidget(buildHistoryPage());
+    rl->addWidget(PageControl, 1);
 
     return PanelRight;
 }
 
+QWidget* TFormChat::buildHistoryPage()
+{
+    auto* page = new QWidget(PageControl);
+    auto* hl = new QVBoxLayout(page);
+    hl->setContentsMargins(0, 0, 0, 0);
+    auto* range = new QFormLayout;
+    DateTimePickerBegin = new QDateTimeEdit(page);
+    DateTimePickerEnd = new QDateTimeEdit(page);
+    for (QDateTimeEdit* e : {DateTimePickerBegin, DateTimePickerEnd}) {
+        e->setDisplayFormat(QStringLiteral("yyyy-MM-dd hh:mm"));
+        e->setCalendarPopup(true);
+    }
+    range->addRow(QStringLiteral("从："), DateTimePickerBegin);
+    range->addRow(QStringLiteral("到："), DateTimePickerEnd);
+    hl->addLayout(range);
+    ButtonFind = new QPushButton(QStringLiteral("查找"), page);
+    hl->addWidget(ButtonFind);
+    RichEditHistory = new QTextBrowser(page);
+    RichEditHistory->setObjectName(QStringLiteral("RichEditHistory"));
+    RichEditHistory->setOpenLinks(false);
+    hl->addWidget(RichEditHistory, 1);
+    ButtonDelete = new QPushButton(QStringLiteral("删除上面记录"), page);
+    hl->addWidget(ButtonDelete);
+    return page;
+}
+
 void TFormChat::connectControls()
 {
+    connect(ButtonFace, &QToolButton::clicked, this, &TFormChat::ButtonFaceClick);
+    connect(ButtonSms, &QPushButton::clicked, this, &TFormChat::ButtonSmsClick);
+    connect(ButtonPicture, &QToolButton::clicked, this, &TFormChat::ButtonPictureClick);
+    connect(ButtonCapture, &QToolButton::clicked, this, &TFormChat::ButtonCaptureClick);
+    connect(ButtonHistory, &QToolButton::clicked, this, &TFormChat::ButtonHistoryClick);
+    connect(ButtonFind, &QPushButton::clicked, this, &TFormChat::ButtonFindClick);
+    connect(ButtonDelete, &QPushButton::clicked, this, &TFormChat::ButtonDeleteClick);
     connect(ImageClose, &QToolButton::clicked, this, &TFormChat::ImageCloseClick);
     connect(ImageMin, &QToolButton::clicked, this, &QWidget::showMinimized);
     connect(ImageMax, &QToolButton::clicked, this, &TFormChat::ImageMaxClick);
@@ -222,9 +286,7 @@ void TFormChat::FormShow()
             // A lost database keeps the window as it was; the main window shows the offline picture.
         }
     }
-    PageControl->setCurrentIndex(0);
-    PanelRight->setFixedWidth(200);
-    if (!isMaximized()) resize(600, height());
+    showHistoryPanel(false);
     ButtonShare->setToolTip(QStringLiteral("\\\\") + LabelIP->text());
 }
 
@@ -236,33 +298,7 @@ void TFormChat::ImageMaxClick()
 
 void TFormChat::appendMessage(const QString& header, const QColor& headerColor, const QString& rtf)
 {
-    QTextCursor c(RichEditRec->document());
-    c.movePosition(QTextCursor::End);
-    if (!RichEditRec->document()->isEmpty()) c.insertBlock(QTextBlockFormat(), QTextCharFormat());
-    QTextCharFormat head;
-    head.setForeground(headerColor);
-    c.insertText(header, head);
-    c.insertBlock(QTextBlockFormat(), QTextCharFormat());
-    QTextDocument body;
-    body.setDefaultFont(RichEditRec->document()->defaultFont());
-    bool parsed = false;
-    if (rtf.trimmed().startsWith(QLatin1String("{\\rtf"))) {
-        try {
-            oa::fromRtf(rtf, &body);
-            parsed = true;
-        } catch (...) {
-        }
-    }
-    // Text that is not RTF (or that the reader refuses) is shown as it is.
-    if (!parsed) body.setPlainText(rtf);
-    // A trailing empty paragraph of the document would leave a blank line under every message.
-    QTextCursor all(&body);
-    all.movePosition(QTextCursor::End);
-    while (body.blockCount() > 1 && body.lastBlock().text().isEmpty()) {
-        all.deletePreviousChar();
-        all.movePosition(QTextCursor::End);
-    }
-    c.insertFragment(QTextDocumentFragment(&body));
+    appendRich(RichEditRec->document(), header, headerColor, rtf);
     RichEditRec->verticalScrollBar()->setValue(RichEditRec->verticalScrollBar()->maximum());
 }
 
@@ -367,6 +403,200 @@ bool TFormChat::eventFilter(QObject* o, QEvent* e)
         return true;
     }
     return QWidget::eventFilter(o, e);
+}
+
+}  // namespace oa::lantern
+
+namespace oa::lantern {
+
+// ---- pictures, capture and faces -----------------------------------------------------------------------
+
+void TFormChat::insertCaptureImage()
+{
+    if (!ctx_ || ctx_->captureImage.isNull()) return;
+    // On the clipboard too, as the desktops always did, so it can be pasted elsewhere.
+    if (QClipboard* cb = QGuiApplication::clipboard()) cb->setImage(ctx_->captureImage);
+    insertPicture(RichEditSend, ctx_->captureImage);
+}
+
+void TFormChat::ButtonPictureClick()
+{
+    if (!ctx_ || !ctx_->prompter) return;
+    const QString path = ctx_->prompter->openFile(QStringLiteral("插入图片"),
+                                                  QStringLiteral("图片 (*.bmp *.jpg *.jpeg *.png *.gif *.tif *.tiff);;所有文件 (*)"));
+    if (path.isEmpty()) return;
+    QString why;
+    const QImage img = loadPicture(path, &why);
+    if (img.isNull()) {
+        ctx_->prompter->error(why);
+        return;
+    }
+    insertPicture(RichEditSend, img);
+}
+
+void TFormChat::ButtonCaptureClick()
+{
+    if (!ctx_) return;
+    showMinimized();
+    hide();
+    // The window needs a moment to leave the screen before the screen is read.
+    QEventLoop wait;
+    QTimer::singleShot(100, &wait, &QEventLoop::quit);
+    wait.exec();
+    QString why;
+    const QImage screen = ctx_->grabScreen ? ctx_->grabScreen(&why) : grabScreen(&why);
+    bool captured = false;
+    if (screen.isNull()) {
+        if (ctx_->prompter) ctx_->prompter->error(why);
+    } else {
+        TCopySceen capture(screen, this);
+        if (QGuiApplication::platformName() != QLatin1String("offscreen")) capture.setWindowState(Qt::WindowFullScreen);
+        if (capture.exec() == QDialog::Accepted && !capture.captured().isNull()) {
+            ctx_->captureImage = capture.captured();
+            captured = true;
+        }
+    }
+    showNormal();
+    show();
+    raise();
+    activateWindow();
+    if (captured) insertCaptureImage();
+}
+
+void TFormChat::ButtonFaceClick()
+{
+    if (!ctx_) return;
+    TFormFace picker(this);
+    picker.move(x() - 100, y() + 220);
+    picker.exec();
+    if (!picker.chosen()) return;
+    ctx_->captureImage = picker.image();
+    insertCaptureImage();
+}
+
+// ---- history -----------------------------------------------------------------------------------------
+
+void TFormChat::showHistoryPanel(bool on)
+{
+    PanelRight->setFixedWidth(on ? 400 : 200);
+    PageControl->setCurrentIndex(on ? 1 : 0);
+    if (!isMaximized()) resize(on ? 800 : 600, height());
+}
+
+bool TFormChat::historyShown() const { return PanelRight->maximumWidth() == 400; }
+
+void TFormChat::ButtonHistoryClick()
+{
+    if (historyShown()) {
+        showHistoryPanel(false);
+        return;
+    }
+    showHistoryPanel(true);
+    const QDateTime now = ctx_ && ctx_->now ? ctx_->now() : QDateTime::currentDateTime();
+    DateTimePickerBegin->setDateTime(now.addDays(-10));
+    DateTimePickerEnd->setDateTime(now);
+    ButtonFindClick();
+}
+
+void TFormChat::ButtonFindClick()
+{
+    RichEditHistory->clear();
+    if (!ctx_ || !ctx_->messages || !ctx_->state) return;
+    try {
+        HistoryService history(ctx_->messages->session(), *ctx_->state);
+        const QList<HistoryEntry> rows = history.find(caption_, DateTimePickerBegin->dateTime(), DateTimePickerEnd->dateTime());
+        // Built away from the view and shown at once: thousands of messages stay quick.
+        auto* doc = new QTextDocument(RichEditHistory);
+        doc->setDefaultFont(RichEditHistory->document()->defaultFont());
+        for (const HistoryEntry& e : rows) appendRich(doc, e.header(), QColor(0, 0, 255), e.rtf);
+        // The view deletes the document it made itself; ours (from an earlier 查找) go here.
+        QTextDocument* old = RichEditHistory->document();
+        const bool ours = old && old->parent() == RichEditHistory;
+        RichEditHistory->setDocument(doc);
+        if (ours) old->deleteLater();
+        RichEditHistory->verticalScrollBar()->setValue(RichEditHistory->verticalScrollBar()->maximum());
+    } catch (const DbError& e) {
+        if (ctx_->prompter) ctx_->prompter->error(e.message());
+    }
+}
+
+void TFormChat::ButtonDeleteClick()
+{
+    if (!ctx_ || !ctx_->messages || !ctx_->state || !ctx_->prompter) return;
+    if (!ctx_->prompter->question(QStringLiteral("Lantern"), QString::fromUtf8(kDeleteHistoryQuestion))) return;
+    try {
+        HistoryService(ctx_->messages->session(), *ctx_->state).deleteConversation(caption_);
+        RichEditHistory->clear();
+    } catch (const DbError& e) {
+        ctx_->prompter->error(e.message());
+    }
+}
+
+}  // namespace oa::lantern
+
+namespace oa::lantern {
+
+// ---- SMS to the colleague --------------------------------------------------------------------------------
+
+namespace {
+// The gateway is asked on a thread of its own: a slow or silent gateway keeps the window and the timers
+// going until the gateway's timeout, instead of freezing Lantern.
+QString sendAway(SmsGateway& gateway, const SmsAccount& account, const QString& phone, const QString& text)
+{
+    QString answer;
+    std::exception_ptr failure;
+    QEventLoop wait;
+    std::thread worker([&] {
+        try {
+            answer = SendSms(gateway, account, phone, text);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&wait, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    if (failure) std::rethrow_exception(failure);
+    return answer;
+}
+}  // namespace
+
+void TFormChat::ButtonSmsClick()
+{
+    if (!ctx_ || !ctx_->messages || !ctx_->state || !ctx_->prompter) return;
+    Prompter& p = *ctx_->prompter;
+    Session& s = ctx_->messages->session();
+    QPointer<TFormChat> self(this);
+    try {
+        const QDateTime when = s.serverNow();
+        const QString text = RichEditSend->toPlainText();
+        const QString phone = EditMobile->text().trimmed();
+        if (phone.isEmpty()) {
+            p.show(QString::fromUtf8(kNoMobileNumber));
+            return;
+        }
+        const SmsAccount account = LoadSmsAccount(s);
+        SmsGateway gateway = ctx_->smsGateway ? ctx_->smsGateway() : SmsGateway();
+        ButtonSms->setEnabled(false);
+        QString answer;
+        try {
+            answer = sendAway(gateway, account, phone, text + QStringLiteral("  【") + ctx_->state->tname + QStringLiteral("】"));
+        } catch (...) {
+            if (self) ButtonSms->setEnabled(true);
+            throw;
+        }
+        if (!self) return;
+        ButtonSms->setEnabled(true);
+        p.show(answer);
+        RichEditSend->clear();
+        applySendFont(font_);
+        RecordSmsSend(s, ctx_->state->tname, QString::fromUtf8(kSmsOriginLantern), when, ctx_->state->serverAddress);
+    } catch (const SmsError& e) {
+        // Nothing went out: no ledger row, and the text stays in the send box.
+        p.error(e.message());
+    } catch (const DbError& e) {
+        p.error(e.message());
+    }
 }
 
 }  // namespace oa::lantern

@@ -1,9 +1,12 @@
 #pragma once
+#include "common/sms/Sms.h"
 #include "lantern/chat/MessageService.h"
 
+#include <QImage>
 #include <QWidget>
 #include <functional>
 
+class QDateTimeEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -24,6 +27,14 @@ struct ChatContext {
     std::function<std::optional<QColor>(const QColor&, QWidget*)> pickColor;
     // Opens the colleague's shared folders ("\\" + address).
     std::function<void(const QString&)> openShare;
+    // Reads the whole screen for a capture; tests give a picture of their own.
+    std::function<QImage(QString* why)> grabScreen;
+    // The desktop's clock, for the history's date range.
+    std::function<QDateTime()> now;
+    // The last capture or face, which the chat window pastes.
+    QImage captureImage;
+    // The school's SMS gateway (the settings file's [Sms] Gateway); tests give a loopback one.
+    std::function<SmsGateway()> smsGateway;
 };
 
 // The conversation with one colleague: borderless, on the taskbar, received box above the send box,
@@ -46,6 +57,17 @@ public:
     void ButtonColorClick();
     void ImageCloseClick() { hide(); }
     void ImageMaxClick();
+    // Pictures, screen capture, faces.
+    void ButtonPictureClick();
+    void ButtonCaptureClick();
+    void ButtonFaceClick();
+    // History: "聊天记录" opens or closes the page, "查找" and "删除上面记录".
+    void ButtonHistoryClick();
+    void ButtonFindClick();
+    void ButtonDeleteClick();
+    bool historyShown() const;
+    // "发送到手机短信": the typed text to the colleague's mobile phone, signed with the own name.
+    void ButtonSmsClick();
 
     // Received box: a coloured header line, then the message's rich text.
     void appendMessage(const QString& header, const QColor& headerColor, const QString& rtf);
@@ -75,6 +97,15 @@ public:
     QToolButton* ButtonColor = nullptr;
     QPushButton* ButtonSend = nullptr;
     QPushButton* ButtonSms = nullptr;
+    QToolButton* ButtonFace = nullptr;
+    QToolButton* ButtonPicture = nullptr;
+    QToolButton* ButtonCapture = nullptr;
+    QToolButton* ButtonHistory = nullptr;
+    QDateTimeEdit* DateTimePickerBegin = nullptr;
+    QDateTimeEdit* DateTimePickerEnd = nullptr;
+    QPushButton* ButtonFind = nullptr;
+    QTextBrowser* RichEditHistory = nullptr;
+    QPushButton* ButtonDelete = nullptr;
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -85,6 +116,9 @@ private:
     QWidget* buildTitleBar();
     QWidget* buildMainArea();
     QWidget* buildRightPanel();
+    QWidget* buildHistoryPage();
+    void showHistoryPanel(bool on);
+    void insertCaptureImage();
     void connectControls();
 
     void saveFont();

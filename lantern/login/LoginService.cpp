@@ -1,5 +1,7 @@
 #include "lantern/login/LoginService.h"
 
+#include "lantern/settings/Autostart.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -103,20 +105,6 @@ QString LoginService::windowShown()
     return tno;
 }
 
-bool registerAutostart(DesktopSettings& desktop)
-{
-    const QString exe = QDir::toNativeSeparators(QCoreApplication::applicationFilePath());
-#ifdef Q_OS_WIN
-    if (qEnvironmentVariableIsEmpty("OA_DESKTOP_SETTINGS")) {
-        QSettings run(QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\MICROSOFT\\WINDOWS\\CURRENTVERSION\\RUN"),
-                      QSettings::NativeFormat);
-        run.setValue(QStringLiteral("QXoa"), exe);
-        run.sync();
-        return run.status() == QSettings::NoError;
-    }
-#endif
-    desktop.setValue(QStringLiteral("Run/QXoa"), exe);
-    return desktop.sync();
-}
+bool registerAutostart(DesktopSettings& desktop) { return Autostart(desktop).enable(Autostart::thisProgram()); }
 
 }  // namespace oa::lantern

@@ -46,7 +46,7 @@ private:
     LanternState& st_;
 };
 
-// Starts Lantern with the system: the Run value "QXoa" (Windows registry, elsewhere the desktop settings).
+// Starts Lantern with the system: the Run value "QXoa" (see Autostart for where it lives).
 bool registerAutostart(DesktopSettings& desktop);
 
 inline constexpr const char* kRegistryError = "写注册表出现错误！请检查有杀毒软件禁止写注册表！";

@@ -11,6 +11,7 @@
 #include "lantern/app/LanternLink.h"
 #include "lantern/app/LanternState.h"
 #include "lantern/chat/MessageService.h"
+#include "lantern/contacts/ChatRegistry.h"
 #include "lantern/contacts/ContactService.h"
 #include "lantern/presence/PresenceService.h"
 #include "lantern/rtf/Rtf.h"
@@ -152,6 +153,22 @@ struct TempDesktop {
     std::unique_ptr<DesktopSettings> settings() const { return std::make_unique<DesktopSettings>(path()); }
 };
 
+// XDG_CONFIG_HOME of a test's own, so that Lantern's autostart entry never lands in the real desktop.
+struct TempXdgConfig {
+    TempXdgConfig() : old(qgetenv("XDG_CONFIG_HOME")), had(qEnvironmentVariableIsSet("XDG_CONFIG_HOME"))
+    {
+        qputenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit());
+    }
+    ~TempXdgConfig()
+    {
+        if (had) qputenv("XDG_CONFIG_HOME", old);
+        else qunsetenv("XDG_CONFIG_HOME");
+    }
+    QTemporaryDir dir;
+    QByteArray old;
+    bool had;
+};
+
 // The rig every Lantern database test starts from: a school database on the engine under test with the
 // colleagues above in it. Tests add the desktops they need.
 class LanternSchoolTest : public oa::test::EngineTest {
@@ -165,6 +182,29 @@ protected:
     std::unique_ptr<Desk> desk(const Member& m, bool loginNow = true) { return std::make_unique<Desk>(*db, m, loginNow); }
 
     std::unique_ptr<oa::test::SchoolDatabase> db;
+    TempXdgConfig xdg;
+};
+
+// Chen's chat window with Li, on two desktops of one school.
+class LanternChatTest : public LanternSchoolTest {
+protected:
+    void SetUp() override
+    {
+        LanternSchoolTest::SetUp();
+        chen = desk(kChen);
+        li = desk(kLi);
+        registry.context().state = &chen->st;
+        registry.context().prompter = &chen->prompter;
+        registry.context().messages = &chen->messages;
+        w = registry.open(li->st.presenceId, kLi.tname, 1);
+        ASSERT_NE(w, nullptr);
+    }
+    void TearDown() override { registry.clear(); }
+    int sent() { return count(db->session(), QStringLiteral("select count(*) from tongxinMeg where 发送人=:me"), {{QStringLiteral("me"), kChen.tname}}); }
+
+    std::unique_ptr<Desk> chen, li;
+    ChatRegistry registry;
+    TFormChat* w = nullptr;
 };
 
 // A Lantern core on one desktop of its own, with a scripted prompter and a machine the test controls.

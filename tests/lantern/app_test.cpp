@@ -43,26 +43,7 @@ TEST(SingleInstanceTest, KeyDependsOnTheDesktopSettings)
     EXPECT_NE(SingleInstance::keyFor(QStringLiteral("/a/desktop.ini")), SingleInstance::keyFor(QStringLiteral("/b/desktop.ini")));
 }
 
-class ChatWindowTest : public LanternSchoolTest {
-protected:
-    void SetUp() override
-    {
-        LanternSchoolTest::SetUp();
-        chen = desk(kChen);
-        li = desk(kLi);
-        registry.context().state = &chen->st;
-        registry.context().prompter = &chen->prompter;
-        registry.context().messages = &chen->messages;
-        w = registry.open(li->st.presenceId, kLi.tname, 1);
-        ASSERT_NE(w, nullptr);
-    }
-    void TearDown() override { registry.clear(); }
-    int sent() { return count(db->session(), QStringLiteral("select count(*) from tongxinMeg where 发送人=:me"), {{QStringLiteral("me"), kChen.tname}}); }
-
-    std::unique_ptr<Desk> chen, li;
-    ChatRegistry registry;
-    TFormChat* w = nullptr;
-};
+class ChatWindowTest : public LanternChatTest {};
 
 TEST_P(ChatWindowTest, EnterSendsAndShiftEnterBreaksTheLine)
 {

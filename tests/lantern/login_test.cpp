@@ -5,6 +5,7 @@
 #include "lantern/app/LanternLink.h"
 #include "lantern/login/LoginService.h"
 #include "lantern/login/TFrmLogin.h"
+#include "lantern/settings/Autostart.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -185,7 +186,8 @@ TEST_P(LoginTest, FirstUseRegistersTheAutostart)
     w.show();
     EXPECT_TRUE(w.EditUserNO->text().isEmpty());
     EXPECT_EQ(w.focusWidget(), w.EditUserNO);
-    EXPECT_FALSE(desktop->value(QStringLiteral("Run/QXoa")).isEmpty());
+    EXPECT_EQ(Autostart(*desktop).value(), Autostart::thisProgram());
+    EXPECT_TRUE(Autostart::xdgEntryPath().startsWith(xdg.dir.path()));
 }
 
 TEST_P(LoginTest, EndOfAnOutdatedVersion)

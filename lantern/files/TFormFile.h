@@ -1,0 +1,42 @@
+#pragma once
+#include "lantern/files/HandedInFiles.h"
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
+
+namespace oa::lantern {
+
+// "文件管理": the member's notices that asked for files, and the export of what colleagues handed in. Made
+// anew each time it is opened from the tray menu; deleted when closed.
+class TFormFile : public QWidget {
+    Q_OBJECT
+public:
+    TFormFile(Session& s, const LanternState& st, Prompter& p, QWidget* parent = nullptr);
+
+    void ButtonSearchClick();
+    void ButtonExportClick();
+    // The grid's current notice changed: its number of handed-in files.
+    void NoticeChanged();
+    int currentNotice() const;
+
+    QLineEdit* EditTitle = nullptr;
+    QLabel* LabelCount = nullptr;
+    QPushButton* ButtonSearch = nullptr;
+    QPushButton* ButtonExport = nullptr;
+    QTableWidget* GridNotices = nullptr;
+    QProgressBar* ProgressBar = nullptr;
+
+private:
+    void failed(const DbError& e);
+
+    HandedInFiles files_;
+    Prompter& p_;
+    QList<HandedInNotice> notices_;
+};
+
+}  // namespace oa::lantern

@@ -1,0 +1,154 @@
+#include "LanternTestSupport.h"
+
+#include "lantern/login/LoginService.h"
+#include "lantern/notify/Notifier.h"
+#include "lantern/settings/Autostart.h"
+#include "lantern/settings/TFormSysSet.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+
+using namespace oa;
+using namespace oa::lantern;
+using namespace oa::lantern::test;
+
+namespace {
+QString readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+}  // namespace
+
+// The settings window on a desktop of its own (settings file and autostart folder), with Chen logged in.
+class SettingsTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        desktop = temp.settings();
+        st.tno = kChen.tno;
+        st.tname = kChen.tname;
+        st.password = kChen.password;
+    }
+    TempXdgConfig xdg;
+    TempDesktop temp;
+    std::unique_ptr<DesktopSettings> desktop;
+    LanternState st;
+    ScriptedPrompter prompter;
+};
+
+TEST_F(SettingsTest, FirstShowingRewritesTheRememberedHashLaterOnesChangeNothing)
+{
+    desktop->setPasswordHash(LoginService::md5Hex(QStringLiteral("an old password")));
+    TFormSysSet w(*desktop, st, prompter);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("系统设置"));
+    EXPECT_EQ(w.LabelVersion->text(), QStringLiteral("版本：V5.01"));
+    w.show();
+    EXPECT_TRUE(w.CheckBoxRemember->isChecked());
+    EXPECT_EQ(desktop->passwordHash(), LoginService::md5Hex(kChen.password));
+    EXPECT_FALSE(w.CheckBoxAutoRun->isChecked());
+    EXPECT_FALSE(w.CheckBoxSound->isChecked());
+    EXPECT_TRUE(st.soundOn);
+    w.hide();
+
+    st.password = QStringLiteral("changed meanwhile");
+    w.show();
+    EXPECT_EQ(desktop->passwordHash(), LoginService::md5Hex(kChen.password));
+    EXPECT_TRUE(prompter.shown().isEmpty());
+
+    // Unticked: forgotten, so the next start shows the login window.
+    w.CheckBoxRemember->setChecked(false);
+    EXPECT_TRUE(desktop->passwordHash().isEmpty());
+}
+
+TEST_F(SettingsTest, StartWithTheSystemIsAnAutostartEntry)
+{
+    TFormSysSet w(*desktop, st, prompter);
+    w.show();
+    const QString entry = xdg.dir.filePath(QStringLiteral("autostart/lantern.desktop"));
+    EXPECT_FALSE(QFile::exists(entry));
+    w.CheckBoxAutoRun->setChecked(true);
+    ASSERT_TRUE(QFile::exists(entry));
+    const QString text = readAll(entry);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("[Desktop Entry]\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Exec=\"") + Autostart::thisProgram() + QLatin1Char('"'))) << text.toStdString();
+    EXPECT_EQ(Autostart(*desktop).value(), Autostart::thisProgram());
+    w.CheckBoxAutoRun->setChecked(false);
+    EXPECT_FALSE(QFile::exists(entry));
+
+    // An entry made elsewhere (the login window's first use) ticks the box of a new window.
+    ASSERT_TRUE(registerAutostart(*desktop));
+    TFormSysSet again(*desktop, st, prompter);
+    again.show();
+    EXPECT_TRUE(again.CheckBoxAutoRun->isChecked());
+    // Paths with blanks and quotes survive the entry's quoting.
+    Autostart a(*desktop);
+    ASSERT_TRUE(a.enable(QStringLiteral("/opt/学校 OA/\"lantern\"")));
+    EXPECT_EQ(a.value(), QStringLiteral("/opt/学校 OA/\"lantern\""));
+}
+
+TEST_F(SettingsTest, SoundSwitch)
+{
+    desktop->setSound(QStringLiteral("QXSound"));
+    TFormSysSet w(*desktop, st, prompter);
+    w.show();
+    EXPECT_TRUE(w.CheckBoxSound->isChecked());
+    EXPECT_FALSE(st.soundOn);
+    w.CheckBoxSound->setChecked(false);
+    EXPECT_TRUE(desktop->sound().isEmpty());
+    EXPECT_TRUE(st.soundOn);
+    w.CheckBoxSound->setChecked(true);
+    EXPECT_EQ(desktop->sound(), QStringLiteral("QXSound"));
+    EXPECT_FALSE(st.soundOn);
+}
+
+TEST_F(SettingsTest, WriteFailuresShowTheMessage)
+{
+    // The autostart folder cannot be made: its parent is a file.
+    QFile blocker(xdg.dir.filePath(QStringLiteral("autostart")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    // Nor can the settings file: its folder is a file too.
+    const QString badPath = xdg.dir.filePath(QStringLiteral("autostart/desktop.ini"));
+    DesktopSettings bad(badPath);
+    TFormSysSet w(bad, st, prompter);
+    w.show();
+    w.CheckBoxAutoRun->setChecked(true);
+    EXPECT_EQ(prompter.lastText(), QString::fromUtf8(kRegistryError));
+    const int shown = prompter.shown().size();
+    w.CheckBoxSound->setChecked(true);
+    EXPECT_EQ(prompter.shown().size(), shown + 1);
+    EXPECT_EQ(prompter.lastText(), QString::fromUtf8(kRegistryError));
+    EXPECT_FALSE(st.soundOn) << "the running Lantern is silent even so";
+}
+
+class SoundAtLoginTest : public LanternSchoolTest {};
+
+// Unticking "停止提示音效播放" brings the login sound back at the next start when something is pending.
+TEST_P(SoundAtLoginTest, NextStartPlaysWhenSomethingIsPending)
+{
+    s().exec(QStringLiteral("insert into gonggao(ftype,Title,upName,updatetime) values('通知','开会','管理员',:d)"), {{QStringLiteral("d"), s().serverNow()}});
+    s().exec(QStringLiteral("insert into gonggaosee(fid,tname,Havesee) select max(id),:t,'未查阅' from gonggao"), {{QStringLiteral("t"), kChen.tname}});
+    TempDesktop temp;
+    auto desktop = temp.settings();
+    for (bool silent : {true, false}) {
+        if (silent) desktop->setSound(QStringLiteral("QXSound"));
+        else desktop->remove(QStringLiteral("sound/QXSound"));
+        desktop->sync();
+        CoreRig rig(s(), desktop.get());
+        Notifier notifier(rig.core, rig.prompter);
+        LanternState& st = rig.core.state();
+        st.tno = kChen.tno;
+        st.tname = kChen.tname;
+        st.password = kChen.password;
+        int played = 0;
+        QObject::connect(&rig.core, &LanternCore::playLoginSound, [&] { ++played; });
+        rig.core.afterLoginSetup();
+        EXPECT_TRUE(st.pending);
+        EXPECT_EQ(played, silent ? 0 : 1) << (silent ? "sound off" : "sound on");
+        rig.core.closing();
+    }
+}
+
+OA_INSTANTIATE_ENGINES(SoundAtLoginTest);
