@@ -62,6 +62,11 @@ QVariant ImportGridModel::data(const QModelIndex& index, int role) const
     if (!grid_ || !index.isValid()) return {};
     if (role == Qt::DisplayRole) return grid_->cell(index.row() + 1, index.column() + 1);
     if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
+    // A value too long for its column is elided; the tooltip shows it whole.
+    if (role == Qt::ToolTipRole) {
+        const QString t = grid_->cell(index.row() + 1, index.column() + 1);
+        return t.isEmpty() ? QVariant() : QVariant(t);
+    }
     return {};
 }
 

@@ -3,6 +3,8 @@
 #include "registrar/imports/HelpPages.h"
 #include "registrar/imports/ImportText.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -26,8 +28,12 @@ ImportGridView::ImportGridView(const ImportGrid* grid, QWidget* parent) : QTable
     model_ = new ImportGridModel(grid, this);
     setModel(model_);
     setWordWrap(false);
-    setTextElideMode(Qt::ElideNone);
+    setTextElideMode(Qt::ElideRight);
     horizontalHeader()->setDefaultSectionSize(70);
+    // Columns fit what a sheet holds (a 19-character 学籍号 shows whole), judged on the first rows so a long
+    // sheet loads as fast as a short one; anything wider than kMaxColumnWidth is elided with a tooltip.
+    horizontalHeader()->setResizeContentsPrecision(kFitRows);
+    connect(model_, &QAbstractItemModel::modelReset, this, &ImportGridView::fitColumns);
     horizontalHeader()->setMinimumSectionSize(20);
     horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
@@ -36,6 +42,21 @@ ImportGridView::ImportGridView(const ImportGrid* grid, QWidget* parent) : QTable
     verticalHeader()->setDefaultSectionSize(22);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+void ImportGridView::fitColumns()
+{
+    const int columns = model_->columnCount();
+    for (int c = 0; c < columns; ++c) {
+        // Columns past the sheet's header stay at the default width: nothing to fit.
+        if (model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().isEmpty()
+            && model_->data(model_->index(0, c), Qt::DisplayRole).toString().isEmpty()) {
+            setColumnWidth(c, horizontalHeader()->defaultSectionSize());
+            continue;
+        }
+        resizeColumnToContents(c);
+        setColumnWidth(c, std::clamp(columnWidth(c), horizontalHeader()->defaultSectionSize(), kMaxColumnWidth));
+    }
 }
 
 // ---- result list -------------------------------------------------------------------------------------

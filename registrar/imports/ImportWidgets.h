@@ -25,6 +25,11 @@ class ImportGridView : public QTableView {
 public:
     explicit ImportGridView(const ImportGrid* grid, QWidget* parent = nullptr);
     ImportGridModel* gridModel() const { return model_; }
+    // Widens each used column to its content (first kFitRows rows), up to kMaxColumnWidth.
+    void fitColumns();
+
+    static constexpr int kFitRows = 200;
+    static constexpr int kMaxColumnWidth = 320;
 
 private:
     ImportGridModel* model_;
