@@ -83,7 +83,8 @@ protected:
     // Cell text echoed in a message is cut to a length a message box can show (a crafted header cell can be
     // a whole file long).
     static QString clipped(const QString& text);
-    bool ask(const QString& text) { return p_.question(QStringLiteral("提示"), text); }
+    // Save confirmations: the save is what the person just asked for, so Enter answers Yes.
+    bool ask(const QString& text) { return p_.confirm(QStringLiteral("提示"), text); }
     // The end of a check: the closing message ("一共N条记录，数据检查完毕,发现  K个数据有问题" + tail), and the
     // save enabled when nothing was found.
     ImportOutcome finishCheck(int rows, int problems, const QString& tail = QString());

@@ -13,6 +13,7 @@
 #include "registrar/shell/Commands.h"
 #include "registrar/shell/TFHelp.h"
 #include "registrar/imports/samples/SampleSheets.h"
+#include "common/sheets/SheetWriter.h"
 #include "registrar/shell/TFrmLogin.h"
 #include "registrar/students/TFormFindStudents.h"
 
@@ -45,11 +46,40 @@ public:
     }
     // The import windows' "browse" gets the sample sheet the tour wrote.
     QString openFile(const QString&, const QString&) override { return nextFile; }
+    // Confirmations of a save are answered Yes where the tour saves; every other question No.
+    bool confirm(const QString& caption, const QString& text) override
+    {
+        out_ << caption << text << (confirmSaves ? QStringLiteral(" — 是") : QStringLiteral(" — 否")) << Qt::endl;
+        return confirmSaves;
+    }
     QString nextFile;
+    bool confirmSaves = false;
 
 private:
     QTextStream& out_;
 };
+
+// A score sheet (class, number and name layout) for the first students of the first class on the roll this
+// year, so the tour shows a clean check and a save rather than students the school does not have.
+QString writeTourScoreSheet(Session& s, const QString& folder, QString* year)
+{
+    *year = fieldText(s.scalar(QStringLiteral("select vname from varset where name=:n"), {{QStringLiteral("n"), QStringLiteral("nowxueqi")}}));
+    const auto kids = s.rows(QStringLiteral("select top 6 grade,class,Number,Uname from students where Years=:y and 是否离校='' "
+                                            "order by grade,class,Number"),
+                             {{QStringLiteral("y"), *year}});
+    if (kids.isEmpty()) return {};
+    SheetWriter w;
+    const QStringList header{QStringLiteral("级别"), QStringLiteral("班别"), QStringLiteral("学号"), QStringLiteral("姓名"),
+                             QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("英语")};
+    for (int c = 0; c < header.size(); ++c) w.setCell(0, c, header[c]);
+    for (int r = 0; r < kids.size(); ++r) {
+        for (int c = 0; c < 4; ++c) w.setCell(r + 1, c, fieldText(kids[r].value(c)));
+        for (int c = 4; c < 7; ++c) w.setCell(r + 1, c, double(70 + (r * 7 + c * 5) % 30));
+    }
+    const QString path = QDir(folder).filePath(QStringLiteral("tour-scores.xlsx"));
+    w.save(path);
+    return path;
+}
 
 }  // namespace
 
@@ -134,10 +164,17 @@ int runScreenshotTour(const TourOptions& o, QTextStream& out, QTextStream& err)
         if (!save(&w, QStringLiteral("05-roster-import.png"))) return 2;
     }
     if (auto* scores = qobject_cast<ScoreImportForm*>(w.openWindow(QString::fromLatin1(win::ScoreImportClassNumberName)))) {
-        prompter.nextFile = scratch.filePath(QStringLiteral("score-a.xlsx"));
-        if (ScoreImportPage* page = scores->page(ScoreLayout::A)) {
+        // The students of the sheet exist, and the exam is one the demo has no scores for yet: check, then save.
+        QString year;
+        prompter.nextFile = writeTourScoreSheet(w.session(), scratch.path(), &year);
+        if (ScoreImportPage* page = scores->page(ScoreLayout::A); page && !prompter.nextFile.isEmpty()) {
+            page->cbxYears->setCurrentText(year);
+            page->cbxTestName->setCurrentText(QStringLiteral("期末考试"));
             page->ButtonLoadClick();
             page->ButtonCheckClick();
+            prompter.confirmSaves = true;
+            page->ButtonSaveClick();
+            prompter.confirmSaves = false;
         }
         if (!save(&w, QStringLiteral("06-score-import.png"))) return 2;
     }

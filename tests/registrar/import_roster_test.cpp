@@ -186,6 +186,7 @@ TEST_P(RosterImportTest, SaveInsertsOneStudentPerRowUnderTheBatchName)
     ASSERT_TRUE(out.ok) << out.message.toStdString();
     EXPECT_EQ(prompter.texts(), (QStringList{QStringLiteral("你确定导入新数据吗吗？？？"),
                                              QStringLiteral("一共2条记录，数据已经成功导入到数据库")}));
+    EXPECT_TRUE(prompter.shown().first().yesIsDefault) << "Enter on the save question saves";
     EXPECT_TRUE(svc->results().isEmpty()) << "the result list is cleared after the save";
     EXPECT_FALSE(svc->saveEnabled());
 
