@@ -13,6 +13,7 @@
 #include "registrar/shell/Commands.h"
 #include "registrar/shell/TFHelp.h"
 #include "registrar/imports/samples/SampleSheets.h"
+#include "common/sheets/SheetReader.h"
 #include "common/sheets/SheetWriter.h"
 #include "registrar/shell/TFrmLogin.h"
 #include "registrar/students/TFormFindStudents.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QThread>
@@ -154,6 +156,16 @@ int runScreenshotTour(const TourOptions& o, QTextStream& out, QTextStream& err)
     help->showPage(TFHelp::pageCaptions().first());
     if (!save(help, QStringLiteral("03-help.png"))) return 2;
     help->close();
+
+    // A file dialog as the import windows' 浏览 shows it: Qt's own texts in Chinese.
+    {
+        QFileDialog fd(&w, QStringLiteral("打开"), scratch.path(), SheetReader::openFileFilter());
+        fd.setOption(QFileDialog::DontUseNativeDialog);
+        fd.resize(760, 460);
+        fd.show();
+        if (!save(&fd, QStringLiteral("12-file-dialog.png"))) return 2;
+        fd.close();
+    }
 
     // The roster import and a score import, each with its sample sheet loaded and checked.
     writeSampleSheets(scratch.path());
