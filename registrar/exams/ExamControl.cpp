@@ -42,7 +42,7 @@ QStringList ExamControl::papers(const QString& grade, const QString& subject)
 std::optional<int> ExamControl::generate(const ExamInputs& in, const Progress& progress)
 {
     const QDateTime now = s_.serverNow();
-    if (!p_.question(kCaption, QStringLiteral("你确定生成考试数据？"))) return std::nullopt;
+    if (!p_.confirm(kCaption, QStringLiteral("你确定生成考试数据？"))) return std::nullopt;
     const auto need = [&](const QString& value, const char* message) {
         if (!value.trimmed().isEmpty()) return true;
         p_.message(kCaption, QString::fromUtf8(message), Prompter::Icon::Warning);
@@ -85,6 +85,7 @@ std::optional<int> ExamControl::generate(const ExamInputs& in, const Progress& p
     }
 
     Transaction tx(s_);
+    s_.lockForTransaction(QStringLiteral("KaoShi"));
     if (!s_.rows(duplicate, examKey).isEmpty()) {   // another desktop generated it meanwhile
         p_.error(kRepeat);
         return std::nullopt;

@@ -55,7 +55,7 @@ bool QuestionBank::importPaper(const QString& grade, const QString& subject)
 {
     if (grade.isEmpty()) { p_.message(kCaption, QStringLiteral("请选择年级！"), Prompter::Icon::Warning); return false; }
     if (subject.isEmpty()) { p_.message(kCaption, QStringLiteral("请选择科目！"), Prompter::Icon::Warning); return false; }
-    if (!p_.question(kCaption, QStringLiteral("你确定导入试题新数据吗？？？"))) return false;
+    if (!p_.confirm(kCaption, QStringLiteral("你确定导入试题新数据吗？？？"))) return false;
     const QString path = p_.openFile(QStringLiteral("选择试卷"), SheetReader::openFileFilter());
     if (path.isEmpty()) return false;
     return importFile(grade, subject, path);
@@ -153,6 +153,7 @@ bool QuestionBank::importFile(const QString& grade, const QString& subject, cons
     int at = 0;
     try {
         Transaction tx(s_);
+        s_.lockForTransaction(QStringLiteral("KaoShiTiKu"));
         // The duplicate test holds inside the save as well: two desktops importing the same file at once.
         if (!s_.rows(duplicate, paperKey).isEmpty()) {
             p_.message(kCaption, kDuplicate, Prompter::Icon::Error);

@@ -90,6 +90,7 @@ bool SeatingService::load(const SeatingKey& k)
     {
         // The existence test sits inside the save, so two desktops cannot both build the same list.
         Transaction tx(s_);
+        s_.lockForTransaction(QStringLiteral("stuKaoHao"));
         const int existing = s_.scalar(QStringLiteral("select count(*) from stuKaoHao where 学期=:years and 级别=:grade and 考试名称=:testname"),
                                        keyParams(k)).toInt();
         if (existing > 0) {

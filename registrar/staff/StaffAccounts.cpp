@@ -83,7 +83,7 @@ void StaffAccounts::insertAccount(const QString& tno, const QString& tname, cons
 StaffAccounts::Result StaffAccounts::importAccounts()
 {
     Result out;
-    if (!p_.question(QStringLiteral("提示"), QStringLiteral("你确定导入新教师数据吗吗？？？"))) {
+    if (!p_.confirm(QStringLiteral("提示"), QStringLiteral("你确定导入新教师数据吗吗？？？"))) {
         out.cancelled = true;
         return out;
     }
@@ -256,7 +256,7 @@ bool StaffAccounts::exportAccountsTo(const QList<QSqlRecord>& listed, const QStr
 StaffAccounts::Result StaffAccounts::importAddressBook()
 {
     Result out;
-    if (!p_.question(QStringLiteral("提示"), QStringLiteral("你确定导入新教师通信录数据吗？？？"))) {
+    if (!p_.confirm(QStringLiteral("提示"), QStringLiteral("你确定导入新教师通信录数据吗？？？"))) {
         out.cancelled = true;
         return out;
     }
