@@ -322,7 +322,13 @@ QString Dialect::createTable(const TableLayout& t) const
     if (engine_ == Engine::SqlServer)
         return QStringLiteral("CREATE TABLE [dbo].[%1] (\n\t%2\n) ON [PRIMARY]%3")
             .arg(t.name, cols.join(QStringLiteral(",\n\t")), blobs ? QStringLiteral(" TEXTIMAGE_ON [PRIMARY]") : QString());
-    return QStringLiteral("CREATE TABLE %1 (\n\t%2\n)").arg(t.name, cols.join(QStringLiteral(",\n\t")));
+    QString sql = QStringLiteral("CREATE TABLE %1 (\n\t%2\n)").arg(t.name, cols.join(QStringLiteral(",\n\t")));
+    // SQLite's identity is the row id, and SQL Server schools have their own keys; a PostgreSQL identity column
+    // carries no index of its own, so every lookup by id (a grid's save, a batched update) would read the table.
+    if (engine_ == Engine::PostgreSQL)
+        for (const Column& c : t.columns)
+            if (c.identity) sql += QStringLiteral(";\nCREATE INDEX ON %1 (%2)").arg(t.name, c.name);
+    return sql;
 }
 
 QString Dialect::addColumns(const QString& table, const QList<Column>& cols) const
