@@ -10,7 +10,8 @@ ScoreRecord toRecord(const QSqlRecord& r)
 {
     auto t = [&r](const char* c) { return fieldText(r.value(QString::fromLatin1(c))); };
     return {r.value(QStringLiteral("id")).toInt(), t("Years"), t("grade"), t("TestName"), t("subject"), t("class"),
-            t("Number"), t("Uname"), t("sex"), r.value(QStringLiteral("score")), t("jifen"), t("tongyibianhao"), t("upname")};
+            t("Number"), t("Uname"), t("sex"), r.value(QStringLiteral("score")), t("jifen"), t("tongyibianhao"), t("upname"),
+            r.value(QStringLiteral("upIp")).isNull() ? QString() : t("upIp")};
 }
 }  // namespace
 
@@ -188,6 +189,26 @@ bool ScoreRecords::clearShown()
     forIds(QStringLiteral("delete from stuscore where id in"), {}, ids_);
     tx.commit();
     ids_.clear();
+    cache_.clear();
+    return true;
+}
+
+bool ScoreRecords::deleteRow(int row)
+{
+    if (row < 0 || row >= ids_.size()) return false;
+    if (!p_.question(QStringLiteral("确认"), QStringLiteral("删除这条记录吗？"))) return false;
+    {
+        Transaction tx(s_);
+        const auto now = s_.rows(QStringLiteral("SELECT * FROM stuscore where id=:id"), {{QStringLiteral("id"), ids_[row]}});
+        s_.exec(QStringLiteral("delete from stuscore where id=:id"), {{QStringLiteral("id"), ids_[row]}});
+        if (!now.isEmpty() && !now.first().value(QStringLiteral("score")).isNull()) {
+            const ScoreRecord r = toRecord(now.first());
+            writeChangeLog(s_, {clock_.now(), r.years, r.testname, desk_.tname, r.uname, r.subject, r.score, QVariant(),
+                                desk_.computer, r.upip});
+        }
+        tx.commit();
+    }
+    ids_.removeAt(row);
     cache_.clear();
     return true;
 }

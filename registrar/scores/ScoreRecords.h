@@ -19,7 +19,7 @@ struct ScoreRecord {
     int id = 0;
     QString years, grade, testname, subject, cls, number, uname, sex;
     QVariant score;
-    QString jifen, tongyibianhao, upname;
+    QString jifen, tongyibianhao, upname, upip;
 };
 
 class ScoreRecords {
@@ -44,6 +44,9 @@ public:
     void setAllJifen(const QString& value);
     // 清除成绩 of the score display: removes every shown row.
     bool clearShown();
+
+    // The grid's delete: one row, after a question; a stored score removed is logged like a cleared one.
+    bool deleteRow(int row);
 
     // A score typed into the grid: logged and guarded as in the entry grids.
     bool editScore(int row, const QString& typed);

@@ -32,6 +32,7 @@ TFormShowMark::TFormShowMark(Session& s, Prompter& p, const Clock& clock, const 
     ButtonClass = new QPushButton(QStringLiteral("显示全班所有成绩"), this);
     ButtonDeleted = new QPushButton(QStringLiteral("本班已删名单的成绩"), this);
     ButtonClear = new QPushButton(QStringLiteral("清除成绩"), this);
+    ButtonDelete = new QPushButton(QStringLiteral("删除"), this);
     PopupMenu1 = new QMenu(this);
     MenuAllYes = PopupMenu1->addAction(QStringLiteral("是否计分全部是"));
     MenuAllNo = PopupMenu1->addAction(QStringLiteral("是否计分全部否"));
@@ -39,6 +40,7 @@ TFormShowMark::TFormShowMark(Session& s, Prompter& p, const Clock& clock, const 
     buttons->addWidget(ButtonClass);
     buttons->addWidget(ButtonDeleted);
     buttons->addWidget(ButtonClear);
+    buttons->addWidget(ButtonDelete);
     buttons->addStretch(1);
     auto* v = new QVBoxLayout(this);
     v->addLayout(buttons);
@@ -47,6 +49,7 @@ TFormShowMark::TFormShowMark(Session& s, Prompter& p, const Clock& clock, const 
     connect(ButtonClass, &QPushButton::clicked, this, [this] { ButtonClassClick(); });
     connect(ButtonDeleted, &QPushButton::clicked, this, [this] { ButtonDeletedClick(); });
     connect(ButtonClear, &QPushButton::clicked, this, [this] { ButtonClearClick(); });
+    connect(ButtonDelete, &QPushButton::clicked, this, [this] { ButtonDeleteClick(); });
     connect(DBGrid1, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { DBGrid1DblClick(i.row()); });
     connect(DBGrid1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(at)); });
@@ -100,6 +103,16 @@ void TFormShowMark::ButtonClearClick()
 {
     guarded([&] { records_.clearShown(); });
     model_->reload();
+}
+
+void TFormShowMark::ButtonDeleteClick()
+{
+    const int row = DBGrid1->currentIndex().row();
+    bool deleted = false;
+    guarded([&] { deleted = records_.deleteRow(row); });
+    if (!deleted) return;
+    model_->reload();
+    if (model_->rowCount() > 0) DBGrid1->setCurrentIndex(model_->index(std::min(row, model_->rowCount() - 1), 0));
 }
 
 void TFormShowMark::DBGrid1DblClick(int row)

@@ -28,6 +28,7 @@ public:
     QTableView* DBGrid1;
     QPushButton* ButtonClass;     // 显示全班所有成绩
     QPushButton* ButtonDeleted;   // 本班已删名单的成绩
+    QPushButton* ButtonDelete;  // 删除: the current row
     QPushButton* ButtonClear;     // 清除成绩
     QMenu* PopupMenu1;
     QAction* MenuAllYes;          // 是否计分全部是
@@ -36,6 +37,7 @@ public:
     void ButtonClassClick();
     void ButtonDeletedClick();
     void ButtonClearClick();
+    void ButtonDeleteClick();
     void DBGrid1DblClick(int row);
     void setAllJifen(const QString& value);
 

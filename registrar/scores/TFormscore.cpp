@@ -88,6 +88,7 @@ TFormscore::TFormscore(Session& s, Prompter& p, const Clock& clock, const ScoreD
     EditName = new QLineEdit(this);
     ButtonFind = new QPushButton(QStringLiteral("查找"), this);
     ButtonClear = new QPushButton(QStringLiteral("清除成绩"), this);
+    ButtonDelete = new QPushButton(QStringLiteral("删除"), this);
     LabelCount = new QLabel(QStringLiteral("成绩记录"), this);
     auto* filters = new QHBoxLayout;
     auto labelled = [&](const QString& label, QWidget* w) {
@@ -103,6 +104,7 @@ TFormscore::TFormscore(Session& s, Prompter& p, const Clock& clock, const ScoreD
     labelled(QStringLiteral("姓名"), EditName);
     filters->addWidget(ButtonFind);
     filters->addWidget(ButtonClear);
+    filters->addWidget(ButtonDelete);
     filters->addStretch(1);
 
     model_ = new ScoreRecordsModel(records_, 10, this);
@@ -118,6 +120,7 @@ TFormscore::TFormscore(Session& s, Prompter& p, const Clock& clock, const ScoreD
 
     connect(ButtonFind, &QPushButton::clicked, this, [this] { ButtonFindClick(); });
     connect(ButtonClear, &QPushButton::clicked, this, [this] { ButtonClearClick(); });
+    connect(ButtonDelete, &QPushButton::clicked, this, [this] { ButtonDeleteClick(); });
     connect(model_, &ScoreRecordsModel::scoreTyped, this, [this](int row, const QString& t) {
         try {
             records_.editScore(row, t);
@@ -171,6 +174,19 @@ void TFormscore::ButtonFindClick()
     }
     model_->reload();
     showCount();
+}
+
+void TFormscore::ButtonDeleteClick()
+{
+    const int row = DBGrid1->currentIndex().row();
+    try {
+        if (!records_.deleteRow(row)) return;
+    } catch (const DbError& e) {
+        p_.error(e.message());
+    }
+    model_->reload();
+    showCount();
+    if (model_->rowCount() > 0) DBGrid1->setCurrentIndex(model_->index(std::min(row, model_->rowCount() - 1), 0));
 }
 
 void TFormscore::ButtonClearClick()

@@ -56,6 +56,7 @@ public:
     QComboBox* cbxSubject;
     QLineEdit* EditName;
     QPushButton* ButtonFind;    // 查找
+    QPushButton* ButtonDelete;  // 删除: the current row
     QPushButton* ButtonClear;   // 清除成绩
     QLabel* LabelCount;         // 成绩记录
     QTableView* DBGrid1;
@@ -63,6 +64,7 @@ public:
     void FormShow();
     void ButtonFindClick();
     void ButtonClearClick();
+    void ButtonDeleteClick();
 
 private:
     void showCount();

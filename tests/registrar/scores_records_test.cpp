@@ -188,6 +188,32 @@ TEST_P(ScoreRecordsTest, AScoreEditedInTheRecordsIsGuardedAndLogged)
     EXPECT_EQ(log[0].oldcomputer, QStringLiteral("DESK-B"));
 }
 
+TEST_P(ScoreRecordsTest, OneRowIsDeletedAfterAQuestionAndItsScoreLogged)
+{
+    TFormscore w(s(), prompter, clock, desk);
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.EditName->setText(u("陈"));
+    QTest::mouseClick(w.ButtonFind, Qt::LeftButton);   // 陈一: 数学 and 数学开卷 of the current exam
+    ASSERT_EQ(w.model()->rowCount(), 2);
+    w.DBGrid1->setCurrentIndex(w.model()->index(1, 0));
+    const QString subject = w.model()->index(1, ScoreRecordsModel::Subject).data().toString();
+    QTest::mouseClick(w.ButtonDelete, Qt::LeftButton);   // No
+    EXPECT_EQ(prompter.lastText(), u("删除这条记录吗？"));
+    EXPECT_EQ(w.model()->rowCount(), 2);
+    prompter.answer(true);
+    QTest::mouseClick(w.ButtonDelete, Qt::LeftButton);
+    EXPECT_EQ(w.model()->rowCount(), 1);
+    EXPECT_EQ(w.LabelCount->text(), u("成绩记录：共 1 条"));
+    EXPECT_EQ(count(s(), QStringLiteral("select count(*) from stuscore where Uname='陈一' and subject=:s and TestName=:t"),
+                    {{QStringLiteral("s"), subject}, {QStringLiteral("t"), kExam}}),
+              0);
+    const auto log = logRows(s());
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_EQ(log[0].subject, subject);
+    EXPECT_TRUE(log[0].newNull);
+    EXPECT_EQ(log[0].oldcomputer, QStringLiteral("DESK-B"));
+}
+
 TEST_P(ScoreRecordsTest, TheRecordsWindowFindsAndClears)
 {
     TFormscore w(s(), prompter, clock, desk);
