@@ -26,6 +26,14 @@ public:
     QString cell(int r, int c) const;
     // Row r from column 0 to its last non-empty cell (empty when the row has none).
     QStringList row(int r) const;
+    // Calls f(column, text) for each non-empty cell of row r, left to right: a wide, sparse row costs only
+    // its cells.
+    template <typename F>
+    void forEachCell(int r, F&& f) const
+    {
+        if (r < 0 || r >= rowCount()) return;
+        for (size_t i = rowStart_[size_t(r)]; i < rowStart_[size_t(r) + 1]; ++i) f(int(cells_[i].column), text(cells_[i]));
+    }
     int rowCount() const { return int(rowStart_.empty() ? 0 : rowStart_.size() - 1); }
     // One past the last non-empty column of any row.
     int columnCount() const { return columns_; }

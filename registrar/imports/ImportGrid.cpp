@@ -7,6 +7,9 @@ void ImportGrid::setCell(int row, int column, const QString& text)
     if (row < 0 || column < 0) return;
     if (row >= rows_) rows_ = row + 1;
     if (column >= columns_) columns_ = column + 1;
+    // An empty cell past a row's end is already empty: storing it would make a wide, empty sheet cost
+    // rows x columns strings.
+    if (text.isEmpty() && (row >= cells_.size() || column >= cells_[row].size())) return;
     while (cells_.size() <= row) cells_.append(QStringList());
     QStringList& r = cells_[row];
     while (r.size() <= column) r.append(QString());

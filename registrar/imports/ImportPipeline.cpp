@@ -77,6 +77,14 @@ ImportOutcome ImportTab::loadSheet(const Sheet& sheet, const QString& path)
     // The header row decides how many columns are read; the first empty cell in column 1 ends the sheet.
     int columns = 0;
     while (!sheet.cell(0, columns).trimmed().isEmpty()) ++columns;
+    if (columns > kMaxImportColumns) {
+        // No layout has more than a few dozen columns; a header this wide is not one of ours, and reading it
+        // would cost rows x columns.
+        out.message = QStringLiteral("文件“%1”的表头有%2列，超过了%3列，不是系统的导入格式")
+                          .arg(QFileInfo(path).fileName()).arg(columns).arg(kMaxImportColumns);
+        showError(out.message);
+        return out;
+    }
     int rows = 0;
     while (rows < sheet.rowCount() && !sheet.cell(rows, 0).isEmpty()) ++rows;
     if (rows > 0) {
@@ -86,7 +94,9 @@ ImportOutcome ImportTab::loadSheet(const Sheet& sheet, const QString& path)
     }
     for (int r = 0; r < rows; ++r) {
         grid_.setCell(r, 0, ordinal(r + 1));
-        for (int c = 0; c < columns; ++c) grid_.setCell(r, c + 1, sheet.cell(r, c));
+        sheet.forEachCell(r, [&](int c, const QString& text) {
+            if (c < columns) grid_.setCell(r, c + 1, text);
+        });
         obs_->progressStep();
     }
     dataRows_ = std::max(0, rows - 1);

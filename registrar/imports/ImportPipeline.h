@@ -38,6 +38,9 @@ struct ImportOutcome {
     Focus focus = NoFocus;    // where the window puts the focus afterwards
 };
 
+// No import layout has more than a few dozen columns; a header row wider than this is refused at load.
+inline constexpr int kMaxImportColumns = 256;
+
 // One import tab: the loaded grid, the chosen file, the number of data rows and whether the save is enabled,
 // with the load step the roster and score imports share. Subclasses add the check and the save.
 class ImportTab {

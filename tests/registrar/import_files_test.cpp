@@ -157,3 +157,34 @@ TEST_P(ImportFilesTest, HelpPagesShowEachSampleWithItsNotes)
 }
 
 OA_INSTANTIATE_ENGINES(ImportFilesTest);
+
+TEST_P(ImportFilesTest, AHeaderWiderThanAnyLayoutIsRefusedAtLoad)
+{
+    QStringList header;
+    for (int c = 0; c < kMaxImportColumns + 1; ++c) header << u("姓名");
+    const QString path = writeCsv(dir, u("wide.csv"), {header, {u("张三")}});
+    RosterImport roster(s(), prompter, clock);
+    const ImportOutcome out = roster.loadFile(path);
+    EXPECT_FALSE(out.ok);
+    EXPECT_EQ(prompter.lastText(), u("文件“wide.csv”的表头有257列，超过了256列，不是系统的导入格式"));
+    EXPECT_EQ(roster.dataRows(), 0);
+}
+
+TEST_P(ImportFilesTest, AWideSparseSheetCostsOnlyItsCells)
+{
+    // A full-width header and rows whose only other cell is far right: the grid keeps the cells, not the gaps.
+    QStringList header;
+    for (int c = 0; c < kMaxImportColumns; ++c) header << u("h%1").arg(c);
+    QList<QStringList> rows{header};
+    for (int r = 0; r < 2000; ++r) {
+        QStringList row(kMaxImportColumns);
+        row[0] = u("初一级");
+        row[kMaxImportColumns - 1] = QString::number(r);
+        rows << row;
+    }
+    RosterImport roster(s(), prompter, clock);
+    ASSERT_TRUE(roster.loadFile(writeCsv(dir, u("sparse.csv"), rows)).ok);
+    EXPECT_EQ(roster.dataRows(), 2000);
+    EXPECT_EQ(roster.grid().cell(2000, kMaxImportColumns), u("1999"));
+    EXPECT_EQ(roster.grid().cell(2000, 5), QString());
+}
