@@ -170,9 +170,9 @@ TEST_P(ImportFilesTest, AHeaderWiderThanAnyLayoutIsRefusedAtLoad)
     EXPECT_EQ(roster.dataRows(), 0);
 }
 
-TEST_P(ImportFilesTest, AWideSparseSheetCostsOnlyItsCells)
+TEST_P(ImportFilesTest, AWideSparseSheetLoadsEachCellWhereItStands)
 {
-    // A full-width header and rows whose only other cell is far right: the grid keeps the cells, not the gaps.
+    // A full-width header and rows whose only other cell is far right: the load walks the cells, not the gaps.
     QStringList header;
     for (int c = 0; c < kMaxImportColumns; ++c) header << u("h%1").arg(c);
     QList<QStringList> rows{header};
