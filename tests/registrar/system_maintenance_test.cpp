@@ -320,6 +320,47 @@ TEST(SystemRegistration, EveryCommandOfTheseWindowsIsRegistered)
     EXPECT_EQ(WindowRegistry::global().find(QString::fromLatin1(win::About))->mode, WindowMode::Modal);
 }
 
+TEST_P(MaintenanceTest, EachRegisteredWindowIsTheOneItsCommandNames)
+{
+    registerSystemWindows();
+    registerDocumentWindows();
+    FakeMachine machine;
+    Clock clock;
+    TempDesktop desktop;
+    WindowRegistry none;
+    TFMain main(p, machine, clock, desktop.settings, none);
+    struct Case {
+        const char* id;
+        const char* caption;
+        const char* form;
+        bool maximised;
+    };
+    const Case cases[] = {
+        {win::SystemSettings, "系统设置", "oa::TFormSysSet", false},
+        {win::About, "关于学校OA系统", "oa::TFormAbout", false},
+        {win::Backup, "备份数据库", "oa::TFormBackup", true},
+        {win::Cleanup, "删除无效数据", "oa::TFormCleanup", true},
+        {win::AttendanceTimes, "考勤时间设置", "oa::TFormKaoQinTime", true},
+        {win::TeacherFiles, "教师文件批量下载", "oa::TFormTeacherFile", true},
+        {win::DepartmentFiles, "部门文件导出", "oa::TFormBuMenFiles", true},
+        {win::PrintingFiles, "印刷文件导出", "oa::TFormYinShuaFile", true},
+        {win::LessonPlanFiles, "备课文件批量导出", "oa::TFormBeiKeFile", true},
+        {win::PhotoUpload, "活动剪影批量上传", "oa::TFormHuoDongJianYing", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const WindowRegistry::Entry* entry = WindowRegistry::global().find(QString::fromLatin1(c.id));
+        ASSERT_TRUE(entry);
+        const WindowContext ctx{s(), p, clock, machine, desktop.settings, main, QString()};
+        std::unique_ptr<QWidget> w(entry->factory(ctx, nullptr));
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->windowTitle(), QString::fromUtf8(c.caption));
+        EXPECT_STREQ(w->metaObject()->className(), c.form);
+        EXPECT_EQ(bool(w->windowState() & Qt::WindowMaximized), c.maximised);
+    }
+    EXPECT_TRUE(p.shown().isEmpty()) << p.texts().join(QLatin1Char('\n')).toStdString();
+}
+
 OA_INSTANTIATE_ENGINES(MaintenanceTest);
 
 }  // namespace
