@@ -176,7 +176,10 @@ ImportOutcome PersonnelImport::save()
         ++inserted;
         obs_->progressStep();
     };
-    const auto failure = saveRows(dataRows_, saveRow, afterRow);
+    auto saveChunk = [&](int first, int last) {
+        for (int r = first; r <= last; ++r) saveRow(r, 0);
+    };
+    const auto failure = saveRows(dataRows_, {}, saveChunk, saveRow, afterRow);
     obs_->progressReset();
     setSaveEnabled(false);
     if (failure) {
