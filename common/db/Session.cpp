@@ -19,6 +19,8 @@ QString errorText(const QSqlError& e)
     QString t = e.databaseText().trimmed();
     if (t.isEmpty()) t = e.text().trimmed();
     if (t.isEmpty()) t = e.driverText().trimmed();
+    // A connection the server dropped can fail a statement without a word; the user still needs a reason.
+    if (t.isEmpty()) t = QStringLiteral("数据库没有回应（与数据库服务器的连接可能已经断开）");
     return t;
 }
 }  // namespace
