@@ -219,10 +219,10 @@ QString pgHolder(Session& s)
                        "and l.classid = 50715071 and l.objsubid = 2 "
                        "and l.objid::bigint = (hashtext(current_schema() || ':' || :resource)::bigint & 4294967295)"),
         {{QStringLiteral("resource"), UpgradeLock::resource()}});
-    if (rows.isEmpty()) return QStringLiteral("另一个升级");
+    if (rows.isEmpty()) return QStringLiteral("另一个程序");
     const QSqlRecord& r = rows.first();
     QString who = r.value(0).toString();
-    if (who.isEmpty()) who = QStringLiteral("另一个升级");
+    if (who.isEmpty()) who = QStringLiteral("另一个程序");
     const QString from = r.value(1).toString();
     return who + (from.isEmpty() ? QString() : QStringLiteral("（") + from + QStringLiteral("）")) +
            QStringLiteral("，开始于 ") + toDateTime(r.value(2)).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
