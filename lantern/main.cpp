@@ -229,6 +229,10 @@ int main(int argc, char** argv)
         return screenshots(cl.value(shots), cl.value(tno), cl.value(pw), core, login, main);
     }
 
+    core.connectFailed = [&prompter](const QString& reason) {
+        return prompter.question(QStringLiteral("不能连接数据库"),
+                                 QStringLiteral("不能连接数据库：\n%1\n\n是否重试？（选“否”退出）").arg(reason));
+    };
     core.startTimers();
     main.show();
     return app.exec();

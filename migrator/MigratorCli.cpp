@@ -66,6 +66,9 @@ int runMigratorCli(const QStringList& arguments, QTextStream& out, QTextStream& 
     auto session = openFromArguments(p, err, create);
     if (!session) return 1;
     try {
+        UpgradeLock lock(*session, [&out](const QString& holder) {
+            out << "另一个升级正在进行（" << holder << "），等它完成后继续……" << Qt::endl;
+        });
         if (create) {
             UpgradeEngine::createSchool(*session, printer(out));
             out << "升级数据库V3顺利完成！" << Qt::endl << "升级数据库V5顺利完成！" << Qt::endl;
@@ -73,6 +76,7 @@ int runMigratorCli(const QStringList& arguments, QTextStream& out, QTextStream& 
                 DemoSchool(*session).populate();
                 out << "演示学校数据已经填入。" << Qt::endl;
             }
+            lock.finish();
             out << "数据库已经创建：" << session->url().display() << Qt::endl;
             return 0;
         }
@@ -94,6 +98,7 @@ int runMigratorCli(const QStringList& arguments, QTextStream& out, QTextStream& 
             out << "模块 \"" << choice.module << "\" 不是 图书管理 或 新生报名，不运行模块脚本。" << Qt::endl;
         for (const QString& s : scripts) out << engine.run(UpgradeScript::load(s)) << Qt::endl;
         engine.stampRelease();
+        lock.finish();
         out << "数据库版本：" << kReleaseNumber << Qt::endl;
         return 0;
     } catch (const UpgradeError& e) {

@@ -208,4 +208,99 @@ void UpgradeEngine::createSchool(Session& s, const Progress& progress)
     e.stampRelease();
 }
 
+// ---- one upgrade at a time -----------------------------------------------------------------------------
+
+namespace {
+QString pgHolder(Session& s)
+{
+    const QList<QSqlRecord> rows = s.rows(
+        QStringLiteral("select a.application_name, a.client_addr, a.backend_start from pg_locks l "
+                       "join pg_stat_activity a on a.pid = l.pid where l.locktype = 'advisory' and l.granted "
+                       "and l.classid = 50715071 and l.objsubid = 2 "
+                       "and l.objid::bigint = (hashtext(current_schema() || ':' || :resource)::bigint & 4294967295)"),
+        {{QStringLiteral("resource"), UpgradeLock::resource()}});
+    if (rows.isEmpty()) return QStringLiteral("另一个程序");
+    const QSqlRecord& r = rows.first();
+    QString who = r.value(0).toString();
+    if (who.isEmpty()) who = QStringLiteral("另一个程序");
+    const QString from = r.value(1).toString();
+    return who + (from.isEmpty() ? QString() : QStringLiteral("（") + from + QStringLiteral("）")) +
+           QStringLiteral("，开始于 ") + toDateTime(r.value(2)).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+}  // namespace
+
+UpgradeLock::UpgradeLock(Session& s, const std::function<void(const QString&)>& waiting) : s_(s)
+{
+    const Params p{{QStringLiteral("resource"), resource()}};
+    switch (s.engine()) {
+    case Engine::PostgreSQL:
+        if (!s.scalar(QStringLiteral("select pg_try_advisory_lock(50715071, hashtext(current_schema() || ':' || :resource))"), p)
+                 .toBool()) {
+            if (waiting) waiting(pgHolder(s));
+            s.exec(QStringLiteral("select pg_advisory_lock(50715071, hashtext(current_schema() || ':' || :resource))"), p);
+        }
+        return;
+    case Engine::SqlServer: {
+        const QString get = QStringLiteral("DECLARE @r int; EXEC @r = sp_getapplock @Resource=:resource, @LockMode='Exclusive', "
+                                           "@LockOwner='Session', @LockTimeout=%1; SELECT @r");
+        if (s.scalar(get.arg(0), p).toInt() < 0) {
+            if (waiting) waiting(QStringLiteral("另一个升级"));
+            if (s.scalar(get.arg(3600000), p).toInt() < 0) throw DbError(QStringLiteral("等待另一个升级结束超时"));
+        }
+        return;
+    }
+    case Engine::SQLite: {
+        // First without waiting, to say that another program holds the database; then with the busy timeout
+        // (ten seconds) as often as needed, since an upgrade may take longer.
+        s.execRaw(QStringLiteral("PRAGMA busy_timeout=0"));
+        bool told = false;
+        for (int attempt = 0;; ++attempt) {
+            try {
+                s.begin();
+                s.execRaw(QStringLiteral("PRAGMA busy_timeout=10000"));
+                return;
+            } catch (const DbError& e) {
+                const bool busy = e.message().contains(QLatin1String("locked")) || e.message().contains(QLatin1String("busy"));
+                if (!busy || attempt >= 360) {
+                    s.execRaw(QStringLiteral("PRAGMA busy_timeout=10000"));
+                    throw;
+                }
+                if (!told) {
+                    told = true;
+                    if (waiting) waiting(QStringLiteral("另一个程序"));
+                    s.execRaw(QStringLiteral("PRAGMA busy_timeout=10000"));
+                }
+            }
+        }
+    }
+    }
+}
+
+void UpgradeLock::finish()
+{
+    if (finished_) return;
+    finished_ = true;
+    if (s_.engine() == Engine::SQLite) s_.commit();
+}
+
+UpgradeLock::~UpgradeLock()
+{
+    try {
+        const Params p{{QStringLiteral("resource"), resource()}};
+        switch (s_.engine()) {
+        case Engine::PostgreSQL:
+            s_.exec(QStringLiteral("select pg_advisory_unlock(50715071, hashtext(current_schema() || ':' || :resource))"), p);
+            break;
+        case Engine::SqlServer:
+            s_.exec(QStringLiteral("EXEC sp_releaseapplock @Resource=:resource, @LockOwner='Session'"), p);
+            break;
+        case Engine::SQLite:
+            if (!finished_) s_.rollback();
+            break;
+        }
+    } catch (...) {
+        // A lost connection has released the lock already.
+    }
+}
+
 }  // namespace oa

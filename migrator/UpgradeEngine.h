@@ -23,6 +23,25 @@ struct StepOutcome {
     QString detail;
 };
 
+// One upgrade at a time on a database: held for the whole upgrade (every script and the release stamp), so
+// a second upgrade started meanwhile waits and its seed steps find the rows the first one wrote. PostgreSQL:
+// a session advisory lock; SQL Server: a session application lock; SQLite: the upgrade runs as one write
+// transaction. `waiting` is told who holds the lock before this one starts to wait.
+class UpgradeLock {
+public:
+    explicit UpgradeLock(Session& s, const std::function<void(const QString& holder)>& waiting = {});
+    ~UpgradeLock();
+    UpgradeLock(const UpgradeLock&) = delete;
+    UpgradeLock& operator=(const UpgradeLock&) = delete;
+    // The upgrade went through: on SQLite its transaction is committed (otherwise rolled back).
+    void finish();
+    static QString resource() { return QStringLiteral("upgrade"); }
+
+private:
+    Session& s_;
+    bool finished_ = false;
+};
+
 // Runs upgrade scripts over a session, step by step. Probes look at a table's columns without reading rows.
 class UpgradeEngine {
 public:

@@ -87,13 +87,20 @@ QStringList WizardService::scriptsFor(const UpgradeChoice& c)
 bool WizardService::upgrade(Session& s, Prompter& p, const UpgradeChoice& c, const UpgradeEngine::Progress& progress)
 {
     try {
+        UpgradeLock lock(s, [&p](const QString& holder) {
+            p.show(QStringLiteral("另一个升级正在进行（") + holder + QStringLiteral("），等它完成后继续。"));
+        });
         UpgradeEngine engine(s);
         engine.setProgress(progress);
+        QStringList messages;
         for (const QString& name : scriptsFor(c)) {
             const QString message = engine.run(UpgradeScript::load(name));
-            if (!message.isEmpty()) p.show(message);
+            if (!message.isEmpty()) messages << message;
         }
         engine.stampRelease();
+        lock.finish();
+        // Shown once the upgrade holds no lock: a message box must not keep other desktops waiting.
+        for (const QString& m : messages) p.show(m);
         return true;
     } catch (const UpgradeError& e) {
         p.error(e.message() + QStringLiteral("\n\n") + e.step());

@@ -2,6 +2,7 @@
 #include "common/schema/Routines.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -19,6 +20,8 @@ QString errorText(const QSqlError& e)
     QString t = e.databaseText().trimmed();
     if (t.isEmpty()) t = e.text().trimmed();
     if (t.isEmpty()) t = e.driverText().trimmed();
+    // A connection the server dropped can fail a statement without a word; the user still needs a reason.
+    if (t.isEmpty()) t = QStringLiteral("数据库没有回应（与数据库服务器的连接可能已经断开）");
     return t;
 }
 }  // namespace
@@ -171,7 +174,13 @@ std::unique_ptr<Session> Session::open(const ConnectionUrl& url, const QString& 
         db.setDatabaseName(catalogue);
         db.setUserName(user);
         db.setPassword(pw);
-        db.setConnectOptions(QStringLiteral("connect_timeout=15"));
+        {
+            // The program's name shows in the server's activity list (and in "who holds the upgrade lock").
+            QString app = QCoreApplication::applicationName();
+            app.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]")));
+            db.setConnectOptions(QStringLiteral("connect_timeout=15") +
+                                 (app.isEmpty() ? QString() : QStringLiteral(";application_name=") + app.left(60)));
+        }
         break;
     case Engine::SqlServer: {
         db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);

@@ -98,16 +98,22 @@ void LanternCore::lianjie()
     }
     TimerCheck.stop();
     st_.connResult = ConnResult::NotOk;
-    if (serverDialog && !serverDialog()) {
+    if (link_.serverAddress().isEmpty()) {
+        // No address, and the dialog was left without one: nothing to connect to.
         if (endProgram) endProgram();
         return;
     }
-    // The dialog connected to the address just typed: go on to the login instead of an empty window.
-    if (link_.isOpen()) {
-        st_.connResult = ConnResult::Ok;
-        st_.serverAddress = link_.serverAddress();
-        ensureServices();
+    // The address is set: the database's own reason (too many connections, server down) and a retry,
+    // not the address dialog, which would only offer the same address again.
+    while (connectFailed && connectFailed(link_.lastError())) {
+        if (link_.open() == LanternLink::Result::Ok) {
+            st_.connResult = ConnResult::Ok;
+            st_.serverAddress = link_.serverAddress();
+            ensureServices();
+            return;
+        }
     }
+    if (endProgram) endProgram();
 }
 
 void LanternCore::zailianjie()

@@ -33,6 +33,9 @@ public:
     std::function<LoginWindow(bool switching)> loginWindow;
     // The server-address dialog; false when it was closed without connecting (Lantern ends).
     std::function<bool()> serverDialog;
+    // A set address that does not connect (the server is down or full): told the database's reason, true
+    // to try again. Unset (screenshots, tests): Lantern gives up at once.
+    std::function<bool(const QString& reason)> connectFailed;
     std::function<void()> endProgram;
     // Counters, reminders and refresh signals belong to the notification part; until it hooks in, the
     // counter refresh only checks that the server answers (which is what triggers a reconnection).

@@ -322,7 +322,7 @@ void TFormChat::ButtonSendClick()
         RichEditSend->setFocus();
     } catch (const DbError& e) {
         // The typed text stays in the send box, so nothing is lost.
-        if (ctx_->prompter) ctx_->prompter->error(e.message());
+        if (ctx_->prompter) ctx_->prompter->error(QStringLiteral("消息没有发出：") + e.message());
     }
 }
 

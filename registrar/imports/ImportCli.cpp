@@ -1,6 +1,8 @@
 #include "registrar/imports/ImportCli.h"
 
+#include "common/accounts/Accounts.h"
 #include "common/db/HeadlessOpen.h"
+#include "common/platform/Machine.h"
 #include "registrar/imports/RosterImport.h"
 #include "registrar/imports/ScoreImport.h"
 #include "registrar/staff/StaffCli.h"
@@ -69,6 +71,18 @@ std::unique_ptr<Session> openDatabase(const QCommandLineParser& p, QTextStream& 
     return openHeadless(t, err);
 }
 
+// A save without a login still leaves a trail: the operating-system user and the computer go into the
+// login record, as a window login would.
+void recordHeadlessImport(Session& s)
+{
+    Machine machine;
+    QString user = qEnvironmentVariable("USER");
+    if (user.isEmpty()) user = qEnvironmentVariable("USERNAME");
+    if (user.isEmpty()) user = QStringLiteral("?");
+    const QString who = (user + QLatin1Char('@') + machine.localComputerName()).left(50);
+    Accounts::recordLogin(s, user.left(50), who, machine.localIPAddress().left(50), QStringLiteral("命令行导入"));
+}
+
 bool chosen(const QString& what, const QString& value, const QStringList& list, QTextStream& err)
 {
     if (list.contains(value)) return true;
@@ -132,6 +146,7 @@ int runImportCli(const QStringList& arguments, QTextStream& out, QTextStream& er
             if (!tab.loadFile(file).ok) return 2;
             if (!tab.check(year).ok) return 1;
             if (!saving) return 0;
+            recordHeadlessImport(*s);
             const ImportOutcome saved = tab.save(year);
             if (!saved.ok) return 3;
             out << "批次：" << saved.batch << Qt::endl;
@@ -153,6 +168,7 @@ int runImportCli(const QStringList& arguments, QTextStream& out, QTextStream& er
         if (!tab.loadFile(file).ok) return 2;
         if (!tab.check().ok) return 1;
         if (!saving) return 0;
+        recordHeadlessImport(*s);
         const ImportOutcome saved = tab.save();
         if (!saved.ok) return 3;
         out << "批次：" << saved.batch << Qt::endl;

@@ -3,6 +3,7 @@
 #include "import_support.h"
 
 #include "registrar/imports/ImportCli.h"
+#include "common/platform/Machine.h"
 #include "registrar/imports/samples/SampleSheets.h"
 
 using namespace oa;
@@ -104,6 +105,20 @@ TEST_P(ImportCliTest, WrongArgumentsAndFilesAreRefused)
     }
     EXPECT_EQ(run({u("--database"), u("sqlite:") + dir.filePath(u("none.db")), u("--import"), u("roster"), u("--year"), kYear, roster}), 2);
     EXPECT_TRUE(err.contains(u("数据库文件不存在")));
+}
+
+// An import without a login leaves the operating-system user and the computer in the login record.
+TEST_P(ImportCliTest, AHeadlessSaveIsRecordedAsALogin)
+{
+    qputenv("USER", "office1");
+    EXPECT_EQ(run({u("--database"), database, u("--import"), u("roster"), u("--year"), kYear, sample("roster")}), 0);
+    EXPECT_EQ(count(s(), QStringLiteral("select count(*) from logindata")), 0) << "a check alone is no import";
+    EXPECT_EQ(run({u("--database"), database, u("--import"), u("roster"), u("--year"), kYear, u("--save"), sample("roster")}), 0);
+    const auto rows = s().rows(QStringLiteral("select * from logindata"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].value(QStringLiteral("userno")).toString(), u("office1"));
+    EXPECT_EQ(rows[0].value(QStringLiteral("userName")).toString(), (u("office1@") + Machine().localComputerName()).left(50));
+    EXPECT_EQ(rows[0].value(QStringLiteral("loginType")).toString(), u("命令行导入"));
 }
 
 TEST_P(ImportCliTest, AFailedSaveExitsWithThree)
