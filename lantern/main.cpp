@@ -213,7 +213,7 @@ int main(int argc, char** argv)
     };
     main.onFileManager = [&] {
         if (!core.connected() || core.state().tname.isEmpty()) return;
-        auto* w = new TFormFile(*core.link().session(), core.state(), prompter);
+        auto* w = new TFormFile([&core] { return core.link().session(); }, core.state(), prompter);
         w->show();
     };
 
