@@ -3,6 +3,14 @@
 // desktops polling costs the server. Run with OA_TEST_PG_URL set to include PostgreSQL.
 #include "lantern/LanternTestSupport.h"
 
+#include "lantern/chat/ChatPictures.h"
+#include "lantern/contacts/ChatRegistry.h"
+#include "lantern/history/HistoryService.h"
+#include "lantern/notify/NotifyService.h"
+
+#include <QDateTimeEdit>
+#include <QTextBrowser>
+
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QRandomGenerator>
@@ -132,8 +140,114 @@ void idlePolls(benchmark::State& state, Engine engine)
 void BM_IdlePolls_SQLite(benchmark::State& state) { idlePolls(state, Engine::SQLite); }
 void BM_IdlePolls_PostgreSQL(benchmark::State& state) { idlePolls(state, Engine::PostgreSQL); }
 
+// The web site's tables at a large school: 5,000 notices read by 100 members each (500,000 notice reads),
+// 200,000 short messages and 200,000 mails, over 120 days, one in seven unread; 500 members.
+void fillNotices(Session& s)
+{
+    const QDateTime now = s.serverNow();
+    const QString start = now.addDays(-120).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    if (s.engine() == Engine::PostgreSQL) {
+        s.execRaw(QStringLiteral("insert into gonggao(ftype,Title,upName,updatetime) select '通知', '通知'||i, '教师1', "
+                                 "timestamp '%1' + (i * 2073) * interval '1 second' from generate_series(1,5000) i").arg(start));
+        s.execRaw(QStringLiteral("insert into gonggaosee(fid,tname,Havesee) select (i / 100) + 1, '教师'||(i % 500), "
+                                 "case when i % 7 = 0 then '未查阅' else '已查阅' end from generate_series(0,499999) i"));
+        for (const QString& t : {QStringLiteral("message"), QStringLiteral("email")})
+            s.execRaw(QStringLiteral("insert into %1(sendname,content,updatetime) select '教师1', '内容', "
+                                     "timestamp '%2' + (i * 51) * interval '1 second' from generate_series(1,200000) i").arg(t, start));
+        s.execRaw(QStringLiteral("insert into seemessage(mid,sendto,havesee,isdel) select i, '教师'||(i % 500), "
+                                 "case when i % 7 = 0 then '未查阅' else '已查阅' end, '0' from generate_series(1,200000) i"));
+        s.execRaw(QStringLiteral("insert into emailsee(fid,shouname,havesee,isdel) select i, '教师'||(i % 500), "
+                                 "case when i % 7 = 0 then '未查阅' else '已查阅' end, 0 from generate_series(1,200000) i"));
+    } else {
+        const QString series = QStringLiteral("with recursive n(i) as (select %1 union all select i + 1 from n where i < %2) ");
+        s.execRaw(series.arg(1).arg(5000) + QStringLiteral("insert into gonggao(ftype,Title,upName,updatetime) select '通知', '通知'||i, "
+                                                            "'教师1', datetime('%1', '+' || (i * 2073) || ' seconds') from n").arg(start));
+        s.execRaw(series.arg(0).arg(499999) + QStringLiteral("insert into gonggaosee(fid,tname,Havesee) select (i / 100) + 1, '教师'||(i % 500), "
+                                                              "case when i % 7 = 0 then '未查阅' else '已查阅' end from n"));
+        for (const QString& t : {QStringLiteral("message"), QStringLiteral("email")})
+            s.execRaw(series.arg(1).arg(200000) + QStringLiteral("insert into %1(sendname,content,updatetime) select '教师1', '内容', "
+                                                                  "datetime('%2', '+' || (i * 51) || ' seconds') from n").arg(t, start));
+        s.execRaw(series.arg(1).arg(200000) + QStringLiteral("insert into seemessage(mid,sendto,havesee,isdel) select i, '教师'||(i % 500), "
+                                                              "case when i % 7 = 0 then '未查阅' else '已查阅' end, '0' from n"));
+        s.execRaw(series.arg(1).arg(200000) + QStringLiteral("insert into emailsee(fid,shouname,havesee,isdel) select i, '教师'||(i % 500), "
+                                                              "case when i % 7 = 0 then '未查阅' else '已查阅' end, 0 from n"));
+    }
+    if (s.engine() == Engine::PostgreSQL) s.execRaw(QStringLiteral("analyze"));
+}
+
+// One counter refresh of one member: the three counts and the five work-item counts (nine queries with the
+// personal affair, which the counter refresh runs next).
+void counterRefresh(benchmark::State& state, Engine engine)
+{
+    if (engine == Engine::PostgreSQL && oa::test::pgUrl().isEmpty()) {
+        state.SkipWithError("OA_TEST_PG_URL is not set");
+        return;
+    }
+    SchoolDatabase db(engine);
+    Session& s = db.session();
+    fillSchool(s);
+    fillNotices(s);
+    LanternState st;
+    st.tname = QStringLiteral("教师7");
+    NotifyService svc(s, st);
+    const QDateTime now = s.serverNow();
+    Counters c;
+    for (auto _ : state) {
+        c = svc.counters(now);
+        benchmark::DoNotOptimize(svc.dueAffair(now));
+    }
+    state.counters["notices"] = c.notices.toDouble();
+    state.counters["messages"] = c.messages.toDouble();
+    state.counters["mails"] = c.mails.toDouble();
+}
+
+void BM_CounterRefresh_SQLite(benchmark::State& state) { counterRefresh(state, Engine::SQLite); }
+void BM_CounterRefresh_PostgreSQL(benchmark::State& state) { counterRefresh(state, Engine::PostgreSQL); }
+
+// "查找" over a conversation of 5,000 messages, each a small RTF document, shown in the history box
+// (range 1), and the query alone (range 0).
+void BM_History5000_SQLite(benchmark::State& state)
+{
+    SchoolDatabase db(Engine::SQLite);
+    Session& s = db.session();
+    fillSchool(s);
+    Desk chen(db, kChen), li(db, kLi);
+    const QDateTime start = s.serverNow().addDays(-5);
+    {
+        Transaction tx(s);
+        QTextDocument d;
+        for (int i = 0; i < 5000; ++i) {
+            d.setPlainText(QStringLiteral("第%1条消息：下午三点在会议室开会，请带上本学期的教学计划。").arg(i));
+            (i % 2 ? li : chen).messages.sendRtf(i % 2 ? kChen.tname : kLi.tname, oa::toRtf(d), start.addSecs(i * 60));
+        }
+        tx.commit();
+    }
+    ChatRegistry registry;
+    registry.context().state = &chen.st;
+    registry.context().prompter = &chen.prompter;
+    registry.context().messages = &chen.messages;
+    TFormChat* w = registry.open(li.st.presenceId, kLi.tname, 1);
+    w->DateTimePickerBegin->setDateTime(start.addDays(-1));
+    w->DateTimePickerEnd->setDateTime(start.addDays(5));
+    const bool queryOnly = state.range(0) == 0;
+    HistoryService history(s, chen.st);
+    for (auto _ : state) {
+        if (queryOnly) {
+            benchmark::DoNotOptimize(history.find(kLi.tname, start.addDays(-1), start.addDays(5)).size());
+            continue;
+        }
+        w->ButtonFindClick();
+        benchmark::DoNotOptimize(w->RichEditHistory->document()->blockCount());
+    }
+    state.counters["blocks"] = double(w->RichEditHistory->document()->blockCount());
+    registry.clear();
+}
+
 }  // namespace
 
+BENCHMARK(BM_CounterRefresh_SQLite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CounterRefresh_PostgreSQL)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_History5000_SQLite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SendToDisplay_PostgreSQL_Notify)->Arg(0)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_SendToDisplay_PostgreSQL_PollOnly)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_IdlePolls_SQLite)->Args({300, 0})->Args({300, 100000})->Unit(benchmark::kMillisecond);

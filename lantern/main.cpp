@@ -11,6 +11,8 @@
 #include "lantern/login/TFrmLogin.h"
 #include "lantern/notify/Notifier.h"
 #include "lantern/notify/TFormTiXing.h"
+#include "lantern/chat/ChatPictures.h"
+#include "lantern/chat/TFormFace.h"
 #include "lantern/files/TFormFile.h"
 #include "lantern/settings/TFormSysSet.h"
 
@@ -57,7 +59,7 @@ QString save(QWidget* w, const QDir& dir, const QString& name)
 // Logs in with the given number and password, photographs the login window, the main window with its
 // colleagues and a chat window, and prints the files' paths.
 int screenshots(const QString& folder, const QString& tno, const QString& password, LanternCore& core, TFrmLogin& login,
-                TFMain& main)
+                TFMain& main, TFormTiXing& reminder)
 {
     QDir dir(folder);
     if (!dir.mkpath(QStringLiteral("."))) {
@@ -86,7 +88,14 @@ int screenshots(const QString& folder, const QString& tno, const QString& passwo
     main.show();
     settle(300);
     core.refreshContacts();
+    core.refreshCounters();
     shots << save(&main, dir, QStringLiteral("lantern-main.png"));
+    // The reminder window of the member's next personal affair, when one is due.
+    if (const auto due = NotifyService(*core.link().session(), core.state()).dueAffair(core.state().serverClock)) {
+        reminder.showEntry(*due);
+        shots << save(&reminder, dir, QStringLiteral("lantern-reminder.png"));
+        reminder.hide();
+    }
 
     // The conversation to photograph: whoever wrote to the member (the poll opens those windows), else the
     // first colleague with a presence row. When nobody else ever logged in, the member's own window is
@@ -123,13 +132,20 @@ int screenshots(const QString& folder, const QString& tno, const QString& passwo
     if (talk) {
         chat->RichEditSend->insertPlainText(received ? QStringLiteral("收到，我会准时参加。")
                                                      : QStringLiteral("下午三点在会议室开会，请带上本学期的教学计划。"));
+        insertPicture(chat->RichEditSend, TFormFace::face(received ? 1 : 0));
         chat->ButtonSendClick();
     }
     chat->RichEditSend->clear();
     chat->applySendFont(font);
     chat->RichEditSend->insertPlainText(QStringLiteral("收到请回复，谢谢！"));
+    insertPicture(chat->RichEditSend, TFormFace::face(7));
+    // A picture in the send box: the colleagues as the main window shows them.
+    insertPicture(chat->RichEditSend, main.grab().toImage().scaledToHeight(120, Qt::SmoothTransformation));
     settle(300);
     shots << save(chat, dir, QStringLiteral("lantern-chat.png"));
+    chat->ButtonHistoryClick();
+    settle(300);
+    shots << save(chat, dir, QStringLiteral("lantern-history.png"));
     for (const QString& s : shots)
         if (!s.isEmpty()) out(s);
     core.closing();
@@ -199,7 +215,7 @@ int main(int argc, char** argv)
     };
     main.onFileManager = [&] {
         if (!core.connected() || core.state().tname.isEmpty()) return;
-        auto* w = new TFormFile(*core.link().session(), core.state(), prompter);
+        auto* w = new TFormFile([&core] { return core.link().session(); }, core.state(), prompter);
         w->show();
     };
 
@@ -226,7 +242,7 @@ int main(int argc, char** argv)
             err(QStringLiteral("--screenshots needs --login TNO --password PW"));
             return 2;
         }
-        return screenshots(cl.value(shots), cl.value(tno), cl.value(pw), core, login, main);
+        return screenshots(cl.value(shots), cl.value(tno), cl.value(pw), core, login, main, reminder);
     }
 
     core.connectFailed = [&prompter](const QString& reason) {

@@ -507,6 +507,7 @@ void TFormChat::ButtonFindClick()
         const QList<HistoryEntry> rows = history.find(caption_, DateTimePickerBegin->dateTime(), DateTimePickerEnd->dateTime());
         // Built away from the view and shown at once: thousands of messages stay quick.
         auto* doc = new QTextDocument(RichEditHistory);
+        doc->setUndoRedoEnabled(false);
         doc->setDefaultFont(RichEditHistory->document()->defaultFont());
         for (const HistoryEntry& e : rows) appendRich(doc, e.header(), QColor(0, 0, 255), e.rtf);
         // The view deletes the document it made itself; ours (from an earlier 查找) go here.

@@ -15,8 +15,8 @@
 
 namespace oa::lantern {
 
-TFormFile::TFormFile(Session& s, const LanternState& st, Prompter& p, QWidget* parent)
-    : QWidget(parent, Qt::Window), files_(s, st), p_(p)
+TFormFile::TFormFile(std::function<Session*()> session, const LanternState& st, Prompter& p, QWidget* parent)
+    : QWidget(parent, Qt::Window), session_(std::move(session)), st_(st), p_(p)
 {
     setObjectName(QStringLiteral("FormFile"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -63,6 +63,13 @@ TFormFile::TFormFile(Session& s, const LanternState& st, Prompter& p, QWidget* p
 
 void TFormFile::failed(const DbError& e) { p_.error(e.message()); }
 
+HandedInFiles TFormFile::files()
+{
+    Session* s = session_ ? session_() : nullptr;
+    if (!s || !s->isOpen()) throw DbError(QStringLiteral("与服务器的连接已断开"));
+    return HandedInFiles(*s, st_);
+}
+
 int TFormFile::currentNotice() const
 {
     const int row = GridNotices->currentRow();
@@ -72,7 +79,7 @@ int TFormFile::currentNotice() const
 void TFormFile::ButtonSearchClick()
 {
     try {
-        notices_ = files_.search(EditTitle->text());
+        notices_ = files().search(EditTitle->text());
     } catch (const DbError& e) {
         failed(e);
         return;
@@ -93,7 +100,7 @@ void TFormFile::NoticeChanged()
     int n = 0;
     if (id) {
         try {
-            n = files_.fileCount(id);
+            n = files().fileCount(id);
         } catch (const DbError& e) {
             failed(e);
             return;
@@ -106,7 +113,7 @@ void TFormFile::ButtonExportClick()
 {
     const int id = currentNotice();
     try {
-        const int n = id ? files_.fileCount(id) : 0;
+        const int n = id ? files().fileCount(id) : 0;
         ProgressBar->setMaximum(qMax(n, 1));
         if (n == 0) {
             p_.show(QString::fromUtf8(kNoFilesToExport));
@@ -121,7 +128,7 @@ void TFormFile::ButtonExportClick()
             p_.error(QStringLiteral("文件夹不存在：%1").arg(folder));
             return;
         }
-        const HandedInFiles::Exported r = files_.exportTo(id, folder, p_, [this](int k) { ProgressBar->setValue(k); });
+        const HandedInFiles::Exported r = files().exportTo(id, folder, p_, [this](int k) { ProgressBar->setValue(k); });
         QString text = QStringLiteral("%1 个文件成功导出").arg(r.written);
         if (!r.skipped.isEmpty()) text += QStringLiteral("，%1 个没有导出：%2").arg(r.skipped.size()).arg(r.skipped.join(QStringLiteral("、")));
         else if (r.stopped) text += QStringLiteral("（已停止）");

@@ -2,6 +2,7 @@
 #include "lantern/files/HandedInFiles.h"
 
 #include <QWidget>
+#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -16,7 +17,8 @@ namespace oa::lantern {
 class TFormFile : public QWidget {
     Q_OBJECT
 public:
-    TFormFile(Session& s, const LanternState& st, Prompter& p, QWidget* parent = nullptr);
+    // session: Lantern's session at the time of each action (a reconnection to another server replaces it).
+    TFormFile(std::function<Session*()> session, const LanternState& st, Prompter& p, QWidget* parent = nullptr);
 
     void ButtonSearchClick();
     void ButtonExportClick();
@@ -33,8 +35,10 @@ public:
 
 private:
     void failed(const DbError& e);
+    HandedInFiles files();
 
-    HandedInFiles files_;
+    std::function<Session*()> session_;
+    const LanternState& st_;
     Prompter& p_;
     QList<HandedInNotice> notices_;
 };

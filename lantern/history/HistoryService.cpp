@@ -1,6 +1,27 @@
 #include "lantern/history/HistoryService.h"
 
+#include <QSqlRecord>
+
 namespace oa::lantern {
+
+namespace {
+// Date and clock time of a stored time, without a trip through the desktop's time zone: SQLite returns the
+// text "yyyy-MM-dd hh:mm:ss[.zzz]", and turning thousands of those into local times costs more than the
+// query itself.
+QDateTime storedTime(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QString) {
+        const QString t = v.toString();
+        if (t.size() >= 19 && t[4] == QLatin1Char('-') && t[7] == QLatin1Char('-') && t[13] == QLatin1Char(':')) {
+            const QDate d(QStringView(t).mid(0, 4).toInt(), QStringView(t).mid(5, 2).toInt(), QStringView(t).mid(8, 2).toInt());
+            const QTime c(QStringView(t).mid(11, 2).toInt(), QStringView(t).mid(14, 2).toInt(), QStringView(t).mid(17, 2).toInt());
+            if (d.isValid() && c.isValid()) return QDateTime(d, c, Qt::UTC);
+        }
+    }
+    const QDateTime dt = toDateTime(v);
+    return QDateTime(dt.date(), dt.time(), Qt::UTC);
+}
+}  // namespace
 
 QString HistoryEntry::header() const
 {
@@ -18,14 +39,19 @@ QList<HistoryEntry> HistoryService::find(const QString& colleague, const QDateTi
                                          "order by mid"),
                           {{QStringLiteral("me"), st_.tname}, {QStringLiteral("other"), colleague},
                            {QStringLiteral("begin"), begin}, {QStringLiteral("end"), end.addSecs(12 * 3600)}});
+    // Columns by position: thousands of rows are read, and a lookup by name asks the driver each time.
+    const QSqlRecord cols = q.record();
+    const int mid = cols.indexOf(QStringLiteral("Mid")), sender = cols.indexOf(QStringLiteral("发送人")),
+              date = cols.indexOf(QStringLiteral("日期")), time = cols.indexOf(QStringLiteral("时间")),
+              read = cols.indexOf(QStringLiteral("接收人读")), content = cols.indexOf(QStringLiteral("内容"));
     while (q.next()) {
         HistoryEntry e;
-        e.mid = q.value(QStringLiteral("Mid")).toInt();
-        e.sender = fieldText(q.value(QStringLiteral("发送人")));
-        e.date = toDateTime(q.value(QStringLiteral("日期")));
-        e.time = toDateTime(q.value(QStringLiteral("时间")));
-        e.unread = fieldText(q.value(QStringLiteral("接收人读"))) == QLatin1String("0");
-        e.rtf = fieldText(q.value(QStringLiteral("内容")));
+        e.mid = q.value(mid).toInt();
+        e.sender = fieldText(q.value(sender));
+        e.date = storedTime(q.value(date));
+        e.time = storedTime(q.value(time));
+        e.unread = fieldText(q.value(read)) == QLatin1String("0");
+        e.rtf = fieldText(q.value(content));
         out << e;
     }
     purge();

@@ -11,7 +11,7 @@ namespace oa::lantern {
 struct HistoryEntry {
     int mid = 0;
     QString sender;
-    QDateTime date, time;
+    QDateTime date, time;      // as stored (wall-clock date and time of the server; no time zone applied)
     bool unread = false;       // the receiver's Lantern has not shown it yet
     QString rtf;
     // 发送人, date, time and " 【未查阅】" while unread.

@@ -317,6 +317,27 @@ TEST_P(AttachmentsTest, FacePickerOpensBesideTheWindowAndPastesTheFace)
     EXPECT_EQ(picturesIn(w->RichEditSend->document()).size(), 1);
 }
 
+// A received message whose picture claims 60000 × 60000 pixels: the text shows, the picture is left out.
+TEST_P(AttachmentsTest, EnormousPictureInAMessageIsLeftOut)
+{
+    QByteArray header(40, '\0');
+    auto put = [&](int at, quint32 v, int n) {
+        for (int i = 0; i < n; ++i) header[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    put(0, 40, 4);
+    put(4, 60000, 4);
+    put(8, 60000, 4);
+    put(12, 1, 2);
+    put(14, 24, 2);
+    const QString rtf = QStringLiteral("{\\rtf1\\ansi 看这张图{\\pict\\dibitmap0\\picw60000\\pich60000 %1FFFFFF}完}")
+                            .arg(QString::fromLatin1(header.toHex().toUpper()));
+    w->appendReceived(kLi.tname, QDateTime::currentDateTime(), rtf);
+    const QString shown = w->RichEditRec->toPlainText();
+    EXPECT_TRUE(shown.contains(QStringLiteral("看这张图"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("完")));
+    EXPECT_TRUE(picturesIn(w->RichEditRec->document()).isEmpty());
+}
+
 TEST_P(AttachmentsTest, SharedFolderOfTheColleague)
 {
     QString opened;

@@ -142,7 +142,7 @@ TEST_P(HandedInFilesTest, WindowCountsAndExportsTwoFilesOfOneMember)
     handIn(sid, QStringLiteral("b.doc"), QByteArray(3000, '\x01'));
     const int empty = notice(QStringLiteral("上交照片"), kChen.tname);
 
-    TFormFile w(s(), chen->st, chen->prompter);
+    TFormFile w([this] { return &s(); }, chen->st, chen->prompter);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("文件管理"));
     EXPECT_EQ(w.LabelCount->text(), QStringLiteral("可以导出文件数：00"));
     w.ButtonSearchClick();
@@ -195,7 +195,7 @@ TEST_P(HandedInFilesTest, SameNamesAreKeptAndCountsAreOfFilesWritten)
     EXPECT_TRUE(names.contains(kLi.tname + QStringLiteral("-a (2).doc")));
 
     // A folder that is not there: said so, nothing written.
-    TFormFile w(s(), chen->st, chen->prompter);
+    TFormFile w([this] { return &s(); }, chen->st, chen->prompter);
     w.ButtonSearchClick();
     chen->prompter.answer(dir.filePath(QStringLiteral("没有这个文件夹/用下面的规则保存文件")));
     w.ButtonExportClick();
