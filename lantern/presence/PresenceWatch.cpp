@@ -7,7 +7,12 @@
 
 namespace oa::lantern {
 
-PresenceWatch::PresenceWatch(Session& s, QObject* parent) : QObject(parent), s_(s) {}
+PresenceWatch::PresenceWatch(Session& s, QObject* parent) : QObject(parent), s_(s)
+{
+    settle_.setSingleShot(true);
+    settle_.setInterval(250);
+    connect(&settle_, &QTimer::timeout, this, [this] { poll(); });
+}
 
 PresenceWatch::~PresenceWatch()
 {
@@ -90,7 +95,7 @@ bool PresenceWatch::listen()
 void PresenceWatch::onNotification(const QString& name, QSqlDriver::NotificationSource, const QVariant&)
 {
     if (name != channelOf(s_)) return;
-    poll();
+    if (!settle_.isActive()) settle_.start();
 }
 
 }  // namespace oa::lantern

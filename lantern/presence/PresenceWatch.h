@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QObject>
 #include <QSqlDriver>
+#include <QTimer>
 #include <QVariantList>
 
 namespace oa::lantern {
@@ -49,6 +50,8 @@ private:
     QVariantList fingerprint_;
     QHash<QString, int> states_;
     bool listening_ = false;
+    // A burst of notifications (the morning's logins) is one look.
+    QTimer settle_;
 };
 
 }  // namespace oa::lantern
