@@ -28,6 +28,22 @@ LanternCore::LanternCore(LanternLink& link, Prompter& p, Machine& m, Clock& c, D
     connect(&TimerZhuangTai, &QTimer::timeout, this, &LanternCore::tickZhuangTai);
     connect(&Timerlogout, &QTimer::timeout, this, &LanternCore::tickHeartbeat);
     connect(&TimerMSG, &QTimer::timeout, this, &LanternCore::pollMessages);
+    TimerPresence.setInterval(kPresencePollMs);
+    connect(&TimerPresence, &QTimer::timeout, this, &LanternCore::tickPresence);
+    // Whatever notices the lost server first, the open conversations stop claiming to know who is there.
+    connect(this, &LanternCore::offline, this, [this] {
+        chats_.showConnectionLost();
+        if (watch_) watch_->forget();
+    });
+    chats_.stateOf = [this](const QString& name) {
+        if (!contacts_ || !connected()) return -1;
+        try {
+            const auto his = contacts_->presenceOf(name);
+            return his ? his->state : -1;
+        } catch (const DbError&) {
+            return -1;
+        }
+    };
     chats_.context().state = &st_;
     chats_.context().prompter = &p_;
     chats_.context().openShare = [this](const QString& address) {
@@ -51,6 +67,7 @@ LanternCore::~LanternCore()
 void LanternCore::dropServices()
 {
     chats_.context().messages = nullptr;
+    watch_.reset();
     messages_.reset();
     contacts_.reset();
     presence_.reset();
@@ -77,6 +94,8 @@ void LanternCore::ensureServices()
     contacts_ = std::make_unique<ContactService>(*s, st_);
     messages_ = std::make_unique<MessageService>(*s, p_, st_, chats_, &TimerMSG);
     chats_.context().messages = messages_.get();
+    watch_ = std::make_unique<PresenceWatch>(*s);
+    connect(watch_.get(), &PresenceWatch::changed, this, &LanternCore::presenceChanged);
 }
 
 // ---- connection ------------------------------------------------------------------------------------
@@ -137,6 +156,7 @@ void LanternCore::zailianjie()
     if (presence_ && !st_.tname.isEmpty()) presence_->setOwnState(presenceCode(Presence::Online));
     emit reconnected();
     if (messages_) messages_->listen();
+    listenForPresence();
 }
 
 void LanternCore::serverChanged(std::unique_ptr<Session> s)
@@ -151,6 +171,7 @@ void LanternCore::lostConnection()
     TimerOANew.stop();
     TimerZhuangTai.stop();
     Timerlogout.stop();
+    TimerPresence.stop();
     emit offline(true);
     emit contactsCleared();
     zailianjie();
@@ -208,6 +229,7 @@ void LanternCore::afterLoginSetup()
     TimerMSG.setInterval(st_.pollInterval);
     TimerMSG.start();
     if (messages_) messages_->listen();
+    listenForPresence();
     bool current = true;
     try {
         current = Accounts::versionCurrent(*link_.session());
@@ -318,6 +340,29 @@ void LanternCore::tickIdle()
     if (presence_) presence_->tickIdle();
 }
 
+void LanternCore::listenForPresence()
+{
+    if (!watch_) return;
+    // The first look takes the states the list was just read with, so the next change is a real one.
+    watch_->poll();
+    watch_->listen();
+    TimerPresence.start();
+}
+
+void LanternCore::tickPresence()
+{
+    if (!watch_ || !connected() || linkLost()) return;
+    // A listening desktop is told of every change; it only looks again after a lost connection.
+    if (watch_->listening() && !watch_->forgotten()) return;
+    watch_->poll();
+}
+
+void LanternCore::presenceChanged(const QHash<QString, int>& states)
+{
+    chats_.showPresence(states);
+    if (st_.firstShow == FirstShow::Done) refreshContacts();
+}
+
 int LanternCore::pollMessages()
 {
     if (!messages_ || !connected()) return 0;
@@ -351,6 +396,7 @@ void LanternCore::restartStoppedTimers()
     TimerOANew.start();
     TimerZhuangTai.start();
     Timerlogout.start();
+    listenForPresence();
     emit onlineShown();
 }
 
@@ -373,6 +419,7 @@ void LanternCore::contactsFailed()
     TimerCheck.stop();
     TimerOANew.stop();
     TimerZhuangTai.stop();
+    TimerPresence.stop();
     emit offline(true);
     emit contactsCleared();
 }

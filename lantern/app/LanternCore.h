@@ -9,6 +9,7 @@
 #include "lantern/contacts/ContactService.h"
 #include "lantern/login/LoginService.h"
 #include "lantern/presence/PresenceService.h"
+#include "lantern/presence/PresenceWatch.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -60,11 +61,16 @@ public:
     PresenceService* presence() { return presence_.get(); }
     ContactService* contacts() { return contacts_.get(); }
     MessageService* messages() { return messages_.get(); }
+    PresenceWatch* presenceWatch() { return watch_.get(); }
 
     // The timers keep the school's names. TimerTime: the one-second clock. TimerCheck: the 20-minute counter
     // refresh. TimerOANew: the web site's refresh signals. TimerZhuangTai (zhuangtai, "state"): the contact
     // list and the idle detector. Timerlogout: heartbeat and presence sweep. TimerMSG: the message poll.
     QTimer TimerTime, TimerCheck, TimerOANew, TimerZhuangTai, Timerlogout, TimerMSG;
+    // Colleagues' presence between two list refreshes: a cheap look every few seconds where the server
+    // cannot push the change (on PostgreSQL the presence channel wakes the desktop instead).
+    QTimer TimerPresence;
+    static constexpr int kPresencePollMs = 4000;
     void startTimers();            // the ones enabled when the main window is created
 
     // Start-up, connection, login.
@@ -87,6 +93,7 @@ public:
     bool tickSweep(const QDateTime& now);
     void tickIdle();
     int pollMessages();
+    void tickPresence();
 
     // The contact list.
     void refreshContacts();
@@ -144,6 +151,9 @@ private:
     std::unique_ptr<PresenceService> presence_;
     std::unique_ptr<ContactService> contacts_;
     std::unique_ptr<MessageService> messages_;
+    std::unique_ptr<PresenceWatch> watch_;
+    void presenceChanged(const QHash<QString, int>& states);
+    void listenForPresence();
     // The server clock is the login's server time plus the time elapsed since, so a late or skipped tick
     // neither drifts nor loses a minute.
     QElapsedTimer elapsed_;

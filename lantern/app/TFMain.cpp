@@ -258,6 +258,11 @@ void TFMain::buildMenus()
     connect(files, &QAction::triggered, this, [this] { if (onFileManager) onFileManager(); });
     connect(settings, &QAction::triggered, this, [this] { if (onSettings) onSettings(); });
     connect(switchUser, &QAction::triggered, this, &TFMain::SwitchUserClick);
+    // An entry whose window is not hooked in is shown disabled rather than doing nothing when chosen.
+    connect(MenuTray, &QMenu::aboutToShow, this, [this, files, settings] {
+        files->setEnabled(bool(onFileManager));
+        settings->setEnabled(bool(onSettings));
+    });
     connect(quit, &QAction::triggered, this, [this] { closeLantern(); });
     MenuGrid = new QMenu(this);
     connect(MenuGrid->addAction(QStringLiteral("发送即时信息")), &QAction::triggered, this, [this] { openCurrentChat(); });
@@ -527,6 +532,13 @@ void TFMain::showOnline()
 }
 
 void TFMain::EditSearchReturn() { core_.searchContacts(EditSearch->text()); }
+
+void TFMain::SwitchUserClick()
+{
+    // The next member starts from the whole list, not from what the last one searched for.
+    EditSearch->clear();
+    core_.switchUser();
+}
 
 TFormChat* TFMain::openCurrentChat()
 {

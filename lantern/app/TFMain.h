@@ -50,7 +50,7 @@ public:
     void ImageMinClick();
     void ButtonWebOAClick() { core_.openWebOa(); }
     void ButtonShareClick() { core_.openSharedHost(); }
-    void SwitchUserClick() { core_.switchUser(); }
+    void SwitchUserClick();
 
     // Tray picture cycling (the reminders switch it on).
     void setTrayCycling(bool on);

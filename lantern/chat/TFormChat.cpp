@@ -261,7 +261,22 @@ void TFormChat::setColleague(const QString& name)
 void TFormChat::setPresenceId(int id) { LabelID->setText(QString::number(id)); }
 int TFormChat::presenceId() const { return LabelID->text().toInt(); }
 
-void TFormChat::setStatePicture(int state) { ImageState->setPixmap(Pictures::statePicture(state)); }
+void TFormChat::setStatePicture(int state)
+{
+    shownState_ = state;
+    ImageState->setPixmap(Pictures::statePicture(state));
+    static const char* const names[] = {"", "在线", "离开", "离线"};
+    ImageState->setToolTip(state >= 1 && state <= 3 ? QString::fromUtf8(names[state]) : QString());
+    LabelTitle->setText(caption_);
+}
+
+void TFormChat::showConnectionLost()
+{
+    // Nobody's presence can be known without the server: he is shown offline and the title says why.
+    setStatePicture(int(Presence::Offline));
+    shownState_ = kStateUnknown;
+    LabelTitle->setText(caption_ + QStringLiteral("  ") + QString::fromUtf8(kConnectionLost));
+}
 
 void TFormChat::showEvent(QShowEvent* e)
 {

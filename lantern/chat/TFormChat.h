@@ -17,6 +17,8 @@ class QToolButton;
 
 namespace oa::lantern {
 
+inline constexpr const char* kConnectionLost = "（与服务器的连接已断开）";
+
 // What every chat window shares: the message service of the current session, the login state, the prompter.
 struct ChatContext {
     MessageService* messages = nullptr;
@@ -49,6 +51,10 @@ public:
     void setPresenceId(int id);
     int presenceId() const;
     void setStatePicture(int state);
+    // The connection to the server is gone: the colleague's state is unknown until it comes back.
+    void showConnectionLost();
+    static constexpr int kStateUnknown = 0;
+    int shownState() const { return shownState_; }
 
     // The show routine: the colleague's address and details, the own font, the SMS button; history closed.
     void FormShow();
@@ -126,6 +132,7 @@ private:
     QString caption_;
     QWidget* title_ = nullptr;
     ChatFont font_;
+    int shownState_ = kStateUnknown;
 };
 
 }  // namespace oa::lantern

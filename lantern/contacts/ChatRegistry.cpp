@@ -56,6 +56,8 @@ bool ChatRegistry::deliver(int id, const QString& sender, const QDateTime& sent,
     if (!w) {
         // A new conversation: a minimised, flashing taskbar button.
         w = create(id, sender);
+        const int state = stateOf ? stateOf(sender) : -1;
+        if (state >= 0) w->setStatePicture(state);
         w->show();
         w->showMinimized();
         w->flash();
@@ -69,6 +71,19 @@ bool ChatRegistry::deliver(int id, const QString& sender, const QDateTime& sent,
     w->appendReceived(sender, sent, rtf);
     if (!w->isActiveWindow()) w->flash();
     return true;
+}
+
+void ChatRegistry::showPresence(const QHash<QString, int>& states)
+{
+    for (TFormChat* w : windows()) {
+        const auto it = states.constFind(w->colleague());
+        if (it != states.constEnd()) w->setStatePicture(it.value());
+    }
+}
+
+void ChatRegistry::showConnectionLost()
+{
+    for (TFormChat* w : windows()) w->showConnectionLost();
 }
 
 void ChatRegistry::clear()

@@ -2,7 +2,9 @@
 #include "lantern/chat/ChatWindows.h"
 #include "lantern/chat/TFormChat.h"
 
+#include <QHash>
 #include <QPointer>
+#include <functional>
 #include <QVector>
 
 namespace oa::lantern {
@@ -23,6 +25,11 @@ public:
     bool deliver(int presenceId, const QString& sender, const QDateTime& sent, const QString& rtf) override;
     void clear() override;
     QList<TFormChat*> windows() const;
+    // The open windows show their colleagues' presence (by display name); names not in it keep theirs.
+    void showPresence(const QHash<QString, int>& states);
+    void showConnectionLost();
+    // The sender's presence for a window an incoming message opens; negative when it cannot be read.
+    std::function<int(const QString&)> stateOf;
 
 private:
     TFormChat* create(int id, const QString& name);

@@ -39,8 +39,10 @@ QList<Contact> ContactService::list()
     return st_.currentGroup.isEmpty() ? allStaff() : group(st_.currentGroup);
 }
 
-QList<Contact> ContactService::search(const QString& text)
+QList<Contact> ContactService::search(const QString& typed)
 {
+    // Blanks around a name are a slip of the keyboard, never part of a name.
+    const QString text = typed.trimmed();
     if (text.isEmpty()) return allStaff();
     return read(QStringLiteral("select tname,isnull((select 状态 from tongxinV5 where tname=g.tname),'4') as 状态  "
                                "from Teachers g  where   g.tname like :pattern  and show=1    order by 状态 ,tname"),

@@ -84,6 +84,9 @@ TFrmLogin::TFrmLogin(QWidget* parent) : QDialog(parent, Qt::FramelessWindowHint 
     LabelServer->setToolTip(QStringLiteral("点击可以更改服务器IP地址"));
     LabelServer->setCursor(Qt::PointingHandCursor);
     LabelServer->installEventFilter(this);
+    // The column decides the width, not the address: a long one is elided in the middle instead of
+    // widening a fixed-size window beyond its edge.
+    LabelServer->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     g->addWidget(LabelServer, 3, 1);
     ButtonOK = new QPushButton(QStringLiteral("确定"), body);
     ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
@@ -102,13 +105,30 @@ TFrmLogin::TFrmLogin(QWidget* parent) : QDialog(parent, Qt::FramelessWindowHint 
     });
 }
 
-void TFrmLogin::setServerLabel(const QString& address) { LabelServer->setText(address); }
+void TFrmLogin::setServerLabel(const QString& address)
+{
+    serverAddress_ = address;
+    showServerAddress();
+}
+
+void TFrmLogin::showServerAddress()
+{
+    if (layout()) layout()->activate();
+    const int room = LabelServer->contentsRect().width();
+    const QString shown = room > 0 ? LabelServer->fontMetrics().elidedText(serverAddress_, Qt::ElideMiddle, room)
+                                   : serverAddress_;
+    LabelServer->setText(shown);
+    // The whole address is always one hover away, elided or not.
+    const QString hint = QStringLiteral("点击可以更改服务器IP地址");
+    LabelServer->setToolTip(serverAddress_.isEmpty() ? hint : serverAddress_ + QLatin1Char('\n') + hint);
+}
 
 void TFrmLogin::clearPassword() { EditPassWord->clear(); }
 
 void TFrmLogin::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
+    showServerAddress();
     FormShow();
 }
 

@@ -24,6 +24,7 @@ public:
     // Binds the window to the session's login service for the next showing.
     void setService(LoginService* svc) { svc_ = svc; }
     void setServerLabel(const QString& address);
+    QString serverAddress() const { return serverAddress_; }
     void clearPassword();
     // The label's click: the server-address dialog.
     std::function<void()> onServerLabel;
@@ -48,6 +49,8 @@ protected:
 
 private:
     void showLocked();
+    void showServerAddress();
+    QString serverAddress_;
     LoginService* svc_ = nullptr;
     QLabel* iconLabel_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "lantern/presence/PresenceService.h"
 
 #include "common/accounts/Accounts.h"
+#include "lantern/presence/PresenceWatch.h"
 
 namespace oa::lantern {
 
@@ -52,6 +53,7 @@ PresenceService::Setup PresenceService::afterLoginSetup(QString* failure)
                      {QStringLiteral("state"), presenceCode(Presence::Online)}, {QStringLiteral("t"), now},
                      {QStringLiteral("ip"), ip}});
         }
+        PresenceWatch::notify(s_);
         Accounts::recordLogin(s_, st_.tno, st_.tname, ip, QStringLiteral("Lantern"));
     } catch (const DbError& e) {
         if (failure) *failure = e.message();
@@ -86,8 +88,9 @@ bool PresenceService::tickSweep(const QDateTime& now, bool* failed)
     }
     bool ok = true;
     try {
-        s_.exec(QStringLiteral("update  tongxinV5 set 状态='3' where  状态<>'3'  and  DATEDIFF(s, 登陆时间, :now)>=300"),
-                {{QStringLiteral("now"), now}});
+        const int swept = s_.exec(QStringLiteral("update  tongxinV5 set 状态='3' where  状态<>'3'  and  DATEDIFF(s, 登陆时间, :now)>=300"),
+                                  {{QStringLiteral("now"), now}}).rowsAffected();
+        if (swept != 0) PresenceWatch::notify(s_);
     } catch (const DbError&) {
         ok = false;
     }
@@ -122,6 +125,7 @@ bool PresenceService::setStateOf(const QString& tname, const QString& state)
     try {
         s_.exec(QStringLiteral("update  tongxinV5 set 状态=:state where  Tname=:tname"),
                 {{QStringLiteral("state"), state}, {QStringLiteral("tname"), tname}});
+        PresenceWatch::notify(s_);
         return true;
     } catch (const DbError&) {
         return false;
