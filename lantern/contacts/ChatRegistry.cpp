@@ -35,6 +35,8 @@ TFormChat* ChatRegistry::open(int id, const QString& name, int state)
 {
     if (id < 1 || id > kSlots) return nullptr;
     if (TFormChat* w = window(id)) {
+        // The list was just read: its state is fresher than what the window last showed.
+        w->setStatePicture(state);
         if (w->isMinimized()) w->showNormal();
         w->show();
         w->raise();

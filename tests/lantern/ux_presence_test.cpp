@@ -167,6 +167,9 @@ TEST_P(PresenceCoreTest, AChatOpenedByAMessageShowsAndFollowsItsColleague)
     li->presence.setOwnState(presenceCode(Presence::Offline));
     waitFor([&] { return w->shownState() == 3; });
     EXPECT_EQ(w->LabelTitle->text(), kLi.tname);
+    // Opened again from the list, the window takes the list's state.
+    EXPECT_EQ(core().chats().open(li->st.presenceId, kLi.tname, 2), w);
+    EXPECT_EQ(w->shownState(), 2);
 }
 
 TEST_P(PresenceCoreTest, AnOpenChatSaysTheConnectionIsLostAndRecovers)
