@@ -50,17 +50,17 @@ void addPeople(Session& s, int n)
 
 Sheet paySheet(int people, int items)
 {
-    Sheet sheet;
-    sheet.rows << QStringList{QStringLiteral("2026年9月工资表")};
+    QList<QStringList> rows;
+    rows << QStringList{QStringLiteral("2026年9月工资表")};
     QStringList header{QStringLiteral("序号"), QStringLiteral("姓名")};
     for (int k = 0; k < items; ++k) header << QStringLiteral("项目%1").arg(k + 1);
-    sheet.rows << header;
+    rows << header;
     for (int i = 0; i < people; ++i) {
         QStringList row{QString::number(i + 1), person(i)};
         for (int k = 0; k < items; ++k) row << QString::number((i * 37 + k * 11) % 900 + (k % 3 == 0 ? 0 : 0.5));
-        sheet.rows << row;
+        rows << row;
     }
-    return sheet;
+    return Sheet(rows);
 }
 
 void payrollCheckSave(benchmark::State& state, Engine e)
@@ -131,14 +131,15 @@ void dutyCheckSave(benchmark::State& state, Engine e)
     constexpr int kDays = 1000, kPerDay = 7;
     SchoolDatabase db(e);
     addPeople(db.session(), 50);
-    Sheet sheet;
-    sheet.rows << QStringList{QStringLiteral("日期"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+    QList<QStringList> rows;
+    rows << QStringList{QStringLiteral("日期"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
                               QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7")};
     for (int d = 0; d < kDays; ++d) {
         QStringList row{QDate(2026, 9, 1).addDays(d).toString(QStringLiteral("yyyy-M-d"))};
         for (int k = 0; k < kPerDay; ++k) row << person((d * kPerDay + k) % 50);
-        sheet.rows << row;
+        rows << row;
     }
+    const Sheet sheet(rows);
     ScriptedPrompter prompter;
     Clock clock;
     for (auto _ : state) {
@@ -159,14 +160,15 @@ void personnelCheckSave(benchmark::State& state, Engine e)
     if (skipWithoutPg(state, e)) return;
     constexpr int kRows = 5000;
     SchoolDatabase db(e);
-    Sheet sheet;
-    sheet.rows << PersonnelImport::fields();
+    QList<QStringList> rows;
+    rows << PersonnelImport::fields();
     for (int i = 0; i < kRows; ++i) {
         QStringList row;
         for (const QString& f : PersonnelImport::fields())
             row << (f == QStringLiteral("性别") ? (i % 2 ? QStringLiteral("男") : QStringLiteral("女")) : f + QString::number(i));
-        sheet.rows << row;
+        rows << row;
     }
+    const Sheet sheet(rows);
     ScriptedPrompter prompter;
     Clock clock;
     for (auto _ : state) {

@@ -93,13 +93,13 @@ int child(const QString& urlText, int id, int seconds)
                 // An import of ten students' scores into one of the exams; many overlap with other desktops'.
                 ScoreImport tab(*s, prompter, clock, ScoreLayout::D);
                 tab.setExam(kExams[int(rnd.bounded(kExams.size()))]);
-                Sheet sheet;
-                sheet.rows << QStringList{QStringLiteral("学籍号")} + kSubjects;
+                QList<QStringList> rows;
+                rows << QStringList{QStringLiteral("学籍号")} + kSubjects;
                 const int first = int(rnd.bounded(kStudents - 10));
                 for (int i = first; i < first + 10; ++i)
-                    sheet.rows << QStringList{QStringLiteral("S%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("80"),
-                                              QStringLiteral("81"), QStringLiteral("82")};
-                tab.loadSheet(sheet, QStringLiteral("desk%1.xls").arg(id));
+                    rows << QStringList{QStringLiteral("S%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("80"),
+                                        QStringLiteral("81"), QStringLiteral("82")};
+                tab.loadSheet(Sheet(rows), QStringLiteral("desk%1.xls").arg(id));
                 if (!tab.check().ok) {
                     ++refused;
                     continue;

@@ -1,5 +1,6 @@
 // Dates and long cell text on their way from a sheet into the roster: every date the reader shows passes
 // the check and is stored as that date, whatever the desktop's language; typed dates too.
+#include "support/Fakes.h"
 #include "import_support.h"
 
 #include "registrar/imports/ImportText.h"

@@ -25,9 +25,7 @@ protected:
 
 Sheet sheet(const QList<QStringList>& rows)
 {
-    Sheet s;
-    s.rows = rows;
-    return s;
+    return Sheet(rows);
 }
 
 }  // namespace

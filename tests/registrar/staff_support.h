@@ -23,9 +23,7 @@ inline void addStaff(Session& s, const QString& tno, const QString& tname, const
 
 inline Sheet sheetOf(const QList<QStringList>& rows)
 {
-    Sheet s;
-    s.rows = rows;
-    return s;
+    return Sheet(rows);
 }
 
 inline QString writeCsv(const QTemporaryDir& dir, const QString& name, const QList<QStringList>& rows)
