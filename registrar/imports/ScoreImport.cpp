@@ -266,7 +266,7 @@ int ScoreImport::reportLookup(int r, const QList<QSqlRecord>& found)
     if (found.isEmpty()) {
         QString named;
         for (int c = 1; c <= info_.notFoundCells; ++c) named += grid_.cell(r, c);
-        addResult(QStringLiteral("学生表：") + named + QStringLiteral(" 无记录"));
+        addResult(QStringLiteral("学生表：") + named + QStringLiteral(" 无记录"), r);
         return 1;
     }
     if (found.size() < 2) return 0;
@@ -274,14 +274,14 @@ int ScoreImport::reportLookup(int r, const QList<QSqlRecord>& found)
     case ScoreManyMatches::FirstUsed:
         return 0;
     case ScoreManyMatches::Listed:
-        addResult(QStringLiteral("学生表：") + cells + info_.manySuffix);
+        addResult(QStringLiteral("学生表：") + cells + info_.manySuffix, r);
         return 1;
     case ScoreManyMatches::ListedWithClasses: {
         const QString who = grid_.cell(r, 1) + grid_.cell(r, 2);
         addResult(QString());
-        addResult(grid_.cell(r, 0) + QStringLiteral("行，") + text(found[0], "class") + who);
+        addResult(grid_.cell(r, 0) + QStringLiteral("行，") + text(found[0], "class") + who, r);
         addResult(QStringLiteral("和 ") + text(found[1], "class") + who +
-                  QStringLiteral(" 学生表存在同学号同名记录，请用【按班别学号姓名导入成绩】导入"));
+                  QStringLiteral(" 学生表存在同学号同名记录，请用【按班别学号姓名导入成绩】导入"), r);
         return 1;
     }
     }
@@ -307,7 +307,7 @@ int ScoreImport::reportExisting(int r, const QList<QSqlRecord>& found, Statement
         const QString subject = grid_.trimmed(0, c);
         if (have.contains(subject)) {
             ++problems;
-            addResult(QStringLiteral("成绩:   ") + cells1to4(r) + subject + QStringLiteral(" 已经存在了"));
+            addResult(QStringLiteral("成绩:   ") + cells1to4(r) + subject + QStringLiteral(" 已经存在了"), r);
         }
     }
     return problems;
@@ -439,7 +439,7 @@ ImportOutcome ScoreImport::save()
         }
     };
     auto afterRow = [&](int r) {
-        addResult(grid_.cell(r, 0) + QStringLiteral("行") + shownName + QStringLiteral("成功"));
+        addResult(grid_.cell(r, 0) + QStringLiteral("行") + shownName + QStringLiteral("成功"), r);
         obs_->progressStep();
     };
     auto failure = saveRows(rows, saveRow, afterRow);
