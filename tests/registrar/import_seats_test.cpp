@@ -207,7 +207,7 @@ TEST_P(SeatImportTest, SaveNeedsACleanCheckForTheChoicesItRunsWith)
     // Declining the question writes nothing.
     prompter.answer(false);
     EXPECT_TRUE(tab->save().cancelled);
-    EXPECT_EQ(student("陈一").value(QStringLiteral("zuoweihao")), QVariant());
+    EXPECT_TRUE(student("陈一").value(QStringLiteral("zuoweihao")).isNull());
 }
 
 TEST_P(SeatImportTest, SaveIsOneTransaction)
@@ -223,7 +223,7 @@ TEST_P(SeatImportTest, SaveIsOneTransaction)
     EXPECT_FALSE(out.ok);
     EXPECT_EQ(out.message, u("表格第3行保存失败：座位表中   01班2李二  不存在\n没有保存任何数据。"));
     EXPECT_FALSE(prompter.wasShown(u("一共2条记录，数据已经成功导入到数据库")));
-    EXPECT_EQ(student("陈一").value(QStringLiteral("zuoweihao")), QVariant()) << "the first row was rolled back";
+    EXPECT_TRUE(student("陈一").value(QStringLiteral("zuoweihao")).isNull()) << "the first row was rolled back";
 }
 
 TEST_P(SeatImportTest, AYearWithAnApostropheIsOneValue)
