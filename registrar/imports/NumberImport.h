@@ -14,7 +14,6 @@ protected:
     QStringList fixedHeaders() const override;
     QString headerMessage(int column) const override;
     QString problemPrefix() const override { return QStringLiteral("表中   "); }
-    QString updateSql() const override { return QStringLiteral("update students set tongyibianhao=:tongyibianhao where id=:id"); }
     Params updateValues(int row) const override;
 };
 

@@ -1,5 +1,7 @@
 #include "registrar/imports/NumberReconciliation.h"
 
+#include "registrar/imports/StudentUpdateImport.h"
+
 #include <QHash>
 
 namespace oa {
@@ -103,20 +105,18 @@ std::optional<int> NumberReconciliation::copyToRight()
     }
     if (!p_.question(QStringLiteral("提示"), QStringLiteral("严重警告：你确定 把 左边 学生列表 中 的统编号 按姓名 复制 到右边 吗？？？")))
         return std::nullopt;
-    int copied = 0;
+    QList<QPair<QVariant, Params>> updates;
+    for (const QSqlRecord& r : left_.rows) {
+        const QString name = text(r, "Uname");
+        const QList<QVariant> ids = right.value(name);
+        // A name twice on either side cannot say whose number it is: left to the user.
+        if (ids.size() != 1 || onLeft.value(name) != 1) continue;
+        updates.append({ids.first(), {{QStringLiteral("tongyibianhao"), r.value(QStringLiteral("tongyibianhao"))}}});
+    }
+    const int copied = int(updates.size());
     {
         Transaction tx(s_);
-        Statement update(s_, QStringLiteral("update students set tongyibianhao=:tongyibianhao where id=:id"));
-        for (const QSqlRecord& r : left_.rows) {
-            const QString name = text(r, "Uname");
-            const QList<QVariant> ids = right.value(name);
-            // A name twice on either side cannot say whose number it is: left to the user.
-            if (ids.size() != 1 || onLeft.value(name) != 1) continue;
-            update.bind(QStringLiteral("tongyibianhao"), r.value(QStringLiteral("tongyibianhao")))
-                .bind(QStringLiteral("id"), ids.first())
-                .exec();
-            ++copied;
-        }
+        updateStudentsById(s_, updates);
         tx.commit();
     }
     query();
@@ -177,10 +177,11 @@ bool NumberReconciliation::clearRight()
     }
     if (!p_.question(QStringLiteral("提示"), QStringLiteral("你确定 清空 【学籍号】数据 ？？？"))) return false;
     {
-        Transaction tx(s_);
-        Statement update(s_, QStringLiteral("update students set tongyibianhao=:tongyibianhao where id=:id"));
+        QList<QPair<QVariant, Params>> updates;
         for (const QSqlRecord& r : right_.rows)
-            update.bind(QStringLiteral("tongyibianhao"), QString::fromLatin1("", 0)).bind(QStringLiteral("id"), r.value(QStringLiteral("id"))).exec();
+            updates.append({r.value(QStringLiteral("id")), {{QStringLiteral("tongyibianhao"), QString::fromLatin1("", 0)}}});
+        Transaction tx(s_);
+        updateStudentsById(s_, updates);
         tx.commit();
     }
     for (QSqlRecord& r : right_.rows) r.setValue(QStringLiteral("tongyibianhao"), QString::fromLatin1("", 0));

@@ -92,16 +92,6 @@ int SeatImport::checkValues(int r)
     return problems;
 }
 
-QString SeatImport::updateSql() const
-{
-    QStringList sets;
-    if (columnOf(kKaohao) >= 0) sets << QStringLiteral("kaohao=:kaohao");
-    if (columnOf(kRoom) >= 0) sets << QStringLiteral("shishihao=:shishihao");
-    if (columnOf(kSeat) >= 0) sets << QStringLiteral("zuoweihao=:zuoweihao");
-    if (sets.isEmpty()) return {};
-    return QStringLiteral("update students set ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" where id=:id");
-}
-
 Params SeatImport::updateValues(int r) const
 {
     Params p;

@@ -24,7 +24,6 @@ protected:
     std::optional<QString> checkOtherHeaders() const override;
     QString problemPrefix() const override { return QStringLiteral("座位表中   "); }
     int checkValues(int row) override;
-    QString updateSql() const override;
     Params updateValues(int row) const override;
 
 private:

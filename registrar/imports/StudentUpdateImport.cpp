@@ -14,6 +14,43 @@ QString keyPart(const QVariant& v) { return v.isNull() ? QStringLiteral("\x01") 
 
 }  // namespace
 
+void updateStudentsById(Session& s, const QList<QPair<QVariant, Params>>& rows)
+{
+    if (rows.isEmpty() || rows.first().second.isEmpty()) return;
+    // The last values of each id, in the order the ids first came.
+    QList<QVariant> ids;
+    QHash<QString, Params> last;
+    for (const auto& r : rows) {
+        const QString key = r.first.toString();
+        if (!last.contains(key)) ids.append(r.first);
+        last.insert(key, r.second);
+    }
+    QStringList columns;
+    for (const auto& v : rows.first().second) columns << v.first;
+    constexpr int kChunk = 100;
+    for (qsizetype start = 0; start < ids.size(); start += kChunk) {
+        const qsizetype n = std::min<qsizetype>(kChunk, ids.size() - start);
+        QStringList sets, in;
+        for (int c = 0; c < columns.size(); ++c) {
+            QString set = columns[c] + QStringLiteral(" = case id");
+            for (qsizetype i = 0; i < n; ++i) set += QStringLiteral(" when :i%1 then :v%2_%1").arg(i).arg(c);
+            // The column itself as the fallback also gives the expression the column's type.
+            set += QStringLiteral(" else ") + columns[c] + QStringLiteral(" end");
+            sets << set;
+        }
+        for (qsizetype i = 0; i < n; ++i) in << QStringLiteral(":i%1").arg(i);
+        Statement st(s, QStringLiteral("update students set ") + sets.join(QStringLiteral(", ")) +
+                            QStringLiteral(" where id in (") + in.join(QLatin1Char(',')) + QLatin1Char(')'));
+        for (qsizetype i = 0; i < n; ++i) {
+            const QVariant& id = ids[start + i];
+            st.bind(QStringLiteral("i%1").arg(i), id);
+            const Params& values = last.value(id.toString());
+            for (int c = 0; c < columns.size(); ++c) st.bind(QStringLiteral("v%1_%2").arg(c).arg(i), values.value(c).second);
+        }
+        st.exec();
+    }
+}
+
 StudentUpdateImport::StudentUpdateImport(Session& s, Prompter& p, const Clock& clock) : ImportTab(s, p, clock, 8000)
 {
 }
@@ -148,31 +185,28 @@ ImportOutcome StudentUpdateImport::save()
     }
     indexStudents();
     const int rows = grid_.rowsUntilEmpty(0);
-    const QString sql = updateSql();
     int failedRow = 0;
     // One transaction: either the whole sheet is written or nothing is, and success is reported only once the
     // rows are committed.
     try {
         Transaction tx(s_);
-        std::optional<Statement> update;
-        if (!sql.isEmpty()) update.emplace(s_, sql);
+        QList<QPair<QVariant, Params>> updates;
         for (int r = 1; r <= rows; ++r) {
             failedRow = r;
             const QList<QVariant> found = lookup(r);
             if (found.isEmpty()) throw DbError(problemPrefix() + who(r) + QStringLiteral("  不存在"));
-            if (update) {
-                update->bind(updateValues(r));
-                update->bind(QStringLiteral("id"), found.first());
-                update->exec();
-            }
+            updates.append({found.first(), updateValues(r)});
             obs_->progressStep();
         }
+        failedRow = 0;
+        updateStudentsById(s_, updates);
         tx.commit();
     } catch (const DbError& e) {
         obs_->progressReset();
         setSaveEnabled(false);
         out.rows = 0;
-        out.message = QStringLiteral("表格第%1行保存失败：%2\n没有保存任何数据。").arg(failedRow + 1).arg(e.message());
+        out.message = (failedRow > 0 ? QStringLiteral("表格第%1行保存失败：").arg(failedRow + 1) : QStringLiteral("保存失败：")) +
+                      e.message() + QStringLiteral("\n没有保存任何数据。");
         showError(out.message);
         return out;
     }

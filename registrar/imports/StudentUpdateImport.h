@@ -9,6 +9,11 @@ namespace oa {
 // An import that writes values into students rows that already exist, found by 级别, 班别, 学号 and 姓名 in
 // the chosen school year (the exam-number and the unified-number imports). Grid column = sheet column - 1:
 // the grid has no ordinal column. No batch name is written, so there is no review tab.
+// Sets columns of students rows by id: each entry is an id and its values, every entry naming the same columns.
+// Rows go in statements of many rows each (a round trip per row is what makes a large sheet slow on a server);
+// when an id occurs twice its last values are written.
+void updateStudentsById(Session& s, const QList<QPair<QVariant, Params>>& rows);
+
 class StudentUpdateImport : public ImportTab {
 public:
     StudentUpdateImport(Session& s, Prompter& p, const Clock& clock);
@@ -44,9 +49,8 @@ protected:
     virtual QString problemPrefix() const = 0;
     // Row checks after the student lookup; returns the problems counted.
     virtual int checkValues(int /*row*/) { return 0; }
-    // The update of one found student: the statement (":id" names the row) and its values for a grid row.
-    // An empty statement means the sheet names nothing to write.
-    virtual QString updateSql() const = 0;
+    // The students columns one grid row writes (each named by its column); empty when the sheet names nothing
+    // to write.
     virtual Params updateValues(int row) const = 0;
 
     // "班别 学号 姓名" of a grid row, as the messages show it.

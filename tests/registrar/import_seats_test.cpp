@@ -5,6 +5,7 @@
 
 #include "registrar/imports/SeatImport.h"
 #include "registrar/imports/StudentUpdateForms.h"
+#include "registrar/imports/TFormstudent.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -287,6 +288,35 @@ TEST_P(SeatImportTest, WindowChecksSavesAndAClickOnAProblemSelectsItsRow)
     QTest::mouseClick(w.ButtonSave, Qt::LeftButton);
     EXPECT_EQ(prompter.lastText(), u("一共3条记录，数据已经成功导入到数据库"));
     EXPECT_EQ(student("无名").value(QStringLiteral("zuoweihao")).toInt(), 5);
+}
+
+// The roster window shares the frame: a click on its problem line selects the row too, and a line about no
+// row selects nothing.
+TEST_P(SeatImportTest, RosterWindowProblemLineSelectsItsRow)
+{
+    QTemporaryDir dir;
+    const QString path = writeCsv(dir, u("新生.csv"),
+                                  {{u("级别"), u("班别"), u("学号"), u("姓名"), u("性别")},
+                                   {u("初二级"), u("01班"), u("1"), u("周一"), u("男")},
+                                   {u("初二级"), u("01班"), u("2"), u("吴二"), u("女")},
+                                   {u("初二级"), u("01班"), u("3"), u("郑三"), u("未知")}});
+    TFormstudent w(s(), prompter, clock);
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.resize(1000, 600);
+    w.show();
+    prompter.answer(path);
+    QTest::mouseClick(w.ButtonLoad, Qt::LeftButton);
+    QTest::mouseClick(w.ButtonCheck, Qt::LeftButton);
+    ASSERT_EQ(w.MemoResult->lines(), (QStringList{u("文件检查结果"), u("4行，【性别】   未知 不是男\\女或空")}));
+    auto clickLine = [&](int n) {
+        QTextCursor at(w.MemoResult->document()->findBlockByNumber(n));
+        QTest::mouseClick(w.MemoResult->viewport(), Qt::LeftButton, {}, w.MemoResult->cursorRect(at).center());
+        return w.StringGridshow->selectionModel()->selectedRows();
+    };
+    EXPECT_TRUE(clickLine(0).isEmpty());
+    const QModelIndexList selected = clickLine(1);
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected.first().row(), 2);
 }
 
 OA_INSTANTIATE_ENGINES(SeatImportTest);
