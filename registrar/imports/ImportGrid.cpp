@@ -75,8 +75,7 @@ QVariant ImportGridModel::data(const QModelIndex& index, int role) const
 QVariant ImportGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (!grid_) return {};
-    if (role == Qt::DisplayRole)
-    {
+    if (role == Qt::DisplayRole) {
         if (orientation == Qt::Horizontal) return grid_->cell(0, section + first());
         return ordinal_ ? QVariant(grid_->cell(section + 1, 0)) : QVariant(section + 1);
     }
