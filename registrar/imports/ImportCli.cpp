@@ -3,6 +3,8 @@
 #include "common/accounts/Accounts.h"
 #include "common/db/HeadlessOpen.h"
 #include "common/platform/Machine.h"
+#include "registrar/imports/NumberImport.h"
+#include "registrar/imports/SeatImport.h"
 #include "registrar/imports/RosterImport.h"
 #include "registrar/imports/ScoreImport.h"
 #include "registrar/staff/StaffCli.h"
@@ -54,9 +56,10 @@ private:
 };
 
 const char* const kUsage =
-    "用法：registrar --database URL --import roster|A|B|C|D|E|F --year 学年度 [--exam 考试名称] [--grade 级别]\n"
+    "用法：registrar --database URL --import roster|seats|numbers|A|B|C|D|E|F --year 学年度 [--exam 考试名称] [--grade 级别]\n"
     "                [--skip-number] [--skip-name] [--save] 文件\n"
     "  roster  学生资料导入\n"
+    "  seats   考号、试室号、座位号导入（导入EXCEL考试座位号）  numbers  学籍号导入（学籍号再导入，不能用 --skip-name）\n"
     "  A  按【班别】【学号】【姓名】导入成绩    B  按【学号】【姓名】导入成绩（需要 --grade）\n"
     "  C  按【学籍号】【姓名】导入成绩          D  按【学籍号】导入成绩\n"
     "  E  按【考号】【姓名】导入成绩            F  按【班别】【姓名】导入成绩\n"
@@ -121,8 +124,12 @@ int runImportCli(const QStringList& arguments, QTextStream& out, QTextStream& er
     const QString year = p.value(QStringLiteral("year"));
     if (year.isEmpty()) return usage(QStringLiteral("需要 --year"));
     const bool roster = kind.compare(QStringLiteral("roster"), Qt::CaseInsensitive) == 0;
-    const std::optional<ScoreLayout> layout = roster ? std::nullopt : scoreLayoutFromLetter(kind);
-    if (!roster && !layout) return usage(QStringLiteral("--import 必须是 roster、A、B、C、D、E 或 F"));
+    const bool seats = kind.compare(QStringLiteral("seats"), Qt::CaseInsensitive) == 0;
+    const bool numbers = kind.compare(QStringLiteral("numbers"), Qt::CaseInsensitive) == 0;
+    const std::optional<ScoreLayout> layout = roster || seats || numbers ? std::nullopt : scoreLayoutFromLetter(kind);
+    if (!roster && !seats && !numbers && !layout)
+        return usage(QStringLiteral("--import 必须是 roster、seats、numbers、A、B、C、D、E 或 F"));
+    if (numbers && p.isSet(QStringLiteral("skip-name"))) return usage(QStringLiteral("学籍号导入没有“不检查【姓名】字段”"));
     if (layout) {
         const ScoreLayoutInfo& info = scoreLayoutInfo(*layout);
         if (p.isSet(QStringLiteral("skip-number")) && !info.numberOption)
@@ -151,6 +158,20 @@ int runImportCli(const QStringList& arguments, QTextStream& out, QTextStream& er
             if (!saved.ok) return 3;
             out << "批次：" << saved.batch << Qt::endl;
             return 0;
+        }
+        if (seats || numbers) {
+            std::unique_ptr<StudentUpdateImport> tab;
+            if (seats) tab = std::make_unique<SeatImport>(*s, prompter, clock);
+            else tab = std::make_unique<NumberImport>(*s, prompter, clock);
+            tab->setObserver(&observer);
+            if (!chosen(QStringLiteral("学年度"), year, tab->years(), err)) return 2;
+            tab->setYear(year);
+            tab->setSkipNumber(p.isSet(QStringLiteral("skip-number")));
+            tab->setSkipName(p.isSet(QStringLiteral("skip-name")));
+            if (!tab->loadFile(file).ok) return 2;
+            if (!tab->check().ok) return 1;
+            if (!saving) return 0;
+            return tab->save().ok ? 0 : 3;
         }
         ScoreImport tab(*s, prompter, clock, *layout);
         tab.setObserver(&observer);

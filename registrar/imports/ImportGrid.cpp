@@ -44,6 +44,13 @@ void ImportGridModel::setGrid(const ImportGrid* grid)
     endResetModel();
 }
 
+void ImportGridModel::setOrdinalColumn(bool on)
+{
+    beginResetModel();
+    ordinal_ = on;
+    endResetModel();
+}
+
 void ImportGridModel::refresh()
 {
     beginResetModel();
@@ -57,13 +64,13 @@ int ImportGridModel::rowCount(const QModelIndex& parent) const
 
 int ImportGridModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() || !grid_ ? 0 : grid_->columnCount() - 1;
+    return parent.isValid() || !grid_ ? 0 : grid_->columnCount() - first();
 }
 
 QVariant ImportGridModel::data(const QModelIndex& index, int role) const
 {
     if (!grid_ || !index.isValid()) return {};
-    if (role == Qt::DisplayRole) return grid_->cell(index.row() + 1, index.column() + 1);
+    if (role == Qt::DisplayRole) return grid_->cell(index.row() + 1, index.column() + first());
     if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
     // A value too long for its column is elided; the tooltip shows it whole.
     if (role == Qt::ToolTipRole) {
@@ -76,8 +83,10 @@ QVariant ImportGridModel::data(const QModelIndex& index, int role) const
 QVariant ImportGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (!grid_) return {};
-    if (role == Qt::DisplayRole)
-        return orientation == Qt::Horizontal ? grid_->cell(0, section + 1) : grid_->cell(section + 1, 0);
+    if (role == Qt::DisplayRole) {
+        if (orientation == Qt::Horizontal) return grid_->cell(0, section + first());
+        return ordinal_ ? QVariant(grid_->cell(section + 1, 0)) : QVariant(section + 1);
+    }
     if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
     return {};
 }

@@ -47,6 +47,8 @@ class ImportGridModel : public QAbstractTableModel {
 public:
     explicit ImportGridModel(const ImportGrid* grid, QObject* parent = nullptr) : QAbstractTableModel(parent), grid_(grid) {}
     void setGrid(const ImportGrid* grid);
+    // Grids that hold the sheet's first column in column 0 (no ordinal) show it as data and number the rows.
+    void setOrdinalColumn(bool on);
     // The grid changed (loaded or emptied).
     void refresh();
 
@@ -56,7 +58,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
+    int first() const { return ordinal_ ? 1 : 0; }
     const ImportGrid* grid_;
+    bool ordinal_ = true;
 };
 
 }  // namespace oa

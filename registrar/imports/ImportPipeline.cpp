@@ -75,8 +75,7 @@ ImportOutcome ImportTab::loadSheet(const Sheet& sheet, const QString& path)
     }
     path_ = path;
     // The header row decides how many columns are read; the first empty cell in column 1 ends the sheet.
-    int columns = 0;
-    while (!sheet.cell(0, columns).trimmed().isEmpty()) ++columns;
+    const int columns = loadColumns(sheet);
     if (columns > kMaxImportColumns) {
         // No layout has more than a few dozen columns; a header this wide is not one of ours, and reading it
         // would cost rows x columns.
@@ -85,17 +84,18 @@ ImportOutcome ImportTab::loadSheet(const Sheet& sheet, const QString& path)
         showError(out.message);
         return out;
     }
+    const int first = ordinalColumn() ? 1 : 0;
     int rows = 0;
     while (rows < sheet.rowCount() && !sheet.cell(rows, 0).isEmpty()) ++rows;
     if (rows > 0) {
         // Size the grid first, so a view never sees it grow while the rows come in.
-        grid_.setCell(rows - 1, columns, QString());
+        grid_.setCell(rows - 1, std::max(0, columns - 1 + first), QString());
         obs_->gridChanged();
     }
     for (int r = 0; r < rows; ++r) {
-        grid_.setCell(r, 0, ordinal(r + 1));
+        if (first) grid_.setCell(r, 0, ordinal(r + 1));
         sheet.forEachCell(r, [&](int c, const QString& text) {
-            if (c < columns) grid_.setCell(r, c + 1, text);
+            if (c < columns) grid_.setCell(r, c + first, text);
         });
         obs_->progressStep();
     }
@@ -109,6 +109,14 @@ ImportOutcome ImportTab::loadSheet(const Sheet& sheet, const QString& path)
     return out;
 }
 
+int ImportTab::loadColumns(const Sheet& sheet) const
+{
+    // The header row decides how many columns are read.
+    int columns = 0;
+    while (!sheet.cell(0, columns).trimmed().isEmpty()) ++columns;
+    return columns;
+}
+
 void ImportTab::setSaveEnabled(bool on)
 {
     if (saveEnabled_ == on) return;
@@ -119,6 +127,7 @@ void ImportTab::setSaveEnabled(bool on)
 void ImportTab::resetResults(const QStringList& lines)
 {
     results_ = lines;
+    resultRows_ = QList<int>(lines.size(), -1);
     obs_->resultsReset(lines);
 }
 
@@ -136,11 +145,13 @@ ImportOutcome ImportTab::finishCheck(int rows, int problems, const QString& tail
     return out;
 }
 
-void ImportTab::addResult(const QString& text)
+void ImportTab::addResult(const QString& text, int gridRow)
 {
     const QString line = clipped(text);
     results_.append(line);
-    obs_->resultAdded(line);
+    resultRows_.append(gridRow);
+    if (gridRow >= 0) obs_->resultRowAdded(line, gridRow);
+    else obs_->resultAdded(line);
 }
 
 QString ImportTab::clipped(const QString& text)

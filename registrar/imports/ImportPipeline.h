@@ -22,6 +22,9 @@ public:
     virtual void progressReset() {}
     virtual void resultsReset(const QStringList& /*lines*/) {}
     virtual void resultAdded(const QString& /*line*/) {}
+    // A result line about one grid row (a problem of that sheet row, or its save): a window lets a click on
+    // the line select the row. Observers that do not care see a plain line.
+    virtual void resultRowAdded(const QString& line, int /*gridRow*/) { resultAdded(line); }
     virtual void saveEnabledChanged(bool /*enabled*/) {}
     virtual void gridChanged() {}
 };
@@ -59,6 +62,8 @@ public:
     int dataRows() const { return dataRows_; }
     bool saveEnabled() const { return saveEnabled_; }
     const QStringList& results() const { return results_; }
+    // The grid row result line `line` is about; -1 when it is about none.
+    int resultRow(int line) const { return line >= 0 && line < resultRows_.size() ? resultRows_[line] : -1; }
 
     // Load: empties the grid and disables the save, asks for a file and reads its first worksheet.
     ImportOutcome browse();
@@ -74,13 +79,18 @@ public:
 
 protected:
     virtual QString loadedMessage(int rows) const = 0;
-    // Grid column 0 of the sheet row r (1-based; r = 1 is the header row).
+    // Grid column 0 of the sheet row r (1-based; r = 1 is the header row). Unused without an ordinal column.
     virtual QString ordinal(int sheetRow) const = 0;
+    // Whether grid column 0 holds a row ordinal (sheet column c then goes to grid column c + 1) or the sheet's
+    // first column (grid column = sheet column - 1).
+    virtual bool ordinalColumn() const { return true; }
+    // How many sheet columns a load reads: by default those with a header.
+    virtual int loadColumns(const Sheet& sheet) const;
 
     void beginLoad();   // step 1 of the load
     void setSaveEnabled(bool on);
     void resetResults(const QStringList& lines = {});
-    void addResult(const QString& line);
+    void addResult(const QString& line, int gridRow = -1);
     void showError(const QString& text) { p_.error(clipped(text)); }
     void showMessage(const QString& text) { p_.show(clipped(text)); }
     // Cell text echoed in a message is cut to a length a message box can show (a crafted header cell can be
@@ -133,6 +143,7 @@ protected:
     int dataRows_ = 0;
     bool saveEnabled_ = false;
     QStringList results_;
+    QList<int> resultRows_;
 };
 
 // The "查看导入结果" tab: the batches of one table, the rows of one batch, and deleting them.

@@ -2,6 +2,8 @@
 
 #include "registrar/imports/HelpPages.h"
 #include "registrar/imports/ScoreImportForm.h"
+#include "registrar/imports/StudentUpdateForms.h"
+#include "registrar/imports/TFTongBianHaoHeDui.h"
 #include "registrar/imports/TFormstudent.h"
 #include "registrar/shell/Commands.h"
 #include "registrar/shell/TFHelp.h"
@@ -40,6 +42,15 @@ void registerImportWindows()
     WindowRegistry::add(QString::fromLatin1(win::ScoreImportUnified), scoreWindow<TFInputTongBianHaoScore>(ScoreLayout::D));
     WindowRegistry::add(QString::fromLatin1(win::ScoreImportExamNumberName), scoreWindow<TFormInputKaoHaoScore>(ScoreLayout::E));
     WindowRegistry::add(QString::fromLatin1(win::ScoreImportClassName), scoreWindow<TFormInputKaoHaoScore>(ScoreLayout::F));
+    WindowRegistry::add(QString::fromLatin1(win::ExamSeatImport), [](const WindowContext& ctx, QWidget* parent) -> QWidget* {
+        return maximised(new TFInputShiShiHao(ctx.session, ctx.prompter, ctx.clock, parent), QString());
+    });
+    WindowRegistry::add(QString::fromLatin1(win::UnifiedNumberImport), [](const WindowContext& ctx, QWidget* parent) -> QWidget* {
+        return maximised(new TFormTongBianHao(ctx.session, ctx.prompter, ctx.clock, parent), QString());
+    });
+    WindowRegistry::add(QString::fromLatin1(win::UnifiedNumberCheck), [](const WindowContext& ctx, QWidget* parent) -> QWidget* {
+        return maximised(new TFTongBianHaoHeDui(ctx.session, ctx.prompter, parent), QString());
+    });
 }
 
 void registerImportHelpPages()

@@ -11,6 +11,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QTextDocument>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -59,6 +61,14 @@ void ImportGridView::fitColumns()
     }
 }
 
+void ImportGridView::showGridRow(int gridRow)
+{
+    if (gridRow < 1 || gridRow > model_->rowCount()) return;
+    const QModelIndex at = model_->index(gridRow - 1, 0);
+    selectRow(at.row());
+    scrollTo(at, QAbstractItemView::PositionAtCenter);
+}
+
 // ---- result list -------------------------------------------------------------------------------------
 
 ResultList::ResultList(QWidget* parent) : QPlainTextEdit(parent)
@@ -83,7 +93,37 @@ void ResultList::mouseDoubleClickEvent(QMouseEvent* e)
     selectAll();
 }
 
+void ResultList::mouseReleaseEvent(QMouseEvent* e)
+{
+    QPlainTextEdit::mouseReleaseEvent(e);
+    if (e->button() != Qt::LeftButton || textCursor().hasSelection()) return;
+    const QTextCursor at = cursorForPosition(e->position().toPoint());
+    emit lineClicked(at.blockNumber());
+}
+
 // ---- bridge ------------------------------------------------------------------------------------------
+
+ImportBridge::ImportBridge(QProgressBar* bar, ResultList* results, QPushButton* save, ImportGridView* grid)
+    : bar_(bar), results_(results), save_(save), grid_(grid)
+{
+    // Lines the window put there itself are about no row.
+    if (results_ && !results_->document()->isEmpty()) lineRows_ = QList<int>(results_->blockCount(), -1);
+    if (results_ && grid_)
+        click_ = QObject::connect(results_, &ResultList::lineClicked, grid_, [this](int line) {
+            const int row = rowOfLine(line);
+            if (row > 0) grid_->showGridRow(row);
+        });
+}
+
+ImportBridge::~ImportBridge() { QObject::disconnect(click_); }
+
+void ImportBridge::append(const QString& line, int gridRow)
+{
+    if (!results_) return;
+    results_->addLine(line);
+    const int blocks = int(line.count(QLatin1Char('\n'))) + 1;
+    for (int i = 0; i < blocks; ++i) lineRows_.append(gridRow);
+}
 
 void ImportBridge::pump()
 {
@@ -110,13 +150,13 @@ void ImportBridge::progressReset()
 
 void ImportBridge::resultsReset(const QStringList& lines)
 {
+    lineRows_ = QList<int>(lines.size(), -1);
     if (results_) results_->setLines(lines);
 }
 
-void ImportBridge::resultAdded(const QString& line)
-{
-    if (results_) results_->addLine(line);
-}
+void ImportBridge::resultAdded(const QString& line) { append(line, -1); }
+
+void ImportBridge::resultRowAdded(const QString& line, int gridRow) { append(line, gridRow); }
 
 void ImportBridge::saveEnabledChanged(bool enabled)
 {

@@ -30,12 +30,15 @@ public:
 
     static constexpr int kFitRows = 200;
     static constexpr int kMaxColumnWidth = 320;
+    // Selects grid row `gridRow` (1 = the first data row) and scrolls it into view.
+    void showGridRow(int gridRow);
 
 private:
     ImportGridModel* model_;
 };
 
-// A result list: read-only lines; a double click selects all its text for copying.
+// A result list: read-only lines; a double click selects all its text for copying, a click on a line reports
+// the line.
 class ResultList : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -44,16 +47,23 @@ public:
     void setLines(const QStringList& lines);
     void addLine(const QString& line);
 
+signals:
+    void lineClicked(int line);
+
 protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
 };
 
 // Connects a running import step to its window. The bar wraps at its maximum; pending window messages are
-// processed every few rows so the window repaints and stays responsive on long sheets.
+// processed every few rows so the window repaints and stays responsive on long sheets. A click on a result
+// line about a sheet row selects that row in the grid.
 class ImportBridge : public ImportObserver {
 public:
-    ImportBridge(QProgressBar* bar, ResultList* results, QPushButton* save, ImportGridView* grid)
-        : bar_(bar), results_(results), save_(save), grid_(grid) {}
+    ImportBridge(QProgressBar* bar, ResultList* results, QPushButton* save, ImportGridView* grid);
+    ~ImportBridge() override;
+    ImportBridge(const ImportBridge&) = delete;
+    ImportBridge& operator=(const ImportBridge&) = delete;
     static constexpr int kEventsEvery = 20;
 
     void progressMaximum(int maximum) override;
@@ -61,16 +71,22 @@ public:
     void progressReset() override;
     void resultsReset(const QStringList& lines) override;
     void resultAdded(const QString& line) override;
+    void resultRowAdded(const QString& line, int gridRow) override;
     void saveEnabledChanged(bool enabled) override;
     void gridChanged() override;
+    // The grid row the list's line `line` is about; -1 when none.
+    int rowOfLine(int line) const { return line >= 0 && line < lineRows_.size() ? lineRows_[line] : -1; }
 
 private:
     void pump();
+    void append(const QString& line, int gridRow);
     QProgressBar* bar_;
     ResultList* results_;
     QPushButton* save_;
     ImportGridView* grid_;
     int sincePump_ = 0;
+    QList<int> lineRows_;           // per line of the list (a result may span several)
+    QMetaObject::Connection click_;
 };
 
 // Rows of a query shown under chosen captions, read-only.

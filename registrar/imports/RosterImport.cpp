@@ -190,26 +190,26 @@ ImportOutcome RosterImport::check(const QString& year)
             if (h == QStringLiteral("级别")) {
                 if (!grades_.contains(v)) {
                     ++k;
-                    addResult(n + QStringLiteral("行，【级别】") + kThreeBlanks + v + QStringLiteral(" 不是系统年级"));
+                    addResult(n + QStringLiteral("行，【级别】") + kThreeBlanks + v + QStringLiteral(" 不是系统年级"), i);
                 }
             } else if (h == QStringLiteral("班别")) {
                 // Listed only: a class missing from the list does not block the save.
                 if (!classes_.contains(v))
-                    addResult(n + QStringLiteral("行，【班别】") + kThreeBlanks + v + QStringLiteral(" 不是系统班别"));
+                    addResult(n + QStringLiteral("行，【班别】") + kThreeBlanks + v + QStringLiteral(" 不是系统班别"), i);
             } else if (h == QStringLiteral("学号")) {
                 if (!ImportText::toInteger(v)) {
                     ++k;
-                    addResult(n + QStringLiteral("行，【学号】") + kThreeBlanks + v + QStringLiteral(" 不是数字"));
+                    addResult(n + QStringLiteral("行，【学号】") + kThreeBlanks + v + QStringLiteral(" 不是数字"), i);
                 }
             } else if (h == QStringLiteral("性别")) {
                 if (v != QStringLiteral("男") && v != QStringLiteral("女") && !v.isEmpty()) {
                     ++k;
-                    addResult(n + QStringLiteral("行，【性别】") + kThreeBlanks + v + QStringLiteral(" 不是男\\女或空"));
+                    addResult(n + QStringLiteral("行，【性别】") + kThreeBlanks + v + QStringLiteral(" 不是男\\女或空"), i);
                 }
             } else if (h == QStringLiteral("出生日期")) {
                 if (!v.isEmpty() && !ImportText::toShortDate(v)) {
                     ++k;
-                    addResult(n + QStringLiteral("行，【生日】") + kThreeBlanks + v + QStringLiteral(" 不是日期"));
+                    addResult(n + QStringLiteral("行，【生日】") + kThreeBlanks + v + QStringLiteral(" 不是日期"), i);
                 }
             }
         }
@@ -298,7 +298,7 @@ ImportOutcome RosterImport::save(const QString& year)
         ++inserted;
         obs_->progressStep();
         addResult(QString::number(r) + QStringLiteral("行  ") + (nameColumn ? grid_.cell(r, nameColumn) : QString()) +
-                  QStringLiteral(" 导入成功"));
+                  QStringLiteral(" 导入成功"), r);
     };
     const auto failure = saveRows(rows, guard, writeChunk, writeRow, afterRow);
     return finishSave(batch, failure, inserted, failure ? QString::number(failure->row + 1) : QString(),

@@ -314,7 +314,7 @@ int ScoreImport::reportLookup(int r, const QList<QSqlRecord>& found)
     if (found.isEmpty()) {
         QString named;
         for (int c = 1; c <= info_.notFoundCells; ++c) named += grid_.cell(r, c);
-        addResult(QStringLiteral("学生表：") + named + QStringLiteral(" 无记录"));
+        addResult(QStringLiteral("学生表：") + named + QStringLiteral(" 无记录"), r);
         return 1;
     }
     if (found.size() < 2) return 0;
@@ -322,14 +322,14 @@ int ScoreImport::reportLookup(int r, const QList<QSqlRecord>& found)
     case ScoreManyMatches::FirstUsed:
         return 0;
     case ScoreManyMatches::Listed:
-        addResult(QStringLiteral("学生表：") + cells + info_.manySuffix);
+        addResult(QStringLiteral("学生表：") + cells + info_.manySuffix, r);
         return 1;
     case ScoreManyMatches::ListedWithClasses: {
         const QString who = grid_.cell(r, 1) + grid_.cell(r, 2);
         addResult(QString());
-        addResult(grid_.cell(r, 0) + QStringLiteral("行，") + text(found[0], "class") + who);
+        addResult(grid_.cell(r, 0) + QStringLiteral("行，") + text(found[0], "class") + who, r);
         addResult(QStringLiteral("和 ") + text(found[1], "class") + who +
-                  QStringLiteral(" 学生表存在同学号同名记录，请用【按班别学号姓名导入成绩】导入"));
+                  QStringLiteral(" 学生表存在同学号同名记录，请用【按班别学号姓名导入成绩】导入"), r);
         return 1;
     }
     }
@@ -371,10 +371,10 @@ int ScoreImport::reportExisting(int r, const QList<QSqlRecord>& found, const Sco
         const QString k = scoreKey(key, subject);
         if (stored.contains(k)) {
             ++problems;
-            addResult(QStringLiteral("成绩:   ") + cells1to4(r) + subject + QStringLiteral(" 已经存在了"));
+            addResult(QStringLiteral("成绩:   ") + cells1to4(r) + subject + QStringLiteral(" 已经存在了"), r);
         } else if (sheet.contains(k)) {
             ++problems;
-            addResult(QStringLiteral("成绩:   ") + cells1to4(r) + subject + QStringLiteral(" 在表格中重复"));
+            addResult(QStringLiteral("成绩:   ") + cells1to4(r) + subject + QStringLiteral(" 在表格中重复"), r);
         } else {
             sheet.insert(k);
         }
@@ -550,7 +550,7 @@ ImportOutcome ScoreImport::save()
         const RowScores& row = plan[r - 1];
         if (!row.complete) return;
         ++saved;
-        addResult(grid_.cell(r, 0) + QStringLiteral("行") + row.shownName + QStringLiteral("成功"));
+        addResult(grid_.cell(r, 0) + QStringLiteral("行") + row.shownName + QStringLiteral("成功"), r);
         obs_->progressStep();
     };
     std::optional<RowFailure> failure = saveRows(int(plan.size()), guard, writeChunk, writeRow, afterRow);

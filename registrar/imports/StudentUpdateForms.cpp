@@ -1,0 +1,141 @@
+#include "registrar/imports/StudentUpdateForms.h"
+
+#include "registrar/shell/ListHelpers.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace oa {
+
+StudentUpdateForm::StudentUpdateForm(std::unique_ptr<StudentUpdateImport> svc, Prompter& p, const QString& objectName,
+                                     const QString& caption, const QString& tabCaption, const QString& helpPage,
+                                     bool nameOption, QWidget* parent)
+    : ImportWindow(p, objectName, parent), svc_(std::move(svc))
+{
+    setWindowTitle(caption);
+    TabSheet1 = new QWidget;
+    StringGridshow = new ImportGridView(&svc_->grid(), TabSheet1);
+    StringGridshow->gridModel()->setOrdinalColumn(false);
+
+    Panel = new QWidget(TabSheet1);
+    Panel->setFixedWidth(270);
+    panelLayout_ = new QVBoxLayout(Panel);
+    panelLayout_->addWidget(importInstructions({QStringLiteral("1、浏览查看EXCEL文件"), QStringLiteral("2、查看左表，确保正确"),
+                                                QStringLiteral("3、左表不能有空行"),
+                                                QStringLiteral("4、选择学期，学生对应检查后保存")},
+                                               helpPage, &Label1, Panel));
+    auto* form = new QFormLayout;
+    ComboBoxYears = new QComboBox(Panel);
+    ComboBoxYears->setObjectName(QStringLiteral("ComboBoxYears"));
+    form->addRow(QStringLiteral("学期："), ComboBoxYears);
+    panelLayout_->addLayout(form);
+    CheckBoxNoNumber = new QCheckBox(QStringLiteral("不检查【学号】字段"), Panel);
+    CheckBoxNoName = new QCheckBox(QStringLiteral("不检查【姓名】字段"), Panel);
+    CheckBoxNoName->setVisible(nameOption);
+    panelLayout_->addWidget(CheckBoxNoNumber);
+    panelLayout_->addWidget(CheckBoxNoName);
+    ButtonLoad = new QPushButton(QStringLiteral("浏览Excel文件"), Panel);
+    ButtonCheck = new QPushButton(QStringLiteral("学生对应检查"), Panel);
+    ButtonSave = new QPushButton(QStringLiteral("保存到学生表中"), Panel);
+    ButtonSave->setEnabled(false);
+    panelLayout_->addWidget(ButtonLoad);
+    panelLayout_->addWidget(ButtonCheck);
+    panelLayout_->addWidget(ButtonSave);
+    MemoResult = new ResultList(Panel);
+    MemoResult->setLines({QStringLiteral("文件检查结果")});
+    panelLayout_->addWidget(MemoResult, 1);
+
+    auto* h = new QHBoxLayout(TabSheet1);
+    h->addWidget(StringGridshow, 1);
+    h->addWidget(Panel);
+    PageControl1->addTab(TabSheet1, tabCaption);
+    finishLayout({Panel});
+
+    bridge_ = std::make_unique<ImportBridge>(ProgressBar1, MemoResult, ButtonSave, StringGridshow);
+    svc_->setObserver(bridge_.get());
+
+    connect(ButtonLoad, &QPushButton::clicked, this, [this] { ButtonLoadClick(); });
+    connect(ButtonCheck, &QPushButton::clicked, this, [this] { ButtonCheckClick(); });
+    connect(ButtonSave, &QPushButton::clicked, this, [this] { ButtonSaveClick(); });
+    connect(ComboBoxYears, &QComboBox::currentTextChanged, this, [this](const QString& t) { svc_->setYear(t); });
+    connect(CheckBoxNoNumber, &QCheckBox::toggled, this, [this](bool on) { svc_->setSkipNumber(on); });
+    connect(CheckBoxNoName, &QCheckBox::toggled, this, [this](bool on) { svc_->setSkipName(on); });
+}
+
+StudentUpdateForm::~StudentUpdateForm()
+{
+    // The views outlive the service while the window is taken down: let them forget its grid first.
+    svc_->setObserver(nullptr);
+    StringGridshow->gridModel()->setGrid(nullptr);
+}
+
+void StudentUpdateForm::FormShow()
+{
+    Session& s = svc_->session();
+    {
+        const QSignalBlocker block(ComboBoxYears);
+        FillVarList(s, QStringLiteral("xueqi"), ComboBoxYears);
+        ComboBoxYears->setCurrentIndex(-1);
+        SelectVarCurrent(s, QStringLiteral("nowxueqi"), ComboBoxYears);
+    }
+    svc_->setYear(ComboBoxYears->currentText());
+    PageControl1->setCurrentIndex(0);
+}
+
+void StudentUpdateForm::ButtonLoadClick()
+{
+    run([this] { svc_->browse(); });
+}
+
+void StudentUpdateForm::ButtonCheckClick()
+{
+    run([this] {
+        if (svc_->check().focus == ImportOutcome::YearList) ComboBoxYears->setFocus();
+    });
+}
+
+void StudentUpdateForm::ButtonSaveClick()
+{
+    run([this] {
+        if (svc_->save().focus == ImportOutcome::YearList) ComboBoxYears->setFocus();
+    });
+}
+
+// ---- the two windows ---------------------------------------------------------------------------------
+
+TFInputShiShiHao::TFInputShiShiHao(Session& s, Prompter& p, const Clock& clock, QWidget* parent)
+    : StudentUpdateForm(std::make_unique<SeatImport>(s, p, clock), p, QStringLiteral("TFInputShiShiHao"),
+                        QStringLiteral("考试编号【试室号、座位号、考号】导入"), QStringLiteral("考试编号导入"),
+                        QStringLiteral("试室号样板"), true, parent)
+{
+    ComboBoxShiShiHao = new QComboBox(Panel);
+    ComboBoxShiShiHao->setObjectName(QStringLiteral("ComboBoxShiShiHao"));
+    ComboBoxShiShiHao->hide();
+    try {
+        FormShow();
+        FillVarList(s, QStringLiteral("shishihao"), ComboBoxShiShiHao);
+    } catch (const DbError& e) {
+        p_.error(e.message());
+    }
+}
+
+TFormTongBianHao::TFormTongBianHao(Session& s, Prompter& p, const Clock& clock, QWidget* parent)
+    : StudentUpdateForm(std::make_unique<NumberImport>(s, p, clock), p, QStringLiteral("TFormTongBianHao"),
+                        QStringLiteral("【 学籍号】导入"), QStringLiteral("学籍号导入"), QStringLiteral("导入【学籍号】"),
+                        false, parent)
+{
+    try {
+        FormShow();
+    } catch (const DbError& e) {
+        p_.error(e.message());
+    }
+}
+
+}  // namespace oa
