@@ -3,6 +3,7 @@
 #include "TForm1.h"
 #include "wizard_support.h"
 #include "UpgradeEngine.h"
+#include "WebServerControl.h"
 #include "WizardService.h"
 #include "common/config/VarSet.h"
 
@@ -75,8 +76,14 @@ TEST(WizardWindow, PagesCaptionsLabelsAndDefaults)
         {QStringLiteral("请点击【下一步】备份数据库，备份时间跟数据库大小有关，请耐心等候！"), QStringLiteral("保存到："),
          QStringLiteral("提示：使用网站功能的学校请要自行备份学校网站文件夹!")},
         {QStringLiteral("请点击【下一步】升级份数据库"), QStringLiteral("5.16")},
+#ifdef Q_OS_WIN
         {QStringLiteral("1、请点击右边【停止】，停止IIS服务"), QStringLiteral("2、下载安装包，覆盖右边2个文件夹"),
          QStringLiteral("3、请点击右边【启动】，启动IIS服务")},
+#else
+        // No IIS here: the lines name the commands of the settings file (see the web-server tests).
+        {WebServerControl(p).stepCaption(WebServerControl::Action::Stop), QStringLiteral("2、下载安装包，覆盖右边2个文件夹"),
+         WebServerControl(p).stepCaption(WebServerControl::Action::Start)},
+#endif
         {QStringLiteral("您已经顺利升级到了新版本。谢谢使用!")},
     };
     const QList<QStringList> buttons{{QStringLiteral("下一步")}, {QStringLiteral("下一步")}, {QStringLiteral("下一步")},
