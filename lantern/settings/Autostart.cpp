@@ -12,7 +12,7 @@ namespace oa::lantern {
 namespace {
 const char* const kRunKey = "HKEY_LOCAL_MACHINE\\SOFTWARE\\MICROSOFT\\WINDOWS\\CURRENTVERSION\\RUN";
 
-// Exec= of a desktop entry: the path quoted, with the characters the specification reserves escaped.
+// Exec= of a desktop entry: the path quoted, with the characters desktop entries reserve escaped.
 QString execLine(const QString& program)
 {
     QString q = program;

@@ -1,5 +1,7 @@
 #include "registrar/imports/ImportCli.h"
 
+#include "registrar/imports/CliIo.h"
+
 #include "common/accounts/Accounts.h"
 #include "common/db/HeadlessOpen.h"
 #include "common/platform/Machine.h"
@@ -15,45 +17,6 @@
 namespace oa {
 
 namespace {
-
-// Messages go where a person at a terminal reads them: errors to stderr, the rest to stdout. The
-// confirmation is given by --save itself.
-class CliPrompter : public Prompter {
-public:
-    CliPrompter(QTextStream& out, QTextStream& err) : out_(out), err_(err) {}
-    void message(const QString& caption, const QString& text, Icon icon) override
-    {
-        if (icon == Icon::Error) err_ << (caption.isEmpty() ? QString() : caption + QStringLiteral("：")) << text << Qt::endl;
-        else out_ << text << Qt::endl;
-    }
-    bool question(const QString&, const QString& text) override
-    {
-        out_ << text << QStringLiteral(" [是]") << Qt::endl;
-        return true;
-    }
-    std::optional<QString> input(const QString&, const QString&, const QString& initial, bool) override { return initial; }
-    QString openFile(const QString&, const QString&) override { return {}; }
-    QString saveFile(const QString&, const QString&, const QString&) override { return {}; }
-    QString folder(const QString&) override { return {}; }
-
-private:
-    QTextStream& out_;
-    QTextStream& err_;
-};
-
-// The result list, printed as it grows.
-class CliObserver : public ImportObserver {
-public:
-    explicit CliObserver(QTextStream& out) : out_(out) {}
-    void resultsReset(const QStringList& lines) override
-    {
-        for (const QString& l : lines) out_ << l << Qt::endl;
-    }
-    void resultAdded(const QString& line) override { out_ << line << Qt::endl; }
-
-private:
-    QTextStream& out_;
-};
 
 const char* const kUsage =
     "用法：registrar --database URL --import roster|seats|numbers|A|B|C|D|E|F --year 学年度 [--exam 考试名称] [--grade 级别]\n"

@@ -1,5 +1,7 @@
 #include "registrar/staff/StaffCli.h"
 
+#include "registrar/imports/CliIo.h"
+
 #include "common/db/ConnectionSettings.h"
 #include "common/db/HeadlessOpen.h"
 #include "common/platform/Machine.h"
@@ -31,43 +33,6 @@ QString importKind(const QStringList& arguments)
     }
     return {};
 }
-
-// Errors to stderr, the rest to stdout; questions are answered by the command line itself.
-class CliPrompter : public Prompter {
-public:
-    CliPrompter(QTextStream& out, QTextStream& err) : out_(out), err_(err) {}
-    void message(const QString& caption, const QString& text, Icon icon) override
-    {
-        if (icon == Icon::Error) err_ << (caption.isEmpty() ? QString() : caption + QStringLiteral("：")) << text << Qt::endl;
-        else out_ << text << Qt::endl;
-    }
-    bool question(const QString&, const QString& text) override
-    {
-        out_ << text << QStringLiteral(" [是]") << Qt::endl;
-        return true;
-    }
-    std::optional<QString> input(const QString&, const QString&, const QString& initial, bool) override { return initial; }
-    QString openFile(const QString&, const QString&) override { return {}; }
-    QString saveFile(const QString&, const QString&, const QString&) override { return {}; }
-    QString folder(const QString&) override { return {}; }
-
-private:
-    QTextStream& out_;
-    QTextStream& err_;
-};
-
-class CliObserver : public ImportObserver {
-public:
-    explicit CliObserver(QTextStream& out) : out_(out) {}
-    void resultsReset(const QStringList& lines) override
-    {
-        for (const QString& l : lines) out_ << l << Qt::endl;
-    }
-    void resultAdded(const QString& line) override { out_ << line << Qt::endl; }
-
-private:
-    QTextStream& out_;
-};
 
 const char* const kUsage =
     "用法：registrar --database URL --import KIND [选项] [--save] 文件\n"
