@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QStyle>
 #include <QFileDialog>
+#include <memory>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -88,37 +89,57 @@ public:
     }
 };
 
-QString runFileDialog(QWidget* parent, const QString& caption, QFileDialog::FileMode mode, QFileDialog::AcceptMode accept,
-                      const QString& filter, const QString& selected)
+struct DialogAnswer {
+    QStringList files;
+    QString nameFilter;
+};
+
+DialogAnswer runFileDialog(QWidget* parent, const QString& caption, QFileDialog::FileMode mode, QFileDialog::AcceptMode accept,
+                           const QStringList& filters, const QString& selected)
 {
-    static NameOnlyIconProvider provider;
-    QFileDialog d(parent, caption);
-    d.setOption(QFileDialog::DontUseNativeDialog, true);
-    d.setIconProvider(&provider);
-    d.setFileMode(mode);
-    d.setAcceptMode(accept);
-    if (mode == QFileDialog::Directory) d.setOption(QFileDialog::ShowDirsOnly, true);
-    if (!filter.isEmpty()) d.setNameFilter(filter);
-    if (!selected.isEmpty()) d.selectFile(selected);
-    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return {};
-    return d.selectedFiles().first();
+    std::unique_ptr<QFileDialog> d(DialogPrompter::makeFileDialog(parent, caption));
+    d->setFileMode(mode);
+    d->setAcceptMode(accept);
+    if (mode == QFileDialog::Directory) d->setOption(QFileDialog::ShowDirsOnly, true);
+    if (!filters.isEmpty()) d->setNameFilters(filters);
+    if (!selected.isEmpty()) d->selectFile(selected);
+    if (d->exec() != QDialog::Accepted || d->selectedFiles().isEmpty()) return {};
+    return {d->selectedFiles(), d->selectedNameFilter()};
+}
+
+QStringList filterList(const QString& filter)
+{
+    return filter.isEmpty() ? QStringList() : filter.split(QStringLiteral(";;"));
 }
 
 }  // namespace
 
+QFileDialog* DialogPrompter::makeFileDialog(QWidget* parent, const QString& caption, const QString& folder,
+                                            const QString& filter)
+{
+    static NameOnlyIconProvider provider;
+    auto* d = new QFileDialog(parent, caption, folder);
+    d->setOption(QFileDialog::DontUseNativeDialog, true);
+    d->setIconProvider(&provider);
+    if (!filter.isEmpty()) d->setNameFilters(filterList(filter));
+    return d;
+}
+
 QString DialogPrompter::openFile(const QString& caption, const QString& filter)
 {
-    return runFileDialog(parent_, caption, QFileDialog::ExistingFile, QFileDialog::AcceptOpen, filter, QString());
+    return runFileDialog(parent_, caption, QFileDialog::ExistingFile, QFileDialog::AcceptOpen, filterList(filter), QString())
+        .files.value(0);
 }
 
 QString DialogPrompter::saveFile(const QString& caption, const QString& filter, const QString& suggested)
 {
-    return runFileDialog(parent_, caption, QFileDialog::AnyFile, QFileDialog::AcceptSave, filter, suggested);
+    return runFileDialog(parent_, caption, QFileDialog::AnyFile, QFileDialog::AcceptSave, filterList(filter), suggested)
+        .files.value(0);
 }
 
 QString DialogPrompter::folder(const QString& caption)
 {
-    return runFileDialog(parent_, caption, QFileDialog::Directory, QFileDialog::AcceptOpen, QString(), QString());
+    return runFileDialog(parent_, caption, QFileDialog::Directory, QFileDialog::AcceptOpen, {}, QString()).files.value(0);
 }
 
 int DialogPrompter::choose(const QString& caption, const QString& text, const QStringList& buttons)
@@ -133,17 +154,15 @@ int DialogPrompter::choose(const QString& caption, const QString& text, const QS
 
 QStringList DialogPrompter::openFiles(const QString& caption, const QString& filter)
 {
-    return QFileDialog::getOpenFileNames(parent_, caption, QString(), filter);
+    return runFileDialog(parent_, caption, QFileDialog::ExistingFiles, QFileDialog::AcceptOpen, filterList(filter), QString()).files;
 }
 
 QString DialogPrompter::saveFileAs(const QString& caption, const QStringList& filters, const QString& suggested,
                                    int* chosen)
 {
-    QString selected = filters.value(0);
-    const QString path = QFileDialog::getSaveFileName(parent_, caption, suggested, filters.join(QStringLiteral(";;")),
-                                                      &selected);
-    if (chosen) *chosen = std::max(0, int(filters.indexOf(selected)));
-    return path;
+    const DialogAnswer a = runFileDialog(parent_, caption, QFileDialog::AnyFile, QFileDialog::AcceptSave, filters, suggested);
+    if (chosen) *chosen = std::max(0, int(filters.indexOf(a.nameFilter)));
+    return a.files.value(0);
 }
 
 }  // namespace oa

@@ -1,6 +1,7 @@
 #pragma once
 #include "common/ui/Prompter.h"
 
+class QFileDialog;
 class QWidget;
 
 namespace oa {
@@ -25,6 +26,11 @@ public:
     QStringList openFiles(const QString& caption, const QString& filter) override;
     QString saveFileAs(const QString& caption, const QStringList& filters, const QString& suggested,
                        int* chosen) override;
+
+    // Every file dialog of the programs is made here: Qt's own (not the platform's) dialog that names files
+    // by their names only. The caller owns it.
+    static QFileDialog* makeFileDialog(QWidget* parent, const QString& caption, const QString& folder = QString(),
+                                       const QString& filter = QString());
 
 private:
     QWidget* parent_;

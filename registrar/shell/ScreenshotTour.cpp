@@ -3,6 +3,7 @@
 #include "common/config/DesktopSettings.h"
 #include "common/db/ConnectionSettings.h"
 #include "common/platform/Machine.h"
+#include "common/ui/DialogPrompter.h"
 #include "common/ui/Prompter.h"
 #include "common/ui/TFormSetServerIP.h"
 #include "registrar/imports/ScoreImportForm.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QThread>
+#include <memory>
 
 namespace oa {
 
@@ -159,12 +161,12 @@ int runScreenshotTour(const TourOptions& o, QTextStream& out, QTextStream& err)
 
     // A file dialog as the import windows' 浏览 shows it: Qt's own texts in Chinese.
     {
-        QFileDialog fd(&w, QStringLiteral("打开"), scratch.path(), SheetReader::openFileFilter());
-        fd.setOption(QFileDialog::DontUseNativeDialog);
-        fd.resize(760, 460);
-        fd.show();
-        if (!save(&fd, QStringLiteral("12-file-dialog.png"))) return 2;
-        fd.close();
+        std::unique_ptr<QFileDialog> fd(DialogPrompter::makeFileDialog(&w, QStringLiteral("打开"), scratch.path(),
+                                                                       SheetReader::openFileFilter()));
+        fd->resize(760, 460);
+        fd->show();
+        if (!save(fd.get(), QStringLiteral("12-file-dialog.png"))) return 2;
+        fd->close();
     }
 
     // The roster import and a score import, each with its sample sheet loaded and checked.

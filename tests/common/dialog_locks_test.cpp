@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
@@ -15,6 +16,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,15 +80,35 @@ TEST(DialogLocksTest, OpeningAFileDialogOnTheDatabasesFolderKeepsSQLitesLocks)
     const int before = locksHeldOn(path + QStringLiteral("-shm"));
     ASSERT_GT(before, 0) << "SQLite holds a lock on the shared-memory file while the database is open";
 
+    // Every file function of the prompter, each opened on the database's folder and closed once it has
+    // listed the folder's files.
+    struct Case {
+        const char* name;
+        std::function<bool(DialogPrompter&)> cancelled;
+    };
+    const Case cases[] = {
+        {"openFile", [](DialogPrompter& p) { return p.openFile(QStringLiteral("打开"), QStringLiteral("All files (*)")).isEmpty(); }},
+        {"folder", [](DialogPrompter& p) { return p.folder(QStringLiteral("选择文件夹")).isEmpty(); }},
+        {"saveFile",
+         [](DialogPrompter& p) { return p.saveFile(QStringLiteral("保存"), QStringLiteral("All files (*)"), QStringLiteral("x.xlsx")).isEmpty(); }},
+        {"openFiles", [](DialogPrompter& p) { return p.openFiles(QStringLiteral("选择图片"), QStringLiteral("图片 (*.jpg *.png);;All files (*)")).isEmpty(); }},
+        {"saveFileAs",
+         [](DialogPrompter& p) {
+             int chosen = -1;
+             const bool none = p.saveFileAs(QStringLiteral("另存为"), {QStringLiteral("Excel (*.xlsx)"), QStringLiteral("All files (*)")},
+                                            QStringLiteral("x.xlsx"), &chosen).isEmpty();
+             return none && chosen == 0;
+         }},
+    };
     const QString cwd = QDir::currentPath();
     QDir::setCurrent(dir.path());
     DialogPrompter prompter;
-    closeDialogSoon(false);
-    EXPECT_TRUE(prompter.openFile(QStringLiteral("打开"), QStringLiteral("All files (*)")).isEmpty());
-    closeDialogSoon(true);
-    EXPECT_TRUE(prompter.folder(QStringLiteral("选择文件夹")).isEmpty());
-    closeDialogSoon(false);
-    EXPECT_TRUE(prompter.saveFile(QStringLiteral("保存"), QStringLiteral("All files (*)"), QStringLiteral("x.xlsx")).isEmpty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        closeDialogSoon(false);
+        EXPECT_TRUE(c.cancelled(prompter));
+        EXPECT_EQ(locksHeldOn(path + QStringLiteral("-shm")), before);
+    }
     QDir::setCurrent(cwd);
 
     EXPECT_EQ(locksHeldOn(path + QStringLiteral("-shm")), before);
@@ -94,4 +116,31 @@ TEST(DialogLocksTest, OpeningAFileDialogOnTheDatabasesFolderKeepsSQLitesLocks)
     s->execRaw(QStringLiteral("insert into t values (2)"));
     EXPECT_EQ(countFromAnotherProcess(path), 2);
     EXPECT_EQ(s->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+}
+
+// Qt's file dialogs, its default icon provider and a content-sniffing type lookup open the files they list.
+// The programs reach them only through the one place that sets them up to name files by their names.
+TEST(DialogLocksTest, ProductCodeOpensFileDialogsOnlyThroughThePrompter)
+{
+    const QDir root(QStringLiteral(OA_FIXTURES_DIR "/../.."));
+    ASSERT_TRUE(root.exists(QStringLiteral("common/ui/DialogPrompter.cpp")));
+    const QStringList allowed = {QStringLiteral("common/ui/DialogPrompter.cpp"), QStringLiteral("common/ui/DialogPrompter.h")};
+    const QStringList forbidden = {QStringLiteral("QFileDialog::get"), QStringLiteral("QFileDialog "), QStringLiteral("new QFileDialog"),
+                                   QStringLiteral("QFileIconProvider"), QStringLiteral("QMimeDatabase")};
+    QStringList offenders;
+    for (const char* folder : {"common", "registrar", "lantern", "migrator", "tools"}) {
+        QDirIterator it(root.filePath(QString::fromLatin1(folder)), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            const QString rel = root.relativeFilePath(file);
+            if (allowed.contains(rel)) continue;
+            QFile f(file);
+            if (!f.open(QIODevice::ReadOnly)) continue;
+            const QString text = QString::fromUtf8(f.readAll());
+            for (const QString& word : forbidden)
+                if (text.contains(word)) offenders << rel + QStringLiteral(": ") + word;
+        }
+    }
+    EXPECT_TRUE(offenders.isEmpty()) << offenders.join(QLatin1Char('\n')).toStdString();
 }
