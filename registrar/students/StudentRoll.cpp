@@ -1,5 +1,7 @@
 #include "registrar/students/StudentRoll.h"
 
+#include "common/db/Locks.h"
+
 #include "common/sheets/Sheet.h"
 #include "common/sheets/SheetWriter.h"
 #include "registrar/students/StudentFields.h"
@@ -77,7 +79,8 @@ QSqlRecord StudentRoll::reload(int id)
     return rows.isEmpty() ? QSqlRecord() : rows.first();
 }
 
-std::optional<QSqlRecord> StudentRoll::saveEdit(const QSqlRecord& stored, const QHash<QString, QString>& changes)
+std::optional<QSqlRecord> StudentRoll::saveEdit(const QSqlRecord& shown, const QHash<QString, QString>& changes,
+                                                QSqlRecord* current)
 {
     // Every value is checked before anything is written, so a refused value leaves the database as it was.
     QHash<QString, QVariant> values;
@@ -89,15 +92,37 @@ std::optional<QSqlRecord> StudentRoll::saveEdit(const QSqlRecord& stored, const 
         }
         values.insert(it.key(), t.value);
     }
+    const int id = shown.value(QStringLiteral("id")).toInt();
+    if (values.isEmpty()) return reload(id);
+
+    Transaction tx(s_);
+    // The row as stored, read and held inside the transaction: the score rows are found by the key they hold
+    // now, and an edit made on a screen that another desktop has overtaken is refused rather than applied
+    // over the other edit (which would part the student from his scores).
+    const auto now = s_.rows(s_.engine() == Engine::PostgreSQL ? QStringLiteral("SELECT * FROM students where id=:id for update")
+                                                               : QStringLiteral("SELECT * FROM students where id=:id"),
+                             {{QStringLiteral("id"), id}});
+    if (now.isEmpty()) return QSqlRecord();
+    const QSqlRecord stored = now.first();
+    QStringList overtaken;
+    QStringList compared = cascadeFields();
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        if (!compared.contains(it.key(), Qt::CaseInsensitive)) compared << it.key();
+    for (const QString& f : compared)
+        if (!sameValue(shown.value(f), stored.value(f)))
+            overtaken << QStringLiteral("%1 %2→%3").arg(titleOf(f), fieldText(shown.value(f)), fieldText(stored.value(f)));
+    if (!overtaken.isEmpty()) {
+        tx.commit();
+        if (current) *current = stored;
+        p_.error(q("这名学生的资料在查询之后已被修改（") + overtaken.join(q("，")) +
+                 q("），这次修改没有保存。已重新读出这一行，请核对后再改。"));
+        return std::nullopt;
+    }
     auto edited = [&](const QString& field) {
         for (auto it = values.cbegin(); it != values.cend(); ++it)
             if (it.key().compare(field, Qt::CaseInsensitive) == 0) return it.value();
         return stored.value(field);
     };
-    const int id = stored.value(QStringLiteral("id")).toInt();
-    if (values.isEmpty()) return reload(id);
-
-    Transaction tx(s_);
     bool keyChanged = false;
     for (const QString& f : cascadeFields())
         if (!sameValue(stored.value(f), edited(f))) keyChanged = true;
@@ -229,6 +254,8 @@ PromotionResult StudentRoll::promote(const QList<QSqlRecord>& rows, const QStrin
     constexpr int kBatch = 200;
     try {
         Transaction tx(s_);
+        // Another desktop promoting the same grade waits here, then finds this one's copies and skips them.
+        s_.lockForTransaction(locks::students());
         std::unique_ptr<Statement> full;
         int done = 0;
         while (done < rows.size()) {

@@ -47,7 +47,11 @@ public:
     // Writes a student's typed changes (field -> text). Each value is checked first; when the class, number,
     // name, sex, counted flag or grade changes, the student's score rows of that year follow, in the same
     // transaction. Returns the row as stored, or nothing when a check refused it (message shown).
-    std::optional<QSqlRecord> saveEdit(const QSqlRecord& stored, const QHash<QString, QString>& changes);
+    // `shown` is the row as the screen showed it: when the stored row has changed since in a field this edit
+    // writes or the scores follow (another desktop's edit), nothing is written, the message names the change
+    // and *current (when given) receives the row as stored now.
+    std::optional<QSqlRecord> saveEdit(const QSqlRecord& shown, const QHash<QString, QString>& changes,
+                                       QSqlRecord* current = nullptr);
 
     bool deleteOne(const QSqlRecord& r);
     bool deleteAll(const QList<QSqlRecord>& rows);

@@ -229,8 +229,13 @@ bool TFormFindStudents::postRow(int row)
     if (row < 0 || row >= model_.rowCount() || !model_.isDirty(row)) return true;
     bool ok = false;
     guarded([&] {
-        const auto saved = roll_.saveEdit(model_.record(row), model_.pending(row));
-        if (!saved) return;
+        QSqlRecord current;
+        const auto saved = roll_.saveEdit(model_.record(row), model_.pending(row), &current);
+        if (!saved) {
+            // Overtaken by another desktop: the row shows what is stored now.
+            if (!current.isEmpty()) model_.replaceRecord(row, current);
+            return;
+        }
         if (saved->isEmpty()) {
             p_.error(q("这个学生已经不在学生资料中，请重新查询。"));
             return;

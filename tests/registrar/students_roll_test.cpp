@@ -93,6 +93,32 @@ TEST_P(StudentRollTest, ClassChangeCarriesThatYearsScoresAndNothingElse)
     EXPECT_EQ(count(s(), QStringLiteral("select count(*) from stuscore where tongyibianhao='TYB'")), 4);
 }
 
+// Two lists open on one class: B moves the student to 03班, then A (not searched again) changes his number.
+// A's edit is refused with the change named and the stored row handed back, so the student and his scores
+// stay together; a field the other desktop did not touch can still be saved from a fresh row.
+TEST_P(StudentRollTest, AnEditFromAnOvertakenScreenIsRefusedAndTheScoresStayWithTheStudent)
+{
+    const QSqlRecord shownOnA = student(chen);
+    auto other = db->open();
+    ScriptedPrompter p2;
+    StudentRoll b(*other, p2);
+    ASSERT_TRUE(b.saveEdit(student(chen), {{QStringLiteral("class"), u("03班")}}));
+
+    QSqlRecord current;
+    EXPECT_FALSE(roll->saveEdit(shownOnA, {{QStringLiteral("Number"), QStringLiteral("45")}}, &current));
+    EXPECT_TRUE(prompter.lastText().contains(u("03班"))) << prompter.lastText().toStdString();
+    EXPECT_TRUE(prompter.lastText().contains(u("没有保存"))) << prompter.lastText().toStdString();
+    EXPECT_EQ(current.value(QStringLiteral("class")).toString(), u("03班"));
+    EXPECT_EQ(student(chen).value(QStringLiteral("Number")).toInt(), 1);
+    EXPECT_EQ(scoresOf(kYear, u("03班"), 1, u("陈一")), 2);
+    EXPECT_EQ(scoresOf(kYear, u("03班"), 45, u("陈一")), 0);
+
+    // From the row as stored now, the number change goes through and takes his scores along.
+    const auto saved = roll->saveEdit(current, {{QStringLiteral("Number"), QStringLiteral("45")}});
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(scoresOf(kYear, u("03班"), 45, u("陈一")), 2);
+}
+
 TEST_P(StudentRollTest, EveryKeyColumnFollowsAndAnAddressChangeTouchesNoScore)
 {
     ASSERT_TRUE(roll->saveEdit(student(chen), {{QStringLiteral("jiatingdizhi"), u("新地址")}}));
