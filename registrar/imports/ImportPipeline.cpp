@@ -154,6 +154,21 @@ void ImportTab::addResult(const QString& text, int gridRow)
     else obs_->resultAdded(line);
 }
 
+bool ImportTab::confirmRepeat(const QString& what, ImportOutcome& out)
+{
+    const bool again = repeatAnswer_ ? *repeatAnswer_
+                                     : p_.question(QStringLiteral("提示"), clipped(what + QStringLiteral("\n再保存一次，数据会重复。确定再保存一次吗？")));
+    if (again) return true;
+    out.cancelled = true;
+    out.repeated = true;
+    out.message = what + QStringLiteral("\n没有再保存。");
+    if (repeatAnswer_) {
+        out.message += QStringLiteral("要再保存一次，请加 --again。");
+        showError(out.message);
+    }
+    return false;
+}
+
 QString ImportTab::clipped(const QString& text)
 {
     constexpr qsizetype kLine = 200;

@@ -4,6 +4,7 @@
 #include "common/ui/Prompter.h"
 #include "registrar/imports/ImportGrid.h"
 
+#include <optional>
 #include <QSqlRecord>
 #include <QStringList>
 #include <functional>
@@ -38,6 +39,7 @@ struct ImportOutcome {
     int problems = 0;         // check: problems counted
     QString message;          // the closing message or the error that was shown
     QString batch;            // save: the batch name the rows carry
+    bool repeated = false;    // save: refused because the sheet's batch is stored already
     Focus focus = NoFocus;    // where the window puts the focus afterwards
 };
 
@@ -77,6 +79,10 @@ public:
     // Rows are committed in groups of this many; a failing row still leaves every earlier row saved.
     static constexpr int kSaveChunk = 250;
 
+    // How a save answers "this sheet is stored already": unset, the person is asked (default No); a headless
+    // run answers in advance (--again).
+    void setRepeatAnswer(std::optional<bool> again) { repeatAnswer_ = again; }
+
 protected:
     virtual QString loadedMessage(int rows) const = 0;
     // Grid column 0 of the sheet row r (1-based; r = 1 is the header row). Unused without an ordinal column.
@@ -98,6 +104,9 @@ protected:
     static QString clipped(const QString& text);
     // Save confirmations: the save is what the person just asked for, so Enter answers Yes.
     bool ask(const QString& text) { return p_.confirm(QStringLiteral("提示"), text); }
+    // A sheet whose batch is stored already (a rerun after a doubtful save) is named before it is stored a
+    // second time: true when the person, or --again, wants it; otherwise `out` says it was refused.
+    bool confirmRepeat(const QString& what, ImportOutcome& out);
     // The end of a check: the closing message ("一共N条记录，数据检查完毕,发现  K个数据有问题" + tail), and the
     // save enabled when nothing was found.
     ImportOutcome finishCheck(int rows, int problems, const QString& tail = QString());
@@ -138,6 +147,7 @@ protected:
     const Clock& clock_;
     ImportGrid grid_;
     ImportObserver none_;
+    std::optional<bool> repeatAnswer_;
     ImportObserver* obs_ = &none_;
     QString path_;
     int dataRows_ = 0;

@@ -124,9 +124,34 @@ ImportOutcome DutyImport::save(const QString& title, const QString& time, const 
     }
     const int rows = grid_.rowsUntilEmpty(1);
     const int lastName = std::min(kLastNameColumn, grid_.columnCount() - 1);
+    // Entries of this sheet already in the calendar under the same planner, title, date and person: a rerun
+    // after an interrupted or doubtful save would remind everyone twice.
+    auto storedEntries = [&] {
+        Statement same(s_, QStringLiteral("select count(*) from CalendarPlan where PlanType=:type and planMan=:planMan and "
+                                          "title=:title and curDate=:curDate and userName=:userName"));
+        int n = 0;
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 2; c <= lastName; ++c) {
+                const QString name = grid_.cell(r, c);
+                if (name.isEmpty()) continue;
+                same.bind(QStringLiteral("type"), kPlanType).bind(QStringLiteral("planMan"), planner).bind(QStringLiteral("title"), title)
+                    .bind(QStringLiteral("curDate"), grid_.trimmed(r, 1)).bind(QStringLiteral("userName"), rtrimmed(name)).exec();
+                if (same.next()) n += same.value(0).toInt();
+                same.query().finish();
+            }
+        return n;
+    };
+    const int already = storedEntries();
+    if (already > 0 &&
+        !confirmRepeat(QStringLiteral("这张值班表已经保存过：“%1”中已有 %2 条相同日期和人员的值班记录。").arg(title).arg(already), out))
+        return out;
     int count = 0;
     try {
         Transaction tx(s_);
+        // Again under the lock: another desktop may have saved the same sheet since the question.
+        s_.lockForTransaction(QStringLiteral("CalendarPlan:") + kPlanType);
+        if (already == 0 && storedEntries() > 0)
+            throw DbError(QStringLiteral("另一台电脑刚刚保存了同一张值班表（“%1”）。").arg(title));
         MultiRowInsert insert(s_, QStringLiteral(
             "insert into CalendarPlan (curDate,beginTime,PlanType,title,planValue,planMan,userName,begindatetime) "
             "values (:curDate,:beginTime,:PlanType,:title,:planValue,:planMan,:userName,:begindatetime)"));

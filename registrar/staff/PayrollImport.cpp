@@ -193,6 +193,13 @@ ImportOutcome PayrollImport::save(const SaveOptions& o)
         showError(out.message);
         return out;
     }
+    // A rerun after an interrupted or doubtful save would pay every member's items twice under one label.
+    const QString storedRows = QStringLiteral("select count(*) from gongzi where label=:label");
+    const int already = s_.scalar(storedRows, {{QStringLiteral("label"), label}}).toInt();
+    if (already > 0 &&
+        !confirmRepeat(QStringLiteral("这张工资表已经保存过：批次“%1”有 %2 条工资数据。").arg(label).arg(already), out))
+        return out;
+    QString batchName = label;
 
     QList<PayText> texts;
     if (o.texts) {
@@ -217,6 +224,14 @@ ImportOutcome PayrollImport::save(const SaveOptions& o)
     // for pay that was not stored.
     try {
         Transaction tx(s_);
+        // Again under the lock: another desktop may have saved the same sheet since the question. A repeat the
+        // person asked for gets a label of its own, so the review lists and deletes each batch on its own.
+        s_.lockForTransaction(QStringLiteral("gongzi"));
+        for (int k = 1; s_.scalar(storedRows, {{QStringLiteral("label"), batchName}}).toInt() > 0; ++k) {
+            if (already == 0)
+                throw DbError(QStringLiteral("另一台电脑刚刚保存了同一张工资表（批次“%1”）。").arg(label));
+            batchName = batchLabel(path_, o.payDate.addSecs(k));
+        }
         // Many rows per round trip: a school's payroll is tens of thousands of rows.
         MultiRowInsert insert(s_, QStringLiteral("insert into dbo.gongzi (datetime, Tname, xiangmu, gongzi,label) values (:datetime,:Tname, :xiangmu, :gongzi, :label)"));
         QList<Params> batch;
@@ -232,7 +247,7 @@ ImportOutcome PayrollImport::save(const SaveOptions& o)
                                 {QStringLiteral("Tname"), rtrimmed(grid_.cell(p, 1))},
                                 {QStringLiteral("xiangmu"), grid_.cell(1, q)},
                                 {QStringLiteral("gongzi"), v.value ? QVariant(*v.value) : QVariant(QMetaType(QMetaType::Double))},
-                                {QStringLiteral("label"), label}};
+                                {QStringLiteral("label"), batchName}};
                 if (batch.size() >= 100) {
                     insert.exec(batch);
                     batch.clear();
@@ -258,7 +273,7 @@ ImportOutcome PayrollImport::save(const SaveOptions& o)
     pending_ = texts;
     out.ok = true;
     out.rows = rows;
-    out.batch = label;
+    out.batch = batchName;
     out.message = QStringLiteral("数据已经成功导入到数据库");
     showMessage(out.message);
     return out;

@@ -42,6 +42,7 @@ const char* const kUsage =
     "  payroll      工资表  [--date 2026-9-30] [--sender 发送人] [--send-sms]\n"
     "  duty         值日值班  --title 标题 [--time 20:00] --sender 安排人\n"
     "没有 --save 时只检查，不写数据库；--send-sms 只和 --save 一起用。\n"
+    "工资表或值班表已经保存过时不再保存（退出码 1），除非加 --again。\n"
     "退出码：0 完成，1 检查发现问题，2 参数、数据库或文件错误，3 保存失败，4 已保存但有短信没有发出。\n";
 
 }  // namespace
@@ -59,6 +60,7 @@ int runStaffImportCli(const QStringList& arguments, QTextStream& out, QTextStrea
                   {QStringLiteral("title"), QStringLiteral("值班标题"), QStringLiteral("TITLE")},
                   {QStringLiteral("time"), QStringLiteral("提示时间"), QStringLiteral("TIME")},
                   {QStringLiteral("send-sms"), QStringLiteral("同时发送到手机")},
+                  {QStringLiteral("again"), QStringLiteral("工资表或值班表已经保存过时，再保存一次")},
                   {QStringLiteral("save"), QStringLiteral("检查没有问题时保存")}});
     auto usage = [&](const QString& why) {
         if (!why.isEmpty()) err << why << Qt::endl;
@@ -123,7 +125,9 @@ int runStaffImportCli(const QStringList& arguments, QTextStream& out, QTextStrea
             if (!tab.check().ok) return 1;
             if (!saving) return 0;
             const QString time = p.isSet(QStringLiteral("time")) ? p.value(QStringLiteral("time")) : DutyImport::defaultTime();
-            return tab.save(p.value(QStringLiteral("title")), time, sender).ok ? 0 : 3;
+            tab.setRepeatAnswer(p.isSet(QStringLiteral("again")));
+            const ImportOutcome saved = tab.save(p.value(QStringLiteral("title")), time, sender);
+            return saved.ok ? 0 : saved.repeated ? 1 : 3;
         }
         // payroll
         PayrollImport tab(*s, prompter, clock);
@@ -131,7 +135,9 @@ int runStaffImportCli(const QStringList& arguments, QTextStream& out, QTextStrea
         if (!tab.loadFile(file).ok) return 2;
         if (!tab.check().ok) return 1;
         if (!saving) return 0;
+        tab.setRepeatAnswer(p.isSet(QStringLiteral("again")));
         const ImportOutcome saved = tab.save({payDate, sender, texts});
+        if (saved.repeated) return 1;
         if (!saved.ok) return 3;
         out << "批次：" << saved.batch << Qt::endl;
         if (!texts) return 0;

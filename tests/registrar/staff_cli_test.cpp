@@ -82,15 +82,26 @@ TEST_P(StaffCliTest, PayrollTextsOnlyWithSendSms)
     EXPECT_EQ(gw.requestCount(), 0);
     EXPECT_EQ(count(s(), u("select count(*) from duanxinCount")), 0);
     EXPECT_TRUE(out.contains(u("批次：文件:payroll.xlsx2026-9-30 0:00:00")));
+    // The same sheet for the same day again: refused unless --again, which stores it under a label of its own.
+    const int paid = count(s(), u("select count(*) from gongzi"));
+    EXPECT_EQ(run({u("--import"), u("payroll"), u("--save"), u("--date"), u("2026-9-30"), sample("payroll")}), 1);
+    EXPECT_TRUE(err.contains(u("要再保存一次，请加 --again。"))) << err.toStdString();
+    EXPECT_EQ(count(s(), u("select count(*) from gongzi")), paid);
+    EXPECT_EQ(run({u("--import"), u("payroll"), u("--save"), u("--again"), u("--date"), u("2026-9-30"), sample("payroll")}), 0)
+        << err.toStdString();
+    EXPECT_TRUE(out.contains(u("批次：文件:payroll.xlsx2026-9-30 0:00:01")));
+    EXPECT_EQ(count(s(), u("select count(*) from gongzi")), 2 * paid);
 
-    EXPECT_EQ(run({u("--import"), u("payroll"), u("--save"), u("--send-sms"), u("--sender"), u("李四"), sample("payroll")}), 0)
+    EXPECT_EQ(run({u("--import"), u("payroll"), u("--save"), u("--send-sms"), u("--sender"), u("李四"), u("--date"), u("2026-10-31"),
+                   sample("payroll")}), 0)
         << err.toStdString();
     EXPECT_EQ(gw.requestCount(), 3);
     EXPECT_TRUE(out.contains(u("短信发送完毕：成功 3 条，失败 0 条")));
     EXPECT_EQ(count(s(), u("select count(*) from duanxinCount")), 1);
 
     qputenv("OA_SMS_GATEWAY", QStringLiteral("127.0.0.1:%1").arg(LoopbackGateway::closedPort()).toUtf8());
-    EXPECT_EQ(run({u("--import"), u("payroll"), u("--save"), u("--send-sms"), u("--sender"), u("李四"), sample("payroll")}), 4);
+    EXPECT_EQ(run({u("--import"), u("payroll"), u("--save"), u("--send-sms"), u("--sender"), u("李四"), u("--date"), u("2026-11-30"),
+                   sample("payroll")}), 4);
     EXPECT_EQ(count(s(), u("select count(*) from duanxinCount")), 1);
     qunsetenv("OA_SMS_GATEWAY");
 

@@ -63,6 +63,38 @@ TEST_P(DutyTest, LoadCheckAndSave)
     EXPECT_EQ(toDateTime(r[0].value(u("begindatetime"))), QDateTime(QDate(2026, 9, 1), QTime(20, 0)));
 }
 
+// The same roster saved again under the same title: named first, nothing stored on No (the default), a
+// headless run refuses unless told --again; another title is another duty and goes straight in.
+TEST_P(DutyTest, ARosterSavedBeforeIsNamedBeforeItIsStoredAgain)
+{
+    auto saveOnce = [&](const QString& title, std::optional<bool> again, const QVariantList& answers) {
+        DutyImport imp(s(), prompter, clock);
+        EXPECT_TRUE(imp.loadSheet(sheetOf(roster()), u("duty.csv")).ok);
+        EXPECT_TRUE(imp.check().ok);
+        imp.setRepeatAnswer(again);
+        prompter.clear();
+        for (const QVariant& a : answers) prompter.answer(a);
+        return imp.save(title, u("20:00"), u("张丽华"));
+    };
+    ASSERT_TRUE(saveOnce(u("晚自修值班"), std::nullopt, {}).ok);
+    ASSERT_EQ(entries(), 5);
+
+    const ImportOutcome no = saveOnce(u("晚自修值班"), std::nullopt, {});
+    EXPECT_TRUE(no.repeated);
+    EXPECT_TRUE(prompter.lastText().startsWith(u("这张值班表已经保存过：“晚自修值班”中已有 5 条相同日期和人员的值班记录。")))
+        << prompter.lastText().toStdString();
+    EXPECT_EQ(entries(), 5);
+
+    EXPECT_TRUE(saveOnce(u("晚自修值班"), false, {}).repeated);
+    EXPECT_EQ(prompter.shown().last().icon, Prompter::Icon::Error);
+    EXPECT_EQ(entries(), 5);
+
+    EXPECT_TRUE(saveOnce(u("晚自修值班"), std::nullopt, {true}).ok);
+    EXPECT_EQ(entries(), 10);
+    EXPECT_TRUE(saveOnce(u("周末值班"), false, {}).ok);
+    EXPECT_EQ(entries(), 15);
+}
+
 TEST_P(DutyTest, CheckListsBadDatesAndUnknownNames)
 {
     DutyImport imp(s(), prompter, clock);

@@ -132,6 +132,49 @@ TEST_P(PayrollTest, SaveWithoutTextsWritesEveryItemOnceAndDisablesTheSave)
     EXPECT_EQ(payRows(), 6);
 }
 
+// The same sheet loaded and saved again (a rerun after a doubtful save) is named first; No (the default)
+// stores nothing, Yes stores it under a label of its own, so the review can delete either batch alone.
+TEST_P(PayrollTest, ASheetSavedBeforeIsNamedAndARepeatGetsALabelOfItsOwn)
+{
+    const auto sheet = paySheet({{u("1"), u("陈国华"), u("2000"), QString(), u("300.5")}});
+    {
+        PayrollImport first(s(), prompter, clock);
+        ASSERT_TRUE(loadAndCheck(first, sheet));
+        prompter.answer(true);
+        ASSERT_TRUE(first.save({kPayDate, u("李四"), false}).ok);
+    }
+    ASSERT_EQ(payRows(), 3);
+
+    PayrollImport again(s(), prompter, clock);
+    ASSERT_TRUE(loadAndCheck(again, sheet));
+    prompter.clear();
+    prompter.answer(true);   // 你确定导入新数据吗 — then the repeat question gets no answer: No
+    const ImportOutcome refused = again.save({kPayDate, u("李四"), false});
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.repeated);
+    EXPECT_TRUE(prompter.lastText().startsWith(u("这张工资表已经保存过：批次“文件:九月工资.xls2026-9-30 9:15:00”有 3 条工资数据。")))
+        << prompter.lastText().toStdString();
+    EXPECT_EQ(payRows(), 3);
+    EXPECT_TRUE(again.saveEnabled());
+
+    prompter.answer(true).answer(true);
+    const ImportOutcome repeated = again.save({kPayDate, u("李四"), false});
+    ASSERT_TRUE(repeated.ok) << repeated.message.toStdString();
+    EXPECT_EQ(repeated.batch, u("文件:九月工资.xls2026-9-30 9:15:01"));
+    EXPECT_EQ(payRows(), 6);
+    EXPECT_EQ(count(s(), u("select count(distinct label) from gongzi")), 2);
+
+    // A headless run answers in advance: without --again it refuses.
+    PayrollImport headless(s(), prompter, clock);
+    ASSERT_TRUE(loadAndCheck(headless, sheet));
+    headless.setRepeatAnswer(false);
+    prompter.answer(true);
+    const ImportOutcome cli = headless.save({kPayDate, u("李四"), false});
+    EXPECT_TRUE(cli.repeated);
+    EXPECT_TRUE(prompter.lastText().endsWith(u("没有再保存。要再保存一次，请加 --again。")));
+    EXPECT_EQ(payRows(), 6);
+}
+
 TEST_P(PayrollTest, AFailingSaveLeavesNoHalfBatch)
 {
     PayrollImport imp(s(), prompter, clock);
