@@ -52,4 +52,37 @@ void recordLogin(Session& s, const QString& userno, const QString& userName, con
             {QStringLiteral("loginResult"), QStringLiteral("【登陆成功】")}});
 }
 
+int deleteOrdinaryAccounts(Session& s, const QString& runnerTname)
+{
+    const QString admin = QString::fromUtf8(kAdminGroup);
+    const QString runner = runnerTname.trimmed();
+    QVariantList keep;
+    bool adminStays = false;
+    QVariant firstAdmin;
+    for (const QSqlRecord& r : s.rows(QStringLiteral("select id, tname, powdergroup, show from teachers order by id"))) {
+        const QVariant show = r.value(QStringLiteral("show"));
+        const bool isAdmin = fieldText(r.value(QStringLiteral("powdergroup"))).trimmed() == admin;
+        const bool ordinary = !show.isNull() && show.toInt() == 1;
+        const bool isRunner = !runner.isEmpty() && fieldText(r.value(QStringLiteral("tname"))).trimmed() == runner;
+        if (!ordinary || isRunner) {
+            if (isRunner && ordinary) keep << r.value(QStringLiteral("id"));
+            adminStays = adminStays || isAdmin;
+        } else if (isAdmin && firstAdmin.isNull()) {
+            firstAdmin = r.value(QStringLiteral("id"));
+        }
+    }
+    if (!adminStays && !firstAdmin.isNull()) keep << firstAdmin;
+    QString sql = QStringLiteral("delete from teachers where show=1");
+    Params p;
+    if (!keep.isEmpty()) {
+        QStringList marks;
+        for (int i = 0; i < keep.size(); ++i) {
+            marks << QStringLiteral(":k%1").arg(i);
+            p.append({QStringLiteral("k%1").arg(i), keep[i]});
+        }
+        sql += QStringLiteral(" and id not in (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+    }
+    return std::max(0, s.exec(sql, p).rowsAffected());
+}
+
 }  // namespace oa::Accounts

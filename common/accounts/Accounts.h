@@ -8,6 +8,9 @@ namespace oa {
 // The version the Migrator stamps and every program checks at login.
 inline constexpr const char* kRequiredVersion = "5.0x";
 
+// The administrators' permission group.
+inline constexpr const char* kAdminGroup = "系统管理";
+
 struct Member {
     QString tname;          // display name: every other table refers to a member by it
     QString powdergroup;    // permission group
@@ -26,6 +29,11 @@ bool addressAllowed(const QString& prefix, const QString& address);
 // One logindata row, stamped with the server clock.
 void recordLogin(Session& s, const QString& userno, const QString& userName, const QString& loginIP,
                  const QString& loginType);
+// Deletes the ordinary accounts (`show`=1), as initialisation and the accounts window's delete-all do, but
+// never the member who runs it (by display name) and, when no account that stays is in the administrators'
+// group, not the first administrator either: an office must not lock itself out of its own school. Call
+// inside a transaction. Returns the rows deleted.
+int deleteOrdinaryAccounts(Session& s, const QString& runnerTname);
 }  // namespace Accounts
 
 }  // namespace oa

@@ -213,7 +213,9 @@ std::unique_ptr<Session> Session::open(const ConnectionUrl& url, const QString& 
     }
     if (url.engine == Engine::SQLite) {
         s->execRaw(QStringLiteral("PRAGMA journal_mode=WAL"));
-        s->execRaw(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        // FULL: a commit that was reported is on the disk, power failure or not (NORMAL in WAL mode may lose
+        // the last commits). A score a teacher saw saved must stay saved; a bulk save is one commit anyway.
+        s->execRaw(QStringLiteral("PRAGMA synchronous=FULL"));
     }
     return s;
 }
@@ -306,6 +308,18 @@ QHash<QString, int> Session::textWidths(const QString& table)
     while (st.next())
         if (!st.value(1).isNull() && st.value(1).toInt() > 0) out.insert(st.value(0).toString().toLower(), st.value(1).toInt());
     return out;
+}
+
+QString Session::tooLongFor(const QString& table, const QList<TextField>& fields)
+{
+    const QHash<QString, int> widths = textWidths(table);
+    for (const TextField& f : fields) {
+        const int width = widths.value(f.column.toLower(), 0);
+        if (width > 0 && f.value.size() > width)
+            return QStringLiteral("【%1】太长：最多 %2 个字，现在是 %3 个字。没有保存，请改短后再保存。")
+                .arg(f.caption).arg(width).arg(f.value.size());
+    }
+    return {};
 }
 
 QStringList Session::userTables()

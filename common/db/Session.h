@@ -93,6 +93,16 @@ public:
     // The declared widths of a table's text columns (varchar(N), char(N)), by lower-case column name, in
     // characters; columns without a width are absent.
     QHash<QString, int> textWidths(const QString& table);
+    // A text a window is about to save, with the caption the user knows it by.
+    struct TextField {
+        QString column;
+        QString caption;
+        QString value;
+    };
+    // The message naming the first text longer than its column's declared width, or empty when every one fits:
+    // checked before writing, so every engine refuses the same text with the same words (PostgreSQL would
+    // refuse with its own, SQLite would store it whole).
+    QString tooLongFor(const QString& table, const QList<TextField>& fields);
     QStringList userTables();
 
     // Transactions. On SQLite a transaction starts as a writer ("BEGIN IMMEDIATE"): a transaction that

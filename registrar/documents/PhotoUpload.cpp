@@ -122,6 +122,12 @@ PhotoUpload::Result PhotoUpload::upload(std::optional<int> themeId, const QStrin
         r.refused = true;
         return r;
     }
+    if (const QString tooLong = s_.tooLongFor(QStringLiteral("gonggaopic"), {{QStringLiteral("shuoming"), QStringLiteral("说明"), caption}});
+        !tooLong.isEmpty()) {
+        p_.error(tooLong);
+        r.refused = true;
+        return r;
+    }
     for (int i = 0; i < files.size(); ++i) {
         if (progress) progress(i + 1);
         QString why;

@@ -1,5 +1,7 @@
 #include "registrar/imports/RosterImport.h"
 
+#include "common/db/Locks.h"
+
 #include "common/config/VarSet.h"
 #include "registrar/imports/ImportText.h"
 
@@ -286,6 +288,8 @@ ImportOutcome RosterImport::save(const QString& year)
     // Inside the transaction, under the import lock: a student the year holds already (a save that was cut
     // off and run again, or another desktop's import of the same sheet) is not added a second time.
     auto guard = [&] {
+        // Enrolment and promotion check the same rows: they take turns with this save.
+        s_.lockForTransaction(locks::students());
         batch = uniqueBatchName(QStringLiteral("students"));
         const auto stored = alreadyStored(year);
         if (stored.isEmpty()) return;

@@ -1,5 +1,8 @@
 #include "registrar/staff/StaffAccounts.h"
 
+#include "common/accounts/Accounts.h"
+#include "common/db/Locks.h"
+
 #include "common/sheets/SheetReader.h"
 #include "common/sheets/SheetWriter.h"
 #include "registrar/imports/ImportPipeline.h"
@@ -109,45 +112,20 @@ StaffAccounts::Result StaffAccounts::importAccountsFile(const QString& path)
 
 StaffAccounts::Result StaffAccounts::importAccountsSheet(const Sheet& sheet)
 {
-    Result out;
-    // Staff numbers are login names: one already taken, or given twice in the sheet, would make two accounts
-    // answer the same login.
-    QSet<QString> taken;
-    for (const QSqlRecord& r : s_.rows(QStringLiteral("select Tno from teachers")))
-        taken.insert(fieldText(r.value(0)).trimmed());
+    QList<AccountRow> rows;
     for (int r = 2; r <= sheet.rowCount(); ++r) {
         const QString tno = sheet.cell(r - 1, 0);
         const QString tname = sheet.cell(r - 1, 1);
         if (tno.isEmpty() || tname.isEmpty()) break;
-        if (taken.contains(tno.trimmed())) {
-            out.skipped << QStringLiteral("第%1行  %2  %3").arg(r).arg(tno, tname);
-            continue;
-        }
-        try {
-            insertAccount(tno, tname, sheet.cell(r - 1, 2), sheet.cell(r - 1, 3), pictureSet(r));
-        } catch (const TooLong& e) {
-            out.message = QStringLiteral("第%1行：").arg(r) + e.message + QStringLiteral("\n此前的行已经导入。");
-            p_.error(out.message);
-            return out;
-        } catch (const DbError& e) {
-            out.message = QStringLiteral("第%1行：").arg(r) + e.message() + QStringLiteral("\n此前的行已经导入。");
-            p_.error(out.message);
-            return out;
-        }
-        taken.insert(tno.trimmed());
-        ++out.inserted;
-        QCoreApplication::processEvents();
+        rows.append({QStringLiteral("第%1行").arg(r), tno, tname, sheet.cell(r - 1, 2), sheet.cell(r - 1, 3), pictureSet(r)});
     }
-    if (out.inserted == 0 && out.skipped.isEmpty()) {
+    if (rows.isEmpty()) {
+        Result out;
         out.message = QStringLiteral("表中没有教师数据：第一行是表头，从第二行起第1列是用户、第2列是教师姓名");
         p_.error(out.message);
         return out;
     }
-    out.ok = true;
-    out.message = QStringLiteral("数据已经成功导入到数据库");
-    if (!out.skipped.isEmpty()) out.message += skippedList(out.skipped);
-    p_.show(out.message);
-    return out;
+    return writeAccounts(rows, true);
 }
 
 StaffAccounts::Result StaffAccounts::pasteAccounts(const QString& clipboardText)
@@ -163,39 +141,77 @@ StaffAccounts::Result StaffAccounts::pasteAccounts(const QString& clipboardText)
         p_.error(out.message);
         return out;
     }
-    QSet<QString> taken;
-    for (const QSqlRecord& r : s_.rows(QStringLiteral("select Tno from teachers")))
-        taken.insert(fieldText(r.value(0)).trimmed());
+    // Lines are taken up to a malformed one: those before it are imported, then the line is named.
+    QList<AccountRow> rows;
+    bool malformed = false;
     const QStringList lines = text.split(QLatin1Char('\n'));
-    for (int i = 0; i < lines.size(); ++i) {
+    for (int i = 0; i < lines.size() && !malformed; ++i) {
         const QStringList f = lines[i].split(QLatin1Char('\t'));
-        if (f.size() != 4) {
-            out.message = QStringLiteral("字段数不对：\n\n只能4个字段，用户、教师名单、密码、权限");
-            p_.error(out.message);
-            return out;
-        }
+        malformed = f.size() != 4;
+        if (malformed) break;
         if (f[0].isEmpty() || f[1].isEmpty()) break;
-        if (taken.contains(f[0].trimmed())) {
-            out.skipped << QStringLiteral("第%1行  %2  %3").arg(i + 1).arg(f[0], f[1]);
-            continue;
+        rows.append({QStringLiteral("第%1行").arg(i + 1), f[0], f[1], f[2], f[3], QVariant()});
+    }
+    out = writeAccounts(rows, false);
+    if (out.ok && malformed) {
+        out.ok = false;
+        out.message = QStringLiteral("字段数不对：\n\n只能4个字段，用户、教师名单、密码、权限");
+        p_.error(out.message);
+        return out;
+    }
+    if (out.ok && !out.skipped.isEmpty()) {
+        out.message = QStringLiteral("导入了%1个用户").arg(out.inserted) + skippedList(out.skipped);
+        p_.show(out.message);
+    }
+    return out;
+}
+
+StaffAccounts::Result StaffAccounts::writeAccounts(const QList<AccountRow>& rows, bool announce)
+{
+    Result out;
+    QString failure;
+    {
+        Transaction tx(s_);
+        // Staff numbers are login names: one already taken, or given twice, would make two accounts answer the
+        // same login. Read under the lock, so a second desktop importing the same sheet skips these rows.
+        s_.lockForTransaction(locks::accounts());
+        QSet<QString> taken;
+        for (const QSqlRecord& r : s_.rows(QStringLiteral("select Tno from teachers")))
+            taken.insert(fieldText(r.value(0)).trimmed());
+        const QString point = QStringLiteral("account_row");
+        for (const AccountRow& row : rows) {
+            if (taken.contains(row.tno.trimmed())) {
+                out.skipped << QStringLiteral("%1  %2  %3").arg(row.label, row.tno, row.tname);
+                continue;
+            }
+            s_.savepoint(point);
+            try {
+                insertAccount(row.tno, row.tname, row.password, row.group, row.imgdir);
+            } catch (const TooLong& e) {
+                failure = row.label + QStringLiteral("：") + e.message;
+            } catch (const DbError& e) {
+                failure = row.label + QStringLiteral("：") + e.message();
+            }
+            if (!failure.isEmpty()) {
+                s_.rollbackToSavepoint(point);
+                failure += QStringLiteral("\n此前的行已经导入。");
+                break;
+            }
+            taken.insert(row.tno.trimmed());
+            ++out.inserted;
+            QCoreApplication::processEvents();
         }
-        try {
-            insertAccount(f[0], f[1], f[2], f[3], QVariant());
-        } catch (const TooLong& e) {
-            out.message = QStringLiteral("第%1行：").arg(i + 1) + e.message + QStringLiteral("\n此前的行已经导入。");
-            p_.error(out.message);
-            return out;
-        } catch (const DbError& e) {
-            out.message = QStringLiteral("第%1行：").arg(i + 1) + e.message() + QStringLiteral("\n此前的行已经导入。");
-            p_.error(out.message);
-            return out;
-        }
-        taken.insert(f[0].trimmed());
-        ++out.inserted;
+        tx.commit();
+    }
+    if (!failure.isEmpty()) {
+        out.message = failure;
+        p_.error(out.message);
+        return out;
     }
     out.ok = true;
-    if (!out.skipped.isEmpty()) {
-        out.message = QStringLiteral("导入了%1个用户").arg(out.inserted) + skippedList(out.skipped);
+    if (announce) {
+        out.message = QStringLiteral("数据已经成功导入到数据库");
+        if (!out.skipped.isEmpty()) out.message += skippedList(out.skipped);
         p_.show(out.message);
     }
     return out;
@@ -206,7 +222,7 @@ bool StaffAccounts::deleteAll()
     if (!askAdminCode(p_, QStringLiteral("教师数据会被删除，关系重大"))) return false;
     if (!p_.question(QStringLiteral("提示"), QStringLiteral("你确定 清空  查到的教师数据？？？？"))) return false;
     Transaction tx(s_);
-    s_.exec(QStringLiteral(" delete from teachers    where show=1 "));
+    Accounts::deleteOrdinaryAccounts(s_, runner_);
     s_.exec(QStringLiteral(" delete from teacherGroup "));
     tx.commit();
     return true;

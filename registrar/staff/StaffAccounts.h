@@ -20,7 +20,8 @@ bool askAdminCode(Prompter& p, const QString& title);
 // deletion, export, and the address-book import.
 class StaffAccounts {
 public:
-    StaffAccounts(Session& s, Prompter& p) : s_(s), p_(p) {}
+    // `runner` is the display name of the member at the desk: delete-all keeps his account.
+    StaffAccounts(Session& s, Prompter& p, QString runner = {}) : s_(s), p_(p), runner_(std::move(runner)) {}
 
     static QString defaultPassword() { return QStringLiteral("629"); }
     // The web site's picture set of an account imported from sheet row r (1-based; row 2 is the first account).
@@ -55,11 +56,21 @@ public:
     Result importAddressBookSheet(const Sheet& sheet);
 
 private:
+    struct AccountRow {
+        QString label;   // "第N行", as the messages name the row
+        QString tno, tname, password, group;
+        QVariant imgdir;
+    };
+    // Writes the rows in one transaction under the accounts lock, skipping staff numbers already stored
+    // (read inside the transaction) or given twice. A row the database or a length refuses ends the run:
+    // the rows before it are kept and the message says so. Messages come after the commit.
+    Result writeAccounts(const QList<AccountRow>& rows, bool announce);
     // Inserts one account; false (with the message shown) when the database or a length refuses it.
     void insertAccount(const QString& tno, const QString& tname, const QString& password, const QString& group,
                        const QVariant& imgdir);
     Session& s_;
     Prompter& p_;
+    QString runner_;
 };
 
 }  // namespace oa

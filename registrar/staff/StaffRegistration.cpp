@@ -20,7 +20,7 @@ QWidget* maximised(QWidget* w)
 WindowFactory staffWindow(TFormInputTeacher::Task task)
 {
     return [task](const WindowContext& ctx, QWidget* parent) -> QWidget* {
-        return maximised(new TFormInputTeacher(ctx.session, ctx.prompter, ctx.clock, task, parent));
+        return maximised(new TFormInputTeacher(ctx.session, ctx.prompter, ctx.clock, task, ctx.main.tname(), parent));
     };
 }
 

@@ -49,8 +49,9 @@ QList<QPair<QString, QString>> employeeColumns()
 
 }  // namespace
 
-TFormInputTeacher::TFormInputTeacher(Session& s, Prompter& p, const Clock& clock, Task task, QWidget* parent)
-    : QWidget(parent), s_(s), p_(p), task_(task), accounts_(s, p), register_(s, p),
+TFormInputTeacher::TFormInputTeacher(Session& s, Prompter& p, const Clock& clock, Task task, const QString& runner,
+                                     QWidget* parent)
+    : QWidget(parent), s_(s), p_(p), task_(task), accounts_(s, p, runner), register_(s, p),
       personnel_(std::make_unique<PersonnelImport>(s, p, clock))
 {
     setObjectName(QStringLiteral("TFormInputTeacher"));

@@ -23,7 +23,8 @@ class TFormInputTeacher : public QWidget {
     Q_OBJECT
 public:
     enum class Task { Accounts, AddressBook, Personnel };
-    TFormInputTeacher(Session& s, Prompter& p, const Clock& clock, Task task, QWidget* parent = nullptr);
+    TFormInputTeacher(Session& s, Prompter& p, const Clock& clock, Task task, const QString& runner = {},
+                      QWidget* parent = nullptr);
     ~TFormInputTeacher() override;
 
     Task task() const { return task_; }

@@ -1,5 +1,7 @@
 #include "registrar/students/AcademicSettings.h"
 
+#include "common/db/Locks.h"
+
 #include "registrar/imports/ImportText.h"
 #include "registrar/students/StudentFields.h"
 
@@ -23,6 +25,8 @@ std::optional<QList<QSqlRecord>> ScoreLines::begin(const QString& years, const Q
 {
     if (years.isEmpty() || grade.isEmpty() || testName.isEmpty()) return std::nullopt;
     Transaction tx(s_);
+    // Two desktops opening the same exam's lines at once: the second waits and finds the first one's rows.
+    s_.lockForTransaction(locks::scoreLines());
     Statement find(s_, QStringLiteral("SELECT * FROM stuQuXian where Years=:years and grade=:grade and TestName=:TestName and subject=:subject"));
     Statement add(s_, QStringLiteral("insert into stuQuXian(years,grade,TestName,subject) values(:years,:grade,:TestName,:subject)"));
     for (const QSqlRecord& r : s_.rows(QStringLiteral("select * from subjectorder order by vid"))) {
@@ -68,6 +72,7 @@ bool ScoreLines::removeRow(int id)
 void SubjectTeachers::putkeren(const QString& years, const QString& grade, const QString& subject)
 {
     Transaction tx(s_);
+    s_.lockForTransaction(locks::subjectTeachers());
     s_.exec(QStringLiteral("insert into keren (years, grade, teacher, class, subject) select :years, :grade, '', c.class, :subject "
                            "from (select distinct class from students where Years=:years and grade=:grade and class is not null "
                            "and class<>'') c where not exists (select 1 from keren k where k.years=:years and k.grade=:grade "
@@ -172,6 +177,7 @@ bool SubjectTeachers::copyYear(const QString& from, const QString& to)
         return false;
     const QString target = to.trimmed();
     Transaction tx(s_);
+    s_.lockForTransaction(locks::subjectTeachers());
     Statement existing(s_, QStringLiteral("select id, teacher from keren where years=:years and grade=:grade and class=:class and subject=:subject"));
     Statement ins(s_, QStringLiteral("insert into keren (years, grade, teacher, class, subject) values (:years, :grade, :teacher, :class, :subject)"));
     Statement fill(s_, QStringLiteral("update keren set teacher=:teacher where id=:id"));

@@ -1,5 +1,7 @@
 #include "registrar/students/StudentChanges.h"
 
+#include "common/db/Locks.h"
+
 #include "registrar/students/StudentFields.h"
 
 namespace oa {
@@ -85,12 +87,13 @@ bool StudentChanges::enrol(const NewStudent& n)
     }
     const Params key{{QStringLiteral("years"), n.years}, {QStringLiteral("grade"), nn(n.grade)}, {QStringLiteral("class"), nn(n.cls)},
                      {QStringLiteral("number"), number.value}, {QStringLiteral("uname"), n.name}};
-    // The test for an existing student is part of the insert itself, so two desktops cannot both enrol the
-    // same student.
+    // The test for an existing student is part of the insert and runs under the students lock, so two desktops
+    // cannot both enrol the same student (at read committed neither would see the other's uncommitted row).
     Params p = key;
     p.append({QStringLiteral("sex"), nn(n.sex)});
     p.append({QStringLiteral("jifen"), q("是")});
     Transaction tx(s_);
+    s_.lockForTransaction(locks::students());
     const Statement ins = s_.exec(QStringLiteral("insert into students(Years,grade,class,Number,Uname,sex,jifen) "
                                                  "select :years,:grade,:class,:number,:uname,:sex,:jifen where not exists "
                                                  "(select 1 from students where Years=:years and grade=:grade and "

@@ -27,7 +27,7 @@ void registerSystemWindows()
 {
     WindowRegistry::add(QString::fromLatin1(win::SystemSettings),
                         [](const WindowContext& ctx, QWidget* parent) -> QWidget* {
-                            return new TFormSysSet(ctx.session, ctx.prompter, parent);
+                            return new TFormSysSet(ctx.session, ctx.prompter, ctx.main.tname(), parent);
                         },
                         WindowMode::Modal);
     WindowRegistry::add(QString::fromLatin1(win::About),

@@ -1,5 +1,7 @@
 #include "registrar/system/SystemSettings.h"
 
+#include "common/accounts/Accounts.h"
+
 #include "common/db/Session.h"
 #include "common/ui/Prompter.h"
 
@@ -119,6 +121,9 @@ SystemSettings::InitResult SystemSettings::initialise(const SchoolTypes& types)
 {
     InitResult r;
     const QString caption = QStringLiteral("系统数据会被初始化，关系重大");
+    // The marker as stored now, not as it was when the window opened: another desktop may have initialised
+    // (or marked) the school since.
+    if (!initialisable()) return alreadyInitialised();
     if (!askCode(caption, QStringLiteral("请输入密码"))) return r;
     if (!p_.question(caption, QStringLiteral("初始化会删除学生、成绩、文件、通知、邮件等全部工作数据，"
                                              "只保留系统设置和内置帐号，不能恢复。确定初始化吗？")))
@@ -131,6 +136,12 @@ SystemSettings::InitResult SystemSettings::initialise(const SchoolTypes& types)
 
     try {
         Transaction tx(s_);
+        // Again under the lock: two desktops answering the questions at the same time initialise once.
+        s_.lockForTransaction(QStringLiteral("系统初始化"));
+        if (!initialisable()) {
+            tx.commit();
+            return alreadyInitialised();
+        }
         auto seed = [&](const QString& key, const QList<SeedRow>& rows) {
             s_.exec(QStringLiteral(" delete from varset where  name=:name"), {{QStringLiteral("name"), key}});
             for (const SeedRow& row : rows)
@@ -145,11 +156,11 @@ SystemSettings::InitResult SystemSettings::initialise(const SchoolTypes& types)
                 if (!r.missing.contains(table)) r.missing << table;
                 continue;
             }
-            // Built-in accounts (show=0) survive; the names come from the fixed list above.
-            const QString sql = table == QLatin1String("teachers")
-                ? QStringLiteral(" delete from teachers    where show=1 ")
-                : QStringLiteral(" delete from ") + table + QLatin1Char(' ');
-            const int n = std::max(0, s_.exec(sql).rowsAffected());
+            // Built-in accounts (show other than 1) survive, and so do the member running this and an
+            // administrator; the table names come from the fixed list above.
+            const int n = table == QLatin1String("teachers")
+                ? Accounts::deleteOrdinaryAccounts(s_, runner_)
+                : std::max(0, s_.exec(QStringLiteral(" delete from ") + table + QLatin1Char(' ')).rowsAffected());
             bool counted = false;
             for (auto& d : r.deleted)
                 if (d.first == table) { d.second += n; counted = true; }
@@ -172,6 +183,14 @@ SystemSettings::InitResult SystemSettings::initialise(const SchoolTypes& types)
     }
     r.done = true;
     p_.show(QStringLiteral("数据已经成功初始化！！！！！！！！！"));
+    return r;
+}
+
+SystemSettings::InitResult SystemSettings::alreadyInitialised()
+{
+    InitResult r;
+    r.alreadyInitialised = true;
+    p_.show(QStringLiteral("数据已经初始化过了，不能再初始化！"));
     return r;
 }
 

@@ -52,9 +52,11 @@ public:
         QList<QPair<QString, int>> deleted;   // table, rows deleted (teachers: the non-built-in accounts)
         QStringList missing;                  // tables this database does not have, skipped
         QString error;                        // why it was rolled back
+        bool alreadyInitialised = false;      // the marker says it was done (perhaps by another desktop)
     };
 
-    SystemSettings(Session& s, Prompter& p) : s_(s), p_(p) {}
+    // `runner` is the display name of the member at the desk: initialisation keeps his account.
+    SystemSettings(Session& s, Prompter& p, QString runner = {}) : s_(s), p_(p), runner_(std::move(runner)) {}
 
     // The marker reads "备课文件的ID": the database was never initialised.
     bool initialisable();
@@ -77,8 +79,10 @@ public:
 
 private:
     bool askCode(const QString& caption, const QString& label);
+    InitResult alreadyInitialised();
     Session& s_;
     Prompter& p_;
+    QString runner_;
 };
 
 }  // namespace oa

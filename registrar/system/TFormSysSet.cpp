@@ -23,7 +23,8 @@
 
 namespace oa {
 
-TFormSysSet::TFormSysSet(Session& s, Prompter& p, QWidget* parent) : QDialog(parent), s_(s), p_(p), svc_(s, p)
+TFormSysSet::TFormSysSet(Session& s, Prompter& p, const QString& runner, QWidget* parent)
+    : QDialog(parent), s_(s), p_(p), svc_(s, p, runner)
 {
     setWindowTitle(QStringLiteral("系统设置"));
     resize(760, 520);
@@ -175,7 +176,10 @@ void TFormSysSet::ButtonInitClick()
         p_.error(e.message());
         return;
     }
-    if (!r.done) return;
+    if (!r.done) {
+        if (r.alreadyInitialised) ButtonInit->setEnabled(false);
+        return;
+    }
     QStringList lines;
     int total = 0;
     for (const auto& d : r.deleted) {

@@ -26,7 +26,7 @@ class Session;
 class TFormSysSet : public QDialog {
     Q_OBJECT
 public:
-    TFormSysSet(Session& s, Prompter& p, QWidget* parent = nullptr);
+    TFormSysSet(Session& s, Prompter& p, const QString& runner = {}, QWidget* parent = nullptr);
     ~TFormSysSet() override;
 
     QTabWidget* PageControl1;

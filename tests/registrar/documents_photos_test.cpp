@@ -150,6 +150,14 @@ TEST_P(PhotoUploadTest, WidthThenThemeAreCheckedBeforeAnythingIsRead)
     EXPECT_EQ(p.lastText(), QStringLiteral("请先选择活动剪影主题"));
     EXPECT_TRUE(up.upload(theme, QString(), QStringLiteral("1024"), {}).refused);
     EXPECT_TRUE(stored().isEmpty());
+    // A caption longer than its column is refused with the same words on every engine, before any picture
+    // is read (SQLite would store it whole, PostgreSQL refuse it with its own message).
+    EXPECT_TRUE(up.upload(theme, QString(251, QChar(0x5B57)), QStringLiteral("1024"), {a}).refused);
+    EXPECT_EQ(p.lastText(), QStringLiteral("【说明】太长：最多 250 个字，现在是 251 个字。没有保存，请改短后再保存。"));
+    EXPECT_TRUE(stored().isEmpty());
+    EXPECT_EQ(up.upload(theme, QString(250, QChar(0x5B57)), QStringLiteral("1024"), {a}).stored, 1);
+    p.clear();
+    s().exec(QStringLiteral("delete from gonggaopic"));
 
     // A wrong type among the chosen files: none of them is taken.
     p.clear();

@@ -4,6 +4,7 @@
 #include "registrar/staff/PersonnelImport.h"
 #include "registrar/staff/StaffAccounts.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace oa;
@@ -150,6 +151,65 @@ TEST_P(StaffAccountsTest, DeletingAllAccountsAsksForTheCodeThenYesNo)
         EXPECT_EQ(count(s(), u("select count(*) from teacherGroup")), c.deleted ? 0 : 1);
     }
     EXPECT_EQ(count(s(), u("select count(*) from teachers")), 1);   // the hidden account stays
+}
+
+// Deleting every account never deletes the member at the desk, nor the school's last administrator: the
+// office would be locked out of its own school with nobody left who may log in and set it up again.
+TEST_P(StaffAccountsTest, DeletingAllKeepsTheMemberAtTheDeskAndAnAdministrator)
+{
+    struct Account {
+        const char* tno;
+        const char* tname;
+        const char* group;
+        int show;
+    };
+    struct Case {
+        const char* name;
+        const char* runner;
+        QList<Account> accounts;
+        QStringList remaining;   // staff numbers, in order
+    };
+    const Case cases[] = {
+        {"an administrator runs it: only he stays",
+         "管理员", {{"admin", "管理员", "系统管理", 1}, {"a2", "副管理员", "系统管理", 1}, {"1001", "陈国华", "班主任", 1}}, {u("admin")}},
+        {"a head teacher runs it: he and the first administrator stay",
+         "陈国华", {{"a2", "副管理员", "系统管理", 1}, {"admin", "管理员", "系统管理", 1}, {"1001", "陈国华", "班主任", 1}},
+         {u("1001"), u("a2")}},
+        {"a built-in administrator is enough",
+         "陈国华", {{"root", "内置", "系统管理", 0}, {"admin", "管理员", "系统管理", 1}, {"1001", "陈国华", "班主任", 1}},
+         {u("1001"), u("root")}},
+        {"nobody named: an administrator still stays",
+         "", {{"admin", "管理员", "系统管理", 1}, {"1001", "陈国华", "班主任", 1}}, {u("admin")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s().exec(u("delete from teachers"));
+        for (const Account& a : c.accounts)
+            s().exec(u("insert into Teachers(Tno,tname,TPassWord,powdergroup,show) values(:tno,:tname,'pw',:g,:show)"),
+                     {{u("tno"), u(a.tno)}, {u("tname"), u(a.tname)}, {u("g"), u(a.group)}, {u("show"), a.show}});
+        prompter.answer(u("50715071")).answer(true);
+        StaffAccounts svc(s(), prompter, u(c.runner));
+        ASSERT_TRUE(svc.deleteAll());
+        QStringList left;
+        for (const QSqlRecord& r : s().rows(u("select Tno from teachers order by Tno desc"))) left << r.value(0).toString();
+        std::sort(left.begin(), left.end());
+        QStringList want = c.remaining;
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(left, want);
+    }
+}
+
+// Two desktops import the same sheet: the second waits for the first and lists every row as already there.
+TEST_P(StaffAccountsTest, ASecondImportOfTheSameSheetSkipsEveryRowAndSaysSo)
+{
+    const Sheet sheet = sheetOf({{u("用户"), u("教师姓名"), u("密码"), u("权限组")}, {u("3001"), u("赵文博"), u("z"), u("班主任")},
+                                 {u("3002"), u("钱晓燕"), u("q"), u("科任教师")}});
+    ASSERT_TRUE(StaffAccounts(s(), prompter).importAccountsSheet(sheet).ok);
+    const auto again = StaffAccounts(s(), prompter).importAccountsSheet(sheet);
+    EXPECT_TRUE(again.ok);
+    EXPECT_EQ(again.inserted, 0);
+    EXPECT_EQ(again.skipped, (QStringList{u("第2行  3001  赵文博"), u("第3行  3002  钱晓燕")}));
+    EXPECT_EQ(count(s(), u("select count(*) from teachers where Tno in ('3001','3002')")), 2);
 }
 
 TEST_P(StaffAccountsTest, ExportNeverCarriesPasswords)

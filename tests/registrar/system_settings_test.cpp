@@ -170,6 +170,19 @@ TEST_P(SystemSettingsTest, InitialisationWipesSeedsAndMarksInOneGo)
     EXPECT_TRUE(readStartupInfo(s(), true).showReminder);
 }
 
+// The demo school marks no account built-in: initialisation still keeps the member running it, and when he
+// is no administrator, the first administrator as well.
+TEST_P(SystemSettingsTest, InitialisationNeverLocksTheSchoolOut)
+{
+    s().exec(QStringLiteral("update Teachers set show=1"));
+    SystemSettings svc(s(), p, QStringLiteral("张丽华"));   // 1004, 教导处
+    p.answer(kCode).answer(true);
+    ASSERT_TRUE(svc.initialise({false, true, false}).done);
+    QStringList left;
+    for (const QSqlRecord& r : s().rows(QStringLiteral("select Tno from Teachers order by Tno"))) left << r.value(0).toString();
+    EXPECT_EQ(left, (QStringList{QStringLiteral("1004"), QStringLiteral("admin")}));
+}
+
 TEST_P(SystemSettingsTest, NoSchoolTypeEmptiesTheGradeLists)
 {
     SystemSettings svc(s(), p);
@@ -262,8 +275,15 @@ TEST_P(SysSetWindowTest, InitialisesThroughTheWindowAndAnotherDesktopSeesItDone)
     EXPECT_TRUE(a.MemoResult->toPlainText().contains(QStringLiteral("stuscore：删除")));
     EXPECT_EQ(vnames(QStringLiteral("grade")).size(), 6);
 
-    // The other desktop still shows its old state until its next showing.
+    // The other desktop still shows its old state until its next showing, but pressing its button reads the
+    // marker again: nothing is wiped or reseeded a second time.
     EXPECT_TRUE(b.ButtonInit->isEnabled());
+    b.CheckBox3->setChecked(true);
+    QTest::mouseClick(b.ButtonInit, Qt::LeftButton);
+    EXPECT_EQ(p2.lastText(), QStringLiteral("数据已经初始化过了，不能再初始化！"));
+    EXPECT_EQ(p2.shown().size(), 1);   // said at once, before the access code is asked
+    EXPECT_EQ(vnames(QStringLiteral("grade")).size(), 6);
+    EXPECT_FALSE(b.ButtonInit->isEnabled());
     b.hide();
     b.show();
     EXPECT_FALSE(b.ButtonInit->isEnabled());
