@@ -46,6 +46,7 @@ int runMigratorCli(const QStringList& arguments, QTextStream& out, QTextStream& 
         {QStringLiteral("v3"), QStringLiteral("运行升级数据库V3")},
         {QStringLiteral("v5"), QStringLiteral("运行升级数据库V")},
         {QStringLiteral("module"), QStringLiteral("模块: 图书管理 或 新生报名"), QStringLiteral("NAME")},
+        {QStringLiteral("history"), QStringLiteral("列出这个数据库运行过的升级步骤（最新的在最后）")},
     });
     if (!p.parse(arguments)) {
         err << p.errorText() << Qt::endl;
@@ -57,6 +58,25 @@ int runMigratorCli(const QStringList& arguments, QTextStream& out, QTextStream& 
     }
     const bool create = p.isSet(QStringLiteral("create"));
     const bool upgrade = p.isSet(QStringLiteral("upgrade"));
+    if (p.isSet(QStringLiteral("history"))) {
+        if (create || upgrade) {
+            err << "--history 不能和 --create 或 --upgrade 一起用" << Qt::endl;
+            return 1;
+        }
+        auto session = openFromArguments(p, err, false);
+        if (!session) return 1;
+        try {
+            if (!UpgradeHistory::exists(*session)) {
+                out << "这个数据库还没有升级记录（下一次升级时开始记录）。" << Qt::endl;
+                return 0;
+            }
+            for (const QString& line : UpgradeHistory::lines(*session)) out << line << Qt::endl;
+            return 0;
+        } catch (const DbError& e) {
+            err << e.message() << Qt::endl;
+            return 1;
+        }
+    }
     if (!create && !upgrade) return 2;
     if (create && upgrade) {
         err << "--create 和 --upgrade 只能选一个" << Qt::endl;
@@ -65,12 +85,15 @@ int runMigratorCli(const QStringList& arguments, QTextStream& out, QTextStream& 
 
     auto session = openFromArguments(p, err, create);
     if (!session) return 1;
+    // Outlives the lock: a failed upgrade on SQLite is rolled back when the lock goes, and its history is
+    // written again afterwards.
+    UpgradeEngine engine(*session);
     try {
         UpgradeLock lock(*session, [&out](const QString& holder) {
             out << "另一个升级正在进行（" << holder << "），等它完成后继续……" << Qt::endl;
         });
         if (create) {
-            UpgradeEngine::createSchool(*session, printer(out));
+            UpgradeEngine::createSchool(*session, printer(out), &engine);
             out << "升级数据库V3顺利完成！" << Qt::endl << "升级数据库V5顺利完成！" << Qt::endl;
             if (p.isSet(QStringLiteral("demo"))) {
                 DemoSchool(*session).populate();
@@ -87,7 +110,6 @@ int runMigratorCli(const QStringList& arguments, QTextStream& out, QTextStream& 
             v3 = VarSet::value(*session, QStringLiteral("Version"), QStringLiteral("vname1")) != QStringLiteral("数据库V3");
             v5 = true;
         }
-        UpgradeEngine engine(*session);
         engine.setProgress(printer(out));
         UpgradeChoice choice;
         choice.v3 = v3;
@@ -102,6 +124,7 @@ int runMigratorCli(const QStringList& arguments, QTextStream& out, QTextStream& 
         out << "数据库版本：" << kReleaseNumber << Qt::endl;
         return 0;
     } catch (const UpgradeError& e) {
+        engine.history().keepAfterRollback();
         err << "升级停止：" << e.step() << Qt::endl << e.message() << Qt::endl;
         return 1;
     } catch (const DbError& e) {

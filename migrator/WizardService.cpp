@@ -86,11 +86,12 @@ QStringList WizardService::scriptsFor(const UpgradeChoice& c)
 
 bool WizardService::upgrade(Session& s, Prompter& p, const UpgradeChoice& c, const UpgradeEngine::Progress& progress)
 {
+    // Outlives the lock, so the history of a failed upgrade survives its rollback.
+    UpgradeEngine engine(s);
     try {
         UpgradeLock lock(s, [&p](const QString& holder) {
             p.show(QStringLiteral("另一个升级正在进行（") + holder + QStringLiteral("），等它完成后继续。"));
         });
-        UpgradeEngine engine(s);
         engine.setProgress(progress);
         QStringList messages;
         for (const QString& name : scriptsFor(c)) {
@@ -103,6 +104,7 @@ bool WizardService::upgrade(Session& s, Prompter& p, const UpgradeChoice& c, con
         for (const QString& m : messages) p.show(m);
         return true;
     } catch (const UpgradeError& e) {
+        engine.history().keepAfterRollback();
         p.error(e.message() + QStringLiteral("\n\n") + e.step());
     } catch (const DbError& e) {
         p.error(e.message());

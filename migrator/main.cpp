@@ -15,8 +15,10 @@ namespace {
 bool commandLineRun(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i)
-        for (const char* flag : {"--create", "--upgrade", "--help", "-h"})
-            if (std::strcmp(argv[i], flag) == 0) return true;
+        for (const char* flag : {"--create", "--upgrade", "--history", "--verify", "--backup", "--restore", "--help", "-h"}) {
+            const size_t n = std::strlen(flag);
+            if (std::strncmp(argv[i], flag, n) == 0 && (argv[i][n] == '\0' || argv[i][n] == '=')) return true;
+        }
     return false;
 }
 
