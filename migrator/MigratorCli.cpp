@@ -1,6 +1,7 @@
 #include "MigratorCli.h"
 
 #include "ProgressLine.h"
+#include "SchemaCheck.h"
 #include "UpgradeEngine.h"
 #include "WizardService.h"
 #include "common/config/VarSet.h"
@@ -47,6 +48,7 @@ int runMigratorCli(const QStringList& arguments, QTextStream& out, QTextStream& 
         {QStringLiteral("v5"), QStringLiteral("运行升级数据库V")},
         {QStringLiteral("module"), QStringLiteral("模块: 图书管理 或 新生报名"), QStringLiteral("NAME")},
         {QStringLiteral("history"), QStringLiteral("列出这个数据库运行过的升级步骤（最新的在最后）")},
+        {QStringLiteral("verify"), QStringLiteral("检查数据库结构是否和这个版本一致（一致时退出代码 0，否则 1，每处差异一行）")},
     });
     if (!p.parse(arguments)) {
         err << p.errorText() << Qt::endl;
@@ -58,6 +60,30 @@ int runMigratorCli(const QStringList& arguments, QTextStream& out, QTextStream& 
     }
     const bool create = p.isSet(QStringLiteral("create"));
     const bool upgrade = p.isSet(QStringLiteral("upgrade"));
+    if (p.isSet(QStringLiteral("verify"))) {
+        if (create || upgrade || p.isSet(QStringLiteral("history"))) {
+            err << "--verify 只能单独使用" << Qt::endl;
+            return 1;
+        }
+        auto session = openFromArguments(p, err, false);
+        if (!session) return 1;
+        try {
+            const QStringList diffs = SchemaCheck::differences(*session);
+            for (const QString& d : diffs) out << d << Qt::endl;
+            if (!diffs.isEmpty()) {
+                out << "数据库结构和版本 " << kReleaseNumber << " 有 " << diffs.size() << " 处不同。" << Qt::endl;
+                return 1;
+            }
+            out << "数据库结构和版本 " << kReleaseNumber << " 一致。" << Qt::endl;
+            return 0;
+        } catch (const DbError& e) {
+            err << e.message() << Qt::endl;
+            return 1;
+        } catch (const std::exception& e) {
+            err << QString::fromUtf8(e.what()) << Qt::endl;
+            return 1;
+        }
+    }
     if (p.isSet(QStringLiteral("history"))) {
         if (create || upgrade) {
             err << "--history 不能和 --create 或 --upgrade 一起用" << Qt::endl;
