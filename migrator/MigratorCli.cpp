@@ -29,6 +29,59 @@ UpgradeEngine::Progress printer(QTextStream& out)
 {
     return [&out](int i, int total, const UpgradeStep& st, const StepOutcome& o) { out << progressLine(i, total, st, o) << Qt::endl; };
 }
+
+// A preview lists each step with what its probe found, and under a step that would run, its statements.
+UpgradeEngine::Progress previewPrinter(QTextStream& out)
+{
+    return [&out](int i, int total, const UpgradeStep& st, const StepOutcome& o) {
+        if (o.result == StepOutcome::Done)   // a closing message, or a step this engine has no statement for
+            out << QStringLiteral("[%1/%2] %3  %4").arg(i + 1).arg(total).arg(
+                       st.kind == UpgradeStep::Message ? QStringLiteral("消息") : QStringLiteral("无需执行"), st.describe())
+                << Qt::endl;
+        else
+            out << progressLine(i, total, st, o) << Qt::endl;
+        for (const QString& sql : o.statements) out << "    " << QString(sql).replace(QLatin1Char('\n'), QStringLiteral("\n    ")) << ';' << Qt::endl;
+    };
+}
+UpgradeChoice choiceFrom(const QCommandLineParser& p, Session& s, QTextStream& out)
+{
+    bool v3 = p.isSet(QStringLiteral("v3"));
+    bool v5 = p.isSet(QStringLiteral("v5"));
+    if (!v3 && !v5) {
+        // As the wizard offers them: V3 only where it has not run before.
+        v3 = VarSet::value(s, QStringLiteral("Version"), QStringLiteral("vname1")) != QStringLiteral("数据库V3");
+        v5 = true;
+    }
+    UpgradeChoice choice;
+    choice.v3 = v3;
+    choice.v5 = v5;
+    choice.module = p.value(QStringLiteral("module"));
+    if (!choice.module.isEmpty() && WizardService::scriptsFor(choice).size() == int(v3) + int(v5))
+        out << "模块 \"" << choice.module << "\" 不是 图书管理 或 新生报名，不运行模块脚本。" << Qt::endl;
+    return choice;
+}
+
+// --upgrade --dry-run: the probes read, nothing is written (no lock, no history either).
+int runPreview(Session& s, UpgradeEngine& engine, const QCommandLineParser& p, QTextStream& out, QTextStream& err)
+{
+    engine.setDryRun(true);
+    engine.setProgress(previewPrinter(out));
+    const UpgradeChoice choice = choiceFrom(p, s, out);
+    try {
+        for (const QString& name : WizardService::scriptsFor(choice)) {
+            out << "== " << name << " ==" << Qt::endl;
+            engine.run(UpgradeScript::load(name));
+        }
+        out << "== release ==" << Qt::endl;
+        engine.stampRelease();
+    } catch (const UpgradeError& e) {
+        err << "升级会在这一步停止：" << e.step() << Qt::endl << e.message() << Qt::endl;
+        out << "预览结束：数据库没有改动。" << Qt::endl;
+        return 1;
+    }
+    out << "预览结束：数据库没有改动。" << Qt::endl;
+    return 0;
+}
 }  // namespace
 
 int runMigratorCli(const QStringList& arguments, QTextStream& out, QTextStream& err)
@@ -48,6 +101,7 @@ int runMigratorCli(const QStringList& arguments, QTextStream& out, QTextStream& 
         {QStringLiteral("v5"), QStringLiteral("运行升级数据库V")},
         {QStringLiteral("module"), QStringLiteral("模块: 图书管理 或 新生报名"), QStringLiteral("NAME")},
         {QStringLiteral("history"), QStringLiteral("列出这个数据库运行过的升级步骤（最新的在最后）")},
+        {QStringLiteral("dry-run"), QStringLiteral("和 --upgrade 一起用：只列出升级会执行的语句，不改动数据库")},
         {QStringLiteral("verify"), QStringLiteral("检查数据库结构是否和这个版本一致（一致时退出代码 0，否则 1，每处差异一行）")},
     });
     if (!p.parse(arguments)) {
@@ -109,12 +163,18 @@ int runMigratorCli(const QStringList& arguments, QTextStream& out, QTextStream& 
         return 1;
     }
 
+    if (p.isSet(QStringLiteral("dry-run")) && !upgrade) {
+        err << "--dry-run 只能和 --upgrade 一起用" << Qt::endl;
+        return 1;
+    }
+    const bool preview = p.isSet(QStringLiteral("dry-run"));
     auto session = openFromArguments(p, err, create);
     if (!session) return 1;
     // Outlives the lock: a failed upgrade on SQLite is rolled back when the lock goes, and its history is
     // written again afterwards.
     UpgradeEngine engine(*session);
     try {
+        if (preview) return runPreview(*session, engine, p, out, err);
         UpgradeLock lock(*session, [&out](const QString& holder) {
             out << "另一个升级正在进行（" << holder << "），等它完成后继续……" << Qt::endl;
         });
@@ -129,21 +189,8 @@ int runMigratorCli(const QStringList& arguments, QTextStream& out, QTextStream& 
             out << "数据库已经创建：" << session->url().display() << Qt::endl;
             return 0;
         }
-        bool v3 = p.isSet(QStringLiteral("v3"));
-        bool v5 = p.isSet(QStringLiteral("v5"));
-        if (!v3 && !v5) {
-            // As the wizard offers them: V3 only where it has not run before.
-            v3 = VarSet::value(*session, QStringLiteral("Version"), QStringLiteral("vname1")) != QStringLiteral("数据库V3");
-            v5 = true;
-        }
         engine.setProgress(printer(out));
-        UpgradeChoice choice;
-        choice.v3 = v3;
-        choice.v5 = v5;
-        choice.module = p.value(QStringLiteral("module"));
-        const QStringList scripts = WizardService::scriptsFor(choice);
-        if (!choice.module.isEmpty() && scripts.size() == int(v3) + int(v5))
-            out << "模块 \"" << choice.module << "\" 不是 图书管理 或 新生报名，不运行模块脚本。" << Qt::endl;
+        const QStringList scripts = WizardService::scriptsFor(choiceFrom(p, *session, out));
         for (const QString& s : scripts) out << engine.run(UpgradeScript::load(s)) << Qt::endl;
         engine.stampRelease();
         lock.finish();
