@@ -4,6 +4,7 @@
 #include "SchemaCheck.h"
 #include "UpgradeEngine.h"
 #include "WizardService.h"
+#include "common/backup/BackupService.h"
 #include "common/config/VarSet.h"
 #include "common/db/ConnectionSettings.h"
 #include "common/db/HeadlessOpen.h"
@@ -28,6 +29,64 @@ std::unique_ptr<Session> openFromArguments(const QCommandLineParser& p, QTextStr
 UpgradeEngine::Progress printer(QTextStream& out)
 {
     return [&out](int i, int total, const UpgradeStep& st, const StepOutcome& o) { out << progressLine(i, total, st, o) << Qt::endl; };
+}
+
+// The database a restore goes to: it may not exist yet, so it is not opened here.
+bool targetFromArguments(const QCommandLineParser& p, QTextStream& err, ConnectionUrl* url, QString* password)
+{
+    std::optional<QString> typed;
+    if (p.isSet(QStringLiteral("password"))) typed = p.value(QStringLiteral("password"));
+    HeadlessTarget t{p.value(QStringLiteral("database")), p.value(QStringLiteral("settings")), typed, true};
+    t.passwordFile = p.value(QStringLiteral("password-file"));
+    if (t.database.isEmpty()) {
+        err << "请用 --database 指定要恢复到的数据库" << Qt::endl;
+        return false;
+    }
+    QString why;
+    const auto u = ConnectionUrl::parse(t.database, &why);
+    if (!u) {
+        err << why << Qt::endl;
+        return false;
+    }
+    ConnectionSettings settings(ConnectionSettings::effectivePath(t.settingsPath));
+    *password = headlessPassword(t, *u, settings.encipheredKey(), &why);
+    if (!why.isEmpty()) {
+        err << why << Qt::endl;
+        return false;
+    }
+    *url = *u;
+    return true;
+}
+
+int runBackup(const QCommandLineParser& p, QTextStream& out, QTextStream& err)
+{
+    ConnectionUrl url;
+    QString password;
+    if (!targetFromArguments(p, err, &url, &password)) return 1;
+    auto session = openFromArguments(p, err, false);
+    if (!session) return 1;
+    // The command line has no one to ask: the question is answered Yes, and every message is printed.
+    ScriptedPrompter prompter;
+    prompter.answer(true);
+    BackupService backup(*session, prompter, password);
+    const bool ok = backup.backup(p.value(QStringLiteral("backup")));
+    for (const Shown& m : prompter.shown())
+        if (m.kind != Shown::Question) (m.icon == Prompter::Icon::Error ? err : out) << m.text << Qt::endl;
+    return ok ? 0 : 1;
+}
+
+int runRestore(const QCommandLineParser& p, QTextStream& out, QTextStream& err)
+{
+    ConnectionUrl url;
+    QString password;
+    if (!targetFromArguments(p, err, &url, &password)) return 1;
+    RestoreService restore(url, password);
+    if (!restore.restore(p.value(QStringLiteral("restore")), p.isSet(QStringLiteral("replace")))) {
+        err << "恢复失败：" << restore.error() << Qt::endl;
+        return 1;
+    }
+    out << "已经恢复到 " << url.display() << "。请再运行 --verify 检查，必要时 --upgrade。" << Qt::endl;
+    return 0;
 }
 
 // A preview lists each step with what its probe found, and under a step that would run, its statements.
@@ -102,6 +161,9 @@ int runMigratorCli(const QStringList& arguments, QTextStream& out, QTextStream& 
         {QStringLiteral("module"), QStringLiteral("模块: 图书管理 或 新生报名"), QStringLiteral("NAME")},
         {QStringLiteral("history"), QStringLiteral("列出这个数据库运行过的升级步骤（最新的在最后）")},
         {QStringLiteral("dry-run"), QStringLiteral("和 --upgrade 一起用：只列出升级会执行的语句，不改动数据库")},
+        {QStringLiteral("backup"), QStringLiteral("备份数据库到这个文件夹（和向导、Registrar 的一键备份数据库相同的备份）"), QStringLiteral("DIR")},
+        {QStringLiteral("restore"), QStringLiteral("把备份文件恢复到 --database 指定的空数据库"), QStringLiteral("FILE")},
+        {QStringLiteral("replace"), QStringLiteral("和 --restore 一起用：目标数据库不是空的也覆盖它")},
         {QStringLiteral("verify"), QStringLiteral("检查数据库结构是否和这个版本一致（一致时退出代码 0，否则 1，每处差异一行）")},
     });
     if (!p.parse(arguments)) {
@@ -114,11 +176,19 @@ int runMigratorCli(const QStringList& arguments, QTextStream& out, QTextStream& 
     }
     const bool create = p.isSet(QStringLiteral("create"));
     const bool upgrade = p.isSet(QStringLiteral("upgrade"));
+    const int commands = int(create) + int(upgrade) + int(p.isSet(QStringLiteral("verify"))) + int(p.isSet(QStringLiteral("history")))
+        + int(p.isSet(QStringLiteral("backup"))) + int(p.isSet(QStringLiteral("restore")));
+    if (commands > 1) {
+        err << "--create、--upgrade、--verify、--history、--backup、--restore 每次只能用一个" << Qt::endl;
+        return 1;
+    }
+    if (p.isSet(QStringLiteral("replace")) && !p.isSet(QStringLiteral("restore"))) {
+        err << "--replace 只能和 --restore 一起用" << Qt::endl;
+        return 1;
+    }
+    if (p.isSet(QStringLiteral("backup"))) return runBackup(p, out, err);
+    if (p.isSet(QStringLiteral("restore"))) return runRestore(p, out, err);
     if (p.isSet(QStringLiteral("verify"))) {
-        if (create || upgrade || p.isSet(QStringLiteral("history"))) {
-            err << "--verify 只能单独使用" << Qt::endl;
-            return 1;
-        }
         auto session = openFromArguments(p, err, false);
         if (!session) return 1;
         try {
@@ -139,10 +209,6 @@ int runMigratorCli(const QStringList& arguments, QTextStream& out, QTextStream& 
         }
     }
     if (p.isSet(QStringLiteral("history"))) {
-        if (create || upgrade) {
-            err << "--history 不能和 --create 或 --upgrade 一起用" << Qt::endl;
-            return 1;
-        }
         auto session = openFromArguments(p, err, false);
         if (!session) return 1;
         try {
@@ -158,10 +224,6 @@ int runMigratorCli(const QStringList& arguments, QTextStream& out, QTextStream& 
         }
     }
     if (!create && !upgrade) return 2;
-    if (create && upgrade) {
-        err << "--create 和 --upgrade 只能选一个" << Qt::endl;
-        return 1;
-    }
 
     if (p.isSet(QStringLiteral("dry-run")) && !upgrade) {
         err << "--dry-run 只能和 --upgrade 一起用" << Qt::endl;
