@@ -149,23 +149,27 @@ int runMigratorCli(const QStringList& arguments, QTextStream& out, QTextStream& 
     p.setApplicationDescription(QStringLiteral("学校OA系统升级向导\n") + passwordHelp());
     p.addHelpOption();
     p.addOptions({
-        {QStringLiteral("database"), QStringLiteral("数据库地址: sqlite:PATH, postgresql://user@host[:port]/VEZevOZ, 或 SQL Server 地址"), QStringLiteral("URL")},
-        {QStringLiteral("password-file"), QStringLiteral("数据库密码文件（第一行）"), QStringLiteral("FILE")},
+        {QStringLiteral("database"), QStringLiteral("数据库地址：sqlite:文件路径、postgresql://用户@主机[:端口]/VEZevOZ 或 SQL Server 地址；不给时读连接设置文件"), QStringLiteral("URL")},
+        {QStringLiteral("password-file"), QStringLiteral("数据库密码文件（取第一行）"), QStringLiteral("FILE")},
         {QStringLiteral("settings"), QStringLiteral("连接设置文件"), QStringLiteral("FILE")},
-        {QStringLiteral("password"), QStringLiteral("数据库密码（不经解密）"), QStringLiteral("PASSWORD")},
         {QStringLiteral("create"), QStringLiteral("创建新的学校数据库")},
-        {QStringLiteral("demo"), QStringLiteral("同时填入演示学校的数据")},
+        {QStringLiteral("demo"), QStringLiteral("和 --create 一起用：同时填入演示学校的数据")},
         {QStringLiteral("upgrade"), QStringLiteral("升级已有的数据库")},
-        {QStringLiteral("v3"), QStringLiteral("运行升级数据库V3")},
-        {QStringLiteral("v5"), QStringLiteral("运行升级数据库V")},
-        {QStringLiteral("module"), QStringLiteral("模块: 图书管理 或 新生报名"), QStringLiteral("NAME")},
-        {QStringLiteral("history"), QStringLiteral("列出这个数据库运行过的升级步骤（最新的在最后）")},
+        {QStringLiteral("v3"), QStringLiteral("运行 V3 升级脚本（向导的“升级数据库V3”）")},
+        {QStringLiteral("v5"), QStringLiteral("运行 V5 升级脚本（向导的“升级数据库V%1”）").arg(QString::fromLatin1(kReleaseNumber))},
+        {QStringLiteral("module"), QStringLiteral("同时运行模块脚本：图书管理 或 新生报名"), QStringLiteral("NAME")},
         {QStringLiteral("dry-run"), QStringLiteral("和 --upgrade 一起用：只列出升级会执行的语句，不改动数据库")},
+        {QStringLiteral("verify"), QStringLiteral("检查数据库结构是否和这个版本一致（一致时退出代码 0，否则 1，每处差异一行）")},
+        {QStringLiteral("history"), QStringLiteral("列出这个数据库运行过的升级步骤（最新的在最后）")},
         {QStringLiteral("backup"), QStringLiteral("备份数据库到这个文件夹（和向导、Registrar 的一键备份数据库相同的备份）"), QStringLiteral("DIR")},
         {QStringLiteral("restore"), QStringLiteral("把备份文件恢复到 --database 指定的空数据库"), QStringLiteral("FILE")},
         {QStringLiteral("replace"), QStringLiteral("和 --restore 一起用：目标数据库不是空的也覆盖它")},
-        {QStringLiteral("verify"), QStringLiteral("检查数据库结构是否和这个版本一致（一致时退出代码 0，否则 1，每处差异一行）")},
     });
+    // Still taken, for scripts written before, but not offered: a password on the command line is what the
+    // help tells the user to avoid.
+    QCommandLineOption password(QStringLiteral("password"), QStringLiteral("数据库密码"), QStringLiteral("PASSWORD"));
+    password.setFlags(QCommandLineOption::HiddenFromHelp);
+    p.addOption(password);
     if (!p.parse(arguments)) {
         err << p.errorText() << Qt::endl;
         return 1;

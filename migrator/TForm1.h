@@ -17,6 +17,11 @@ class QThread;
 
 namespace oa {
 
+inline constexpr const char* kAddressForms =
+    "地址可以是：SQL Server 服务器的地址；postgresql://主机[:端口]/VEZevOZ（PostgreSQL）；"
+    "sqlite:文件路径（SQLite 数据库文件，不用填用户和密码）。";
+inline constexpr const char* kWebFoldersCaption = "安装包里的 2 个网站文件夹：复制到网站目录，覆盖旧的";
+
 // The upgrade wizard: connect, back up, upgrade, replace the web site's folders, finish. The pages' tabs stay
 // clickable, so the installer may skip the backup or the web-server page.
 //
