@@ -88,7 +88,9 @@ QList<LiveColumn> liveColumns(Session& s, const QString& table)
     return out;
 }
 
-bool objectExists(Session& s, const QString& kind, const QString& name)
+}  // namespace
+
+bool SchemaCheck::objectExists(Session& s, const QString& kind, const QString& name)
 {
     const Params p{{QStringLiteral("n"), name}};
     switch (s.engine()) {
@@ -115,6 +117,7 @@ bool objectExists(Session& s, const QString& kind, const QString& name)
     return false;
 }
 
+namespace {
 void appendUnique(QStringList& list, const QString& name)
 {
     if (!list.contains(name, Qt::CaseInsensitive)) list << name;
@@ -218,11 +221,11 @@ QStringList SchemaCheck::differences(Session& s)
     for (const TableLayout& t : e.optional)
         if (live.contains(t.name, Qt::CaseInsensitive)) checkTable(s, t, out);
     for (const QString& n : e.triggers)
-        if (!objectExists(s, QStringLiteral("trigger"), n)) out << QStringLiteral("%1：缺少触发器").arg(n);
+        if (!SchemaCheck::objectExists(s, QStringLiteral("trigger"), n)) out << QStringLiteral("%1：缺少触发器").arg(n);
     for (const QString& n : e.procedures)
-        if (!objectExists(s, QStringLiteral("procedure"), n)) out << QStringLiteral("%1：缺少存储过程").arg(n);
+        if (!SchemaCheck::objectExists(s, QStringLiteral("procedure"), n)) out << QStringLiteral("%1：缺少存储过程").arg(n);
     for (const QString& n : e.views)
-        if (!objectExists(s, QStringLiteral("view"), n)) out << QStringLiteral("%1：缺少视图").arg(n);
+        if (!SchemaCheck::objectExists(s, QStringLiteral("view"), n)) out << QStringLiteral("%1：缺少视图").arg(n);
     return out;
 }
 

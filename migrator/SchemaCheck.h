@@ -22,6 +22,9 @@ public:
     // engine keeps any length), so there the declared width stays as created.
     static Expected expected(Engine engine);
 
+    // Whether the database holds a trigger, view or procedure (kind: "trigger", "view", "procedure") of that name.
+    static bool objectExists(Session& s, const QString& kind, const QString& name);
+
     // One line per difference, naming table and column; empty when the database is as the release expects.
     static QStringList differences(Session& s);
 };

@@ -1,5 +1,6 @@
 #include "UpgradeEngine.h"
 
+#include "SchemaCheck.h"
 #include "common/schema/Routines.h"
 
 namespace oa {
@@ -237,6 +238,8 @@ StepOutcome UpgradeEngine::runStep(const UpgradeStep& st)
     case UpgradeStep::CreateTrigger: {
         const QStringList sql = routines::createTrigger(d.engine(), st.target);
         if (sql.isEmpty()) throw DbError(QStringLiteral("unknown trigger ") + st.target);
+        // Like a table: one that is there would only fail the (trapped) create.
+        if (SchemaCheck::objectExists(s_, QStringLiteral("trigger"), st.target)) return {StepOutcome::Skipped, {}};
         act(sql);
         return changed();
     }

@@ -94,9 +94,9 @@ TEST_P(VerifyTest, TriggersAndHistoryTableAreExpected)
     EXPECT_EQ(diffs.size(), 2) << diffs.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(mentions(diffs, QStringLiteral("delGongWenfile"), QStringLiteral("触发器")));
     EXPECT_TRUE(mentions(diffs, QStringLiteral("UpgradeHistory"), QStringLiteral("缺少表")));
-    // The next upgrade makes the history table again (the trigger exists only once the V3 script runs again).
+    // The next upgrade makes both again.
     upgradeV3V5(s);
-    EXPECT_TRUE(s.tableExists(QStringLiteral("UpgradeHistory")));
+    EXPECT_EQ(SchemaCheck::differences(s), QStringList());
 }
 
 OA_INSTANTIATE_ENGINES(VerifyTest);
