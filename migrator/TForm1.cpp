@@ -82,6 +82,7 @@ TForm1::TForm1(Prompter& prompter, QString settingsPath, QWidget* parent)
     connect(ButtonConnect, &QPushButton::clicked, this, &TForm1::ButtonConnectClick);
     connect(ButtonFolder, &QPushButton::clicked, this, &TForm1::ButtonFolderClick);
     connect(ButtonBackup, &QPushButton::clicked, this, &TForm1::ButtonBackupClick);
+    connect(ButtonRestore, &QPushButton::clicked, this, &TForm1::ButtonRestoreClick);
     connect(ButtonUpgrade, &QPushButton::clicked, this, &TForm1::ButtonUpgradeClick);
     connect(ButtonStop, &QPushButton::clicked, this, &TForm1::ButtonStopClick);
     connect(ButtonStart, &QPushButton::clicked, this, &TForm1::ButtonStartClick);
@@ -171,7 +172,9 @@ QWidget* TForm1::buildBackupPage()
     v->addWidget(ProgressBackup);
     v->addStretch(1);
     ButtonBackup = button(QStringLiteral("下一步"), TabSheet2, "ButtonBackup");
-    bottomRow(v, {ButtonBackup});
+    ButtonRestore = button(QStringLiteral("从备份恢复…"), TabSheet2, "ButtonRestore");
+    ButtonRestore->setToolTip(QStringLiteral("把一个备份文件恢复到这个数据库（现在的数据会被替换）"));
+    bottomRow(v, {ButtonRestore, ButtonBackup});
     return TabSheet2;
 }
 
@@ -315,6 +318,7 @@ void TForm1::updateControls()
     EditUser->setEnabled(idle);
     EditPassword->setEnabled(idle);
     ButtonBackup->setEnabled(idle && connected_);
+    ButtonRestore->setEnabled(idle && connected_);
     ButtonUpgrade->setEnabled(idle && connected_);
     ComboBoxDrive->setEnabled(idle);
     EditFolder->setEnabled(idle);
@@ -396,6 +400,35 @@ void TForm1::ButtonBackupClick()
                         ProgressBackup->hide();
                         if (ok) PageControl1->setCurrentIndex(2);
                     });
+}
+
+void TForm1::ButtonRestoreClick()
+{
+    if (!connected_ || busy()) return;
+    const ConnectionUrl url = service_.url();
+    if (url.engine == Engine::SqlServer) {
+        prompter_.show(QStringLiteral("SQL Server 的备份请在数据库服务器上用 RESTORE DATABASE 恢复。"));
+        return;
+    }
+    const QString file = prompter_.openFile(QStringLiteral("选择备份文件"),
+                                            QStringLiteral("学校OA数据备份 (学校OA数据备份-*);;所有文件 (*)"));
+    if (file.isEmpty()) return;
+    // The connected database is a school: restoring replaces it, so ask first; the answer defaults to No.
+    if (!prompter_.question(QString(), QString::fromUtf8(kRestoreQuestion).arg(url.display(), QDir::toNativeSeparators(file))))
+        return;
+    const QString password = service_.password();
+    // The wizard's own connection would hold the old SQLite file open.
+    service_.disconnect();
+    connected_ = false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    RestoreService restore(url, password);
+    const bool ok = restore.restore(file, true);
+    QApplication::restoreOverrideCursor();
+    if (ok)
+        prompter_.show(QStringLiteral("恢复完成：%1 已经恢复到 %2。").arg(QDir::toNativeSeparators(file), url.display()));
+    else
+        prompter_.error(QStringLiteral("恢复失败：") + restore.error());
+    ButtonConnectClick();
 }
 
 void TForm1::addProgress(const QString& line, int index, int total)

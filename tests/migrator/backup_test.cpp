@@ -384,4 +384,55 @@ TEST_P(BackupTest, WindowBacksUpAndMovesToTheUpgradePage)
     EXPECT_FALSE(marker(db.session()).isEmpty());
 }
 
+// Page 2 restores a backup over the connected school only after asking (default No), and connects again.
+TEST_P(BackupTest, WindowRestoresABackupAfterAsking)
+{
+    if (GetParam() == Engine::PostgreSQL
+        && (QStandardPaths::findExecutable(QStringLiteral("pg_restore")).isEmpty() || QStandardPaths::findExecutable(QStringLiteral("psql")).isEmpty()))
+        GTEST_SKIP() << "pg_restore or psql is not installed";
+    SchoolDatabase db(GetParam(), true);
+    QTemporaryDir folder;
+    QString file;
+    {
+        ScriptedPrompter p;
+        p.answer(true);
+        BackupService b(db.session(), p);
+        ASSERT_TRUE(b.backup(folder.path())) << p.texts().join(QLatin1Char('\n')).toStdString();
+        file = b.lastFile();
+    }
+    const QStringList students = dump(db.session()).value(QStringLiteral("students"));
+    db.session().exec(QStringLiteral("delete from students"));
+
+    const ConnectionUrl u = db.url();
+    ScriptedPrompter p;
+    TForm1 f(p);
+    f.EditServerIP->setText(u.engine == Engine::SQLite ? QStringLiteral("sqlite:") + u.path : u.display());
+    if (u.engine == Engine::PostgreSQL) {
+        f.EditUser->setText(u.user);
+        f.EditPassword->setText(u.password);
+    }
+    f.ButtonConnect->click();
+    ASSERT_TRUE(f.ButtonRestore->isEnabled());
+
+    // Declined (no answer: the default): nothing happens.
+    p.clear();
+    p.answer(file);
+    f.ButtonRestore->click();
+    ASSERT_EQ(p.shown().size(), 2);
+    EXPECT_EQ(p.shown().last().kind, Shown::Question);
+    EXPECT_FALSE(p.shown().last().yesIsDefault);
+    EXPECT_TRUE(p.lastText().contains(QDir::toNativeSeparators(file)));
+    EXPECT_TRUE(db.open()->rows(QStringLiteral("select * from students")).isEmpty());
+
+    p.clear();
+    p.answer(file).answer(true);
+    f.ButtonRestore->click();
+    EXPECT_TRUE(p.wasShown(QStringLiteral("恢复完成：%1 已经恢复到 %2。").arg(QDir::toNativeSeparators(file), u.display())))
+        << p.texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(f.service().connected());
+    EXPECT_TRUE(f.ButtonUpgrade->isEnabled());
+    auto fresh = db.open();
+    EXPECT_EQ(dump(*fresh).value(QStringLiteral("students")), students);
+}
+
 OA_INSTANTIATE_ENGINES(BackupTest);

@@ -93,7 +93,7 @@ TEST(WizardWindow, PagesCaptionsLabelsAndDefaults)
 #endif
         {QStringLiteral("您已经顺利升级到了新版本。谢谢使用!")},
     };
-    const QList<QStringList> buttons{{QStringLiteral("下一步")}, {QStringLiteral("下一步")}, {QStringLiteral("下一步")},
+    const QList<QStringList> buttons{{QStringLiteral("下一步")}, {QStringLiteral("下一步"), QStringLiteral("从备份恢复…")}, {QStringLiteral("下一步")},
                                      {QStringLiteral("停止"), QStringLiteral("启动"), QStringLiteral("下一步")},
                                      {QStringLiteral("关  闭")}};
     for (int page = 0; page < 5; ++page) {
