@@ -82,6 +82,7 @@ TForm1::TForm1(Prompter& prompter, QString settingsPath, QWidget* parent)
     connect(ButtonConnect, &QPushButton::clicked, this, &TForm1::ButtonConnectClick);
     connect(ButtonFolder, &QPushButton::clicked, this, &TForm1::ButtonFolderClick);
     connect(ButtonBackup, &QPushButton::clicked, this, &TForm1::ButtonBackupClick);
+    connect(ButtonRestore, &QPushButton::clicked, this, &TForm1::ButtonRestoreClick);
     connect(ButtonUpgrade, &QPushButton::clicked, this, &TForm1::ButtonUpgradeClick);
     connect(ButtonStop, &QPushButton::clicked, this, &TForm1::ButtonStopClick);
     connect(ButtonStart, &QPushButton::clicked, this, &TForm1::ButtonStartClick);
@@ -102,22 +103,36 @@ QWidget* TForm1::buildConnectPage()
     auto* g = new QGridLayout;
     g->setHorizontalSpacing(10);
     g->setVerticalSpacing(10);
-    EditServerIP = new QLineEdit(QStringLiteral("127.0.0.1"), TabSheet1);
+#ifdef Q_OS_WIN
+    // The school's server: SQL Server on this machine, with the fixed login.
+    const QString address = QStringLiteral("127.0.0.1");
+    const QString userCaption = QStringLiteral("Sql Server用户:");
+    const QString password = QStringLiteral("50715071");
+#else
+    // No SQL Server here as a rule: nothing typed in for the user, no password shown; the forms the address
+    // takes are given below.
+    const QString address;
+    const QString userCaption = QStringLiteral("数据库用户:");
+    const QString password;
+#endif
+    EditServerIP = new QLineEdit(address, TabSheet1);
     EditServerIP->setObjectName(QStringLiteral("EditServerIP"));
+    EditServerIP->setPlaceholderText(QStringLiteral("sqlite:/路径/school.db 或 postgresql://主机[:端口]/VEZevOZ"));
     EditServerIP->setToolTip(QStringLiteral("SQL Server 地址；或 postgresql://主机[:端口]；或 sqlite:文件路径"));
     EditUser = new QLineEdit(QStringLiteral("zembra"), TabSheet1);
     EditUser->setObjectName(QStringLiteral("EditUser"));
-    EditPassword = new QLineEdit(QStringLiteral("50715071"), TabSheet1);
+    EditPassword = new QLineEdit(password, TabSheet1);
     EditPassword->setObjectName(QStringLiteral("EditPassword"));
     EditPassword->setEchoMode(QLineEdit::Password);
     g->addWidget(label(QStringLiteral("数据服务器IP:"), TabSheet1), 0, 0);
     g->addWidget(EditServerIP, 0, 1);
-    g->addWidget(label(QStringLiteral("Sql Server用户:"), TabSheet1), 1, 0);
+    g->addWidget(label(userCaption, TabSheet1), 1, 0);
     g->addWidget(EditUser, 1, 1);
     g->addWidget(label(QStringLiteral("密码:"), TabSheet1), 2, 0);
     g->addWidget(EditPassword, 2, 1);
     g->setColumnStretch(1, 1);
     v->addLayout(g);
+    v->addWidget(label(QString::fromUtf8(kAddressForms), TabSheet1, "LabelAddressForms"));
     auto* note = label(QStringLiteral("提示：必须使用最新下载安装包上的升级向导来升级。"), TabSheet1, "LabelNote");
     note->setStyleSheet(QStringLiteral("color: #b00000;"));
     v->addWidget(note);
@@ -157,7 +172,9 @@ QWidget* TForm1::buildBackupPage()
     v->addWidget(ProgressBackup);
     v->addStretch(1);
     ButtonBackup = button(QStringLiteral("下一步"), TabSheet2, "ButtonBackup");
-    bottomRow(v, {ButtonBackup});
+    ButtonRestore = button(QStringLiteral("从备份恢复…"), TabSheet2, "ButtonRestore");
+    ButtonRestore->setToolTip(QStringLiteral("把一个备份文件恢复到这个数据库（现在的数据会被替换）"));
+    bottomRow(v, {ButtonRestore, ButtonBackup});
     return TabSheet2;
 }
 
@@ -216,13 +233,16 @@ QWidget* TForm1::buildWebServerPage()
     g->setVerticalSpacing(18);
     ButtonStop = button(QStringLiteral("停止"), TabSheet4, "ButtonStop");
     ButtonStart = button(QStringLiteral("启动"), TabSheet4, "ButtonStart");
+    // The two folders are not buttons: they stand for the web site's folders of the installation package,
+    // and say so.
     auto* folders = new QHBoxLayout;
     for (int i = 0; i < 2; ++i) {
         auto* icon = new QLabel(TabSheet4);
         icon->setPixmap(style()->standardIcon(QStyle::SP_DirIcon).pixmap(32, 32));
+        icon->setToolTip(QString::fromUtf8(kWebFoldersCaption));
         folders->addWidget(icon);
     }
-    folders->addStretch(1);
+    folders->addWidget(label(QString::fromUtf8(kWebFoldersCaption), TabSheet4, "LabelFolders"), 1);
     const WebServerControl web(prompter_, settingsPath_);
     g->addWidget(label(web.stepCaption(WebServerControl::Action::Stop), TabSheet4, "LabelStop"), 0, 0);
     g->addWidget(ButtonStop, 0, 1, Qt::AlignLeft);
@@ -298,6 +318,7 @@ void TForm1::updateControls()
     EditUser->setEnabled(idle);
     EditPassword->setEnabled(idle);
     ButtonBackup->setEnabled(idle && connected_);
+    ButtonRestore->setEnabled(idle && connected_);
     ButtonUpgrade->setEnabled(idle && connected_);
     ComboBoxDrive->setEnabled(idle);
     EditFolder->setEnabled(idle);
@@ -379,6 +400,35 @@ void TForm1::ButtonBackupClick()
                         ProgressBackup->hide();
                         if (ok) PageControl1->setCurrentIndex(2);
                     });
+}
+
+void TForm1::ButtonRestoreClick()
+{
+    if (!connected_ || busy()) return;
+    const ConnectionUrl url = service_.url();
+    if (url.engine == Engine::SqlServer) {
+        prompter_.show(QStringLiteral("SQL Server 的备份请在数据库服务器上用 RESTORE DATABASE 恢复。"));
+        return;
+    }
+    const QString file = prompter_.openFile(QStringLiteral("选择备份文件"),
+                                            QStringLiteral("学校OA数据备份 (学校OA数据备份-*);;所有文件 (*)"));
+    if (file.isEmpty()) return;
+    // The connected database is a school: restoring replaces it, so ask first; the answer defaults to No.
+    if (!prompter_.question(QString(), QString::fromUtf8(kRestoreQuestion).arg(url.display(), QDir::toNativeSeparators(file))))
+        return;
+    const QString password = service_.password();
+    // The wizard's own connection would hold the old SQLite file open.
+    service_.disconnect();
+    connected_ = false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    RestoreService restore(url, password);
+    const bool ok = restore.restore(file, true);
+    QApplication::restoreOverrideCursor();
+    if (ok)
+        prompter_.show(QStringLiteral("恢复完成：%1 已经恢复到 %2。").arg(QDir::toNativeSeparators(file), url.display()));
+    else
+        prompter_.error(QStringLiteral("恢复失败：") + restore.error());
+    ButtonConnectClick();
 }
 
 void TForm1::addProgress(const QString& line, int index, int total)

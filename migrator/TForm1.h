@@ -17,6 +17,13 @@ class QThread;
 
 namespace oa {
 
+inline constexpr const char* kAddressForms =
+    "地址可以是：SQL Server 服务器的地址；postgresql://主机[:端口]/VEZevOZ（PostgreSQL）；"
+    "sqlite:文件路径（SQLite 数据库文件，不用填用户和密码）。";
+inline constexpr const char* kRestoreQuestion =
+    "恢复会用备份文件替换这个数据库里现在的全部数据：\n%1\n备份文件：%2\n确定要覆盖吗？";
+inline constexpr const char* kWebFoldersCaption = "安装包里的 2 个网站文件夹：复制到网站目录，覆盖旧的";
+
 // The upgrade wizard: connect, back up, upgrade, replace the web site's folders, finish. The pages' tabs stay
 // clickable, so the installer may skip the backup or the web-server page.
 //
@@ -46,6 +53,7 @@ public:
     QLineEdit* EditFolder = nullptr;
     QPushButton* ButtonFolder = nullptr;
     QPushButton* ButtonBackup = nullptr;
+    QPushButton* ButtonRestore = nullptr;
     QProgressBar* ProgressBackup = nullptr;
     // Page 3
     QLabel* LabelVersion = nullptr;
@@ -65,6 +73,9 @@ public:
     void ButtonConnectClick();
     void ButtonFolderClick();
     void ButtonBackupClick();
+    // Puts a backup file in place of the connected database, after asking (the answer defaults to No), then
+    // connects again.
+    void ButtonRestoreClick();
     void ButtonUpgradeClick();
     void ButtonStopClick();
     void ButtonStartClick();

@@ -1,5 +1,6 @@
 #include "UpgradeEngine.h"
 
+#include "SchemaCheck.h"
 #include "common/schema/Routines.h"
 
 namespace oa {
@@ -15,6 +16,46 @@ bool hasColumn(const QStringList& cols, const QString& c)
 // An empty value is empty text, never NULL: readers compare with ''.
 QString nonNull(const QString& s) { return s.isNull() ? QString::fromLatin1("", 0) : s; }
 }  // namespace
+
+QString outcomeText(const UpgradeStep& step, const StepOutcome& outcome)
+{
+    switch (outcome.result) {
+    case StepOutcome::Done: return QStringLiteral("完成");
+    case StepOutcome::Skipped:
+        return outcome.detail == QLatin1String("group") ? QStringLiteral("忽略") : QStringLiteral("已有");
+    case StepOutcome::Failed:
+        return !step.trapped && step.group < 0 ? QStringLiteral("失败") : QStringLiteral("忽略");
+    case StepOutcome::Planned: return QStringLiteral("将执行");
+    }
+    return {};
+}
+
+UpgradeEngine::UpgradeEngine(Session& s) : s_(s), history_(std::make_unique<UpgradeHistory>(s)) {}
+
+void UpgradeEngine::record(const QString& script, int stepNo, const UpgradeStep& st, const StepOutcome& out, qint64 startMs,
+                           qint64 ms)
+{
+    if (!recording_) return;
+    HistoryEntry e;
+    e.release = QString::fromLatin1(kReleaseNumber);
+    e.script = script;
+    e.stepNo = stepNo;
+    e.step = st.describe();
+    e.result = outcomeText(st, out);
+    e.message = out.detail == QLatin1String("group") ? QStringLiteral("同组的前一步失败，跳过") : out.detail;
+    if (st.kind == UpgradeStep::Message) e.message = st.text;
+    e.start = clockAt(startMs);
+    e.durationMs = ms;
+    history_->record(e);
+}
+
+void UpgradeEngine::startRecording()
+{
+    if (!recording_ || clock_.isValid()) return;
+    UpgradeHistory::ensureTable(s_);
+    clockBase_ = s_.serverNow();
+    clock_.start();
+}
 
 QVariant UpgradeEngine::valueFor(const QString& column, const QString& text)
 {
@@ -39,6 +80,61 @@ void UpgradeEngine::execAll(const QStringList& statements)
     tx.commit();
 }
 
+namespace {
+// How a preview shows a statement with bound values: the statement, then the values it would be given.
+QString withValues(const QString& sql, const Params& p)
+{
+    QStringList v;
+    for (const auto& x : p) v << QStringLiteral(":%1='%2'").arg(x.first, x.second.toString());
+    return sql + QStringLiteral("    -- ") + v.join(QStringLiteral(", "));
+}
+}  // namespace
+
+void UpgradeEngine::act(const QStringList& statements, bool together)
+{
+    if (dryRun_) {
+        planned_ << statements;
+        return;
+    }
+    if (together) execAll(statements);
+    else
+        for (const QString& st : statements) s_.execRaw(st);
+}
+
+void UpgradeEngine::actBound(const QString& sql, const Params& p)
+{
+    if (dryRun_) {
+        planned_ << withValues(sql, p);
+        return;
+    }
+    s_.exec(sql, p);
+}
+
+StepOutcome UpgradeEngine::changed() const
+{
+    if (!dryRun_) return {StepOutcome::Done, {}};
+    StepOutcome o{StepOutcome::Planned, {}};
+    o.statements = planned_;
+    return o;
+}
+
+bool UpgradeEngine::tableThere(const QString& table)
+{
+    const QString key = table.toLower();
+    if (plannedTables_.contains(key)) return true;
+    if (plannedDrops_.contains(key)) return false;
+    return s_.tableExists(table);
+}
+
+QStringList UpgradeEngine::columnsOf(const QString& table)
+{
+    const QString key = table.toLower();
+    if (plannedDrops_.contains(key) && !plannedTables_.contains(key)) return {};
+    QStringList cols = plannedDrops_.contains(key) ? QStringList() : s_.columns(table);
+    if (dryRun_) cols << plannedTables_.value(key);
+    return cols;
+}
+
 void UpgradeEngine::upsertVarset(const QString& key, const QList<QPair<QString, QString>>& values)
 {
     QStringList sets;
@@ -47,30 +143,39 @@ void UpgradeEngine::upsertVarset(const QString& key, const QList<QPair<QString, 
         sets << QStringLiteral("%1=:%1").arg(v.first);
         p.append({v.first, valueFor(v.first, v.second)});
     }
-    Transaction tx(s_);
-    const int n = s_.exec(QStringLiteral("update varset set %1 where name=:name").arg(sets.join(QLatin1Char(','))), p).rowsAffected();
-    if (n <= 0) {
-        QStringList cols{QStringLiteral("name")};
-        QStringList marks{QStringLiteral(":name")};
-        bool vid = false;
-        for (const auto& v : values) {
-            cols << v.first;
-            marks << QLatin1Char(':') + v.first;
-            vid = vid || v.first.compare(QLatin1String("vid"), Qt::CaseInsensitive) == 0;
-        }
-        if (!vid) {
-            cols << QStringLiteral("vid");
-            marks << QStringLiteral(":vid");
-            p.append({QStringLiteral("vid"), 1});
-        }
-        s_.exec(QStringLiteral("insert into varset(%1) values(%2)").arg(cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))), p);
+    const QString update = QStringLiteral("update varset set %1 where name=:name").arg(sets.join(QLatin1Char(',')));
+    QStringList cols{QStringLiteral("name")};
+    QStringList marks{QStringLiteral(":name")};
+    Params ins = p;
+    bool vid = false;
+    for (const auto& v : values) {
+        cols << v.first;
+        marks << QLatin1Char(':') + v.first;
+        vid = vid || v.first.compare(QLatin1String("vid"), Qt::CaseInsensitive) == 0;
     }
+    if (!vid) {
+        cols << QStringLiteral("vid");
+        marks << QStringLiteral(":vid");
+        ins.append({QStringLiteral("vid"), 1});
+    }
+    const QString insert = QStringLiteral("insert into varset(%1) values(%2)").arg(cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    if (dryRun_) {
+        const bool there = !s_.rows(QStringLiteral("select * from varset where name=:name"), {{QStringLiteral("name"), key}}).isEmpty()
+            || plannedSeeds_.contains(key + QLatin1Char('|'));
+        planned_ << (there ? withValues(update, p) : withValues(insert, ins));
+        plannedSeeds_.insert(key + QLatin1Char('|'));
+        return;
+    }
+    Transaction tx(s_);
+    const int n = s_.exec(update, p).rowsAffected();
+    if (n <= 0) s_.exec(insert, ins);
     tx.commit();
 }
 
 StepOutcome UpgradeEngine::runStep(const UpgradeStep& st)
 {
     const Dialect& d = s_.dialect();
+    planned_.clear();
     switch (st.kind) {
     case UpgradeStep::Seed:
     case UpgradeStep::SeedList: {
@@ -83,7 +188,10 @@ StepOutcome UpgradeEngine::runStep(const UpgradeStep& st)
             probe += QStringLiteral(" and vname=:vname");
             p.append({QStringLiteral("vname"), nonNull(vname)});
         }
-        if (!s_.rows(probe, p).isEmpty()) return {StepOutcome::Skipped, {}};
+        const QString seedKey = st.target + QLatin1Char('|') + (st.kind == UpgradeStep::SeedList ? vname : QString());
+        if (plannedSeeds_.contains(seedKey) || plannedSeeds_.contains(st.target + QLatin1Char('|'))
+            || !s_.rows(probe, p).isEmpty())
+            return {StepOutcome::Skipped, {}};
         QStringList cols{QStringLiteral("name")};
         QStringList marks{QStringLiteral(":name")};
         Params ins{{QStringLiteral("name"), st.target}};
@@ -92,56 +200,80 @@ StepOutcome UpgradeEngine::runStep(const UpgradeStep& st)
             marks << QLatin1Char(':') + v.first;
             ins.append({v.first, valueFor(v.first, v.second)});
         }
-        s_.exec(QStringLiteral("insert into varset(%1) values(%2)").arg(cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))), ins);
-        return {StepOutcome::Done, {}};
+        actBound(QStringLiteral("insert into varset(%1) values(%2)").arg(cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))), ins);
+        if (dryRun_) {
+            plannedSeeds_.insert(seedKey);
+            if (st.kind == UpgradeStep::Seed) plannedSeeds_.insert(st.target + QLatin1Char('|'));
+        }
+        return changed();
     }
-    case UpgradeStep::AddColumn: {
-        const QStringList cols = s_.columns(st.target);
-        if (hasColumn(cols, st.columns.first().name)) return {StepOutcome::Skipped, {}};
-        execAll(d.addColumns(st.target, st.columns).split(QStringLiteral(";\n")));
-        return {StepOutcome::Done, {}};
-    }
+    case UpgradeStep::AddColumn:
     case UpgradeStep::AddColumns: {
-        const QStringList cols = s_.columns(st.target);
-        if (hasColumn(cols, st.probeColumn)) return {StepOutcome::Skipped, {}};
-        execAll(d.addColumns(st.target, st.columns).split(QStringLiteral(";\n")));
-        return {StepOutcome::Done, {}};
+        const QStringList cols = columnsOf(st.target);
+        const QString probe = st.kind == UpgradeStep::AddColumn ? st.columns.first().name : st.probeColumn;
+        if (hasColumn(cols, probe)) return {StepOutcome::Skipped, {}};
+        if (dryRun_ && cols.isEmpty()) throw DbError(QStringLiteral("表 %1 不存在").arg(st.target));
+        act(d.addColumns(st.target, st.columns).split(QStringLiteral(";\n")));
+        if (dryRun_)
+            for (const Column& c : st.columns) plannedTables_[st.target.toLower()] << c.name;
+        return changed();
     }
     case UpgradeStep::AlterColumn:
-        execAll(d.alterColumnType(st.target, st.columns.first()));
-        return {StepOutcome::Done, {}};
-    case UpgradeStep::Create:
-        s_.execRaw(d.createTable(Layouts::instance().find(st.target)));
-        return {StepOutcome::Done, {}};
+        if (dryRun_ && !hasColumn(columnsOf(st.target), st.columns.first().name))
+            throw DbError(QStringLiteral("表 %1 没有列 %2").arg(st.target, st.columns.first().name));
+        act(d.alterColumnType(st.target, st.columns.first()));
+        return changed();
+    case UpgradeStep::Create: {
+        // A table that is there already would only fail the (trapped) create: say so instead.
+        if (tableThere(st.target)) return {StepOutcome::Skipped, {}};
+        const TableLayout layout = Layouts::instance().find(st.target);
+        act({d.createTable(layout)});
+        if (dryRun_) {
+            QStringList& cols = plannedTables_[st.target.toLower()];
+            for (const Column& c : layout.columns) cols << c.name;
+            plannedDrops_.remove(st.target.toLower());
+        }
+        return changed();
+    }
     case UpgradeStep::CreateTrigger: {
         const QStringList sql = routines::createTrigger(d.engine(), st.target);
         if (sql.isEmpty()) throw DbError(QStringLiteral("unknown trigger ") + st.target);
-        execAll(sql);
-        return {StepOutcome::Done, {}};
+        // Like a table: one that is there would only fail the (trapped) create.
+        if (SchemaCheck::objectExists(s_, QStringLiteral("trigger"), st.target)) return {StepOutcome::Skipped, {}};
+        act(sql);
+        return changed();
     }
     case UpgradeStep::CreateProcedure: {
         const QStringList sql = routines::createProcedure(d.engine(), st.target);
         if (s_.engine() == Engine::SqlServer && sql.isEmpty()) throw DbError(QStringLiteral("unknown procedure ") + st.target);
-        if (!sql.isEmpty()) execAll(sql);
-        return {StepOutcome::Done, {}};
+        if (sql.isEmpty()) return {StepOutcome::Done, QStringLiteral("这种数据库不需要")};
+        act(sql);
+        return changed();
     }
     case UpgradeStep::CreateView:
         if (st.target.compare(QLatin1String("mark"), Qt::CaseInsensitive) != 0)
             throw DbError(QStringLiteral("unknown view ") + st.target);
-        s_.execRaw(d.createView(st.target, routines::markViewSql()));
-        return {StepOutcome::Done, {}};
+        act({d.createView(st.target, routines::markViewSql())});
+        return changed();
     case UpgradeStep::Drop: {
+        if (dryRun_ && st.objectKind == QLatin1String("table") && !tableThere(st.target))
+            return {StepOutcome::Skipped, {}};
         const QStringList sql = d.dropObject(st.objectKind, st.target);
-        if (!sql.isEmpty()) execAll(sql);
-        return {StepOutcome::Done, {}};
+        if (sql.isEmpty()) return {StepOutcome::Done, QStringLiteral("这种数据库不需要")};
+        act(sql);
+        if (dryRun_ && st.objectKind == QLatin1String("table")) {
+            plannedTables_.remove(st.target.toLower());
+            plannedDrops_.insert(st.target.toLower());
+        }
+        return changed();
     }
     case UpgradeStep::Sql:
         // Not prepared: PostgreSQL prepares only queries and data changes, and these steps carry no values.
-        s_.execRaw(d.translate(st.text));
-        return {StepOutcome::Done, {}};
+        act({d.translate(st.text)});
+        return changed();
     case UpgradeStep::Stamp:
         upsertVarset(st.target, st.values);
-        return {StepOutcome::Done, {}};
+        return changed();
     case UpgradeStep::Message:
         return {StepOutcome::Done, st.text};
     }
@@ -150,13 +282,17 @@ StepOutcome UpgradeEngine::runStep(const UpgradeStep& st)
 
 QString UpgradeEngine::run(const UpgradeScript& script)
 {
+    startRecording();
     QString message;
     int failedGroup = -1;
     const int total = int(script.steps.size());
     for (int i = 0; i < total; ++i) {
         const UpgradeStep& st = script.steps[i];
+        const qint64 startMs = clock_.isValid() ? clock_.elapsed() : 0;
         if (st.group >= 0 && st.group == failedGroup) {
-            if (progress_) progress_(i, total, st, {StepOutcome::Skipped, QStringLiteral("group")});
+            const StepOutcome skipped{StepOutcome::Skipped, QStringLiteral("group")};
+            record(script.name, i + 1, st, skipped, startMs, 0);
+            if (progress_) progress_(i, total, st, skipped);
             continue;
         }
         StepOutcome out;
@@ -170,11 +306,18 @@ QString UpgradeEngine::run(const UpgradeScript& script)
                 failedGroup = st.group;
                 out = {StepOutcome::Failed, e.message()};
             } else {
-                if (progress_) progress_(i, total, st, {StepOutcome::Failed, e.message()});
+                const StepOutcome failed{StepOutcome::Failed, e.message()};
+                try {
+                    record(script.name, i + 1, st, failed, startMs, (clock_.isValid() ? clock_.elapsed() : 0) - startMs);
+                } catch (const DbError&) {
+                    // The step's own error is the one to report.
+                }
+                if (progress_) progress_(i, total, st, failed);
                 throw UpgradeError(e.message(), st.describe());
             }
         }
         if (st.kind == UpgradeStep::Message) message = st.text;
+        record(script.name, i + 1, st, out, startMs, (clock_.isValid() ? clock_.elapsed() : 0) - startMs);
         if (progress_) progress_(i, total, st, out);
     }
     return message;
@@ -182,7 +325,18 @@ QString UpgradeEngine::run(const UpgradeScript& script)
 
 void UpgradeEngine::stampRelease(const QString& release)
 {
-    upsertVarset(QStringLiteral("OA系统的数据库版本"), {{QStringLiteral("vname"), release}});
+    UpgradeStep st;
+    st.kind = UpgradeStep::Stamp;
+    st.target = QStringLiteral("OA系统的数据库版本");
+    st.values = {{QStringLiteral("vname"), release}};
+    st.source = QStringLiteral("stamp OA系统的数据库版本 | vname=") + release;
+    startRecording();
+    const qint64 startMs = clock_.isValid() ? clock_.elapsed() : 0;
+    planned_.clear();
+    upsertVarset(st.target, st.values);
+    if (dryRun_ && progress_) progress_(0, 1, st, changed());
+    if (recording_ && clock_.isValid())
+        record(QStringLiteral("release"), 1, st, {StepOutcome::Done, {}}, startMs, clock_.elapsed() - startMs);
 }
 
 void UpgradeEngine::createBaseTables(Session& s)
@@ -198,10 +352,11 @@ void UpgradeEngine::createBaseTables(Session& s)
     tx.commit();
 }
 
-void UpgradeEngine::createSchool(Session& s, const Progress& progress)
+void UpgradeEngine::createSchool(Session& s, const Progress& progress, UpgradeEngine* engine)
 {
     createBaseTables(s);
-    UpgradeEngine e(s);
+    UpgradeEngine own(s);
+    UpgradeEngine& e = engine ? *engine : own;
     e.setProgress(progress);
     e.run(UpgradeScript::load(QStringLiteral("v3")));
     e.run(UpgradeScript::load(QStringLiteral("v5")));

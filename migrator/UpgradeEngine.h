@@ -1,8 +1,13 @@
 #pragma once
+#include "UpgradeHistory.h"
 #include "UpgradeScript.h"
 #include "common/db/Session.h"
 
+#include <QElapsedTimer>
+#include <QHash>
+#include <QSet>
 #include <functional>
+#include <memory>
 
 namespace oa {
 
@@ -19,9 +24,16 @@ private:
 };
 
 struct StepOutcome {
-    enum Result { Done, Skipped, Failed } result;   // Skipped: the probe found it present; Failed: trapped failure
+    // Skipped: the probe found it present; Failed: trapped failure; Planned: a preview's step that would run,
+    // its statements in `statements`.
+    enum Result { Done, Skipped, Failed, Planned } result;
     QString detail;
+    QStringList statements;
 };
+
+// What a step did, in the words of the progress list and the history: 完成, 已有, 忽略 (a trapped failure or a
+// step its group skipped) or 失败 (a failure that stops the upgrade).
+QString outcomeText(const UpgradeStep& step, const StepOutcome& outcome);
 
 // One upgrade at a time on a database: held for the whole upgrade (every script and the release stamp), so
 // a second upgrade started meanwhile waits and its seed steps find the rows the first one wrote. PostgreSQL:
@@ -47,8 +59,21 @@ class UpgradeEngine {
 public:
     using Progress = std::function<void(int index, int total, const UpgradeStep& step, const StepOutcome& outcome)>;
 
-    explicit UpgradeEngine(Session& s) : s_(s) {}
+    explicit UpgradeEngine(Session& s);
     void setProgress(Progress p) { progress_ = std::move(p); }
+
+    // Every step run is written to the history table (made first where missing), unless switched off.
+    void setRecording(bool on) { recording_ = on; }
+    UpgradeHistory& history() { return *history_; }
+
+    // A preview: the probes run, every statement that would change something is only reported (as a Planned
+    // outcome's statements) and nothing is written, the history neither. Later probes see what earlier
+    // steps would have made.
+    void setDryRun(bool on)
+    {
+        dryRun_ = on;
+        if (on) recording_ = false;
+    }
 
     // Runs every step; throws UpgradeError at the first untrapped failure. Returns the closing message.
     QString run(const UpgradeScript& script);
@@ -57,7 +82,8 @@ public:
     void stampRelease(const QString& release = QString::fromLatin1(kReleaseNumber));
 
     // A new school database: the tables that exist before any upgrade, then V3 and V5, then the release.
-    static void createSchool(Session& s, const Progress& progress = {});
+    // engine: the one to run with (its history), else one of its own.
+    static void createSchool(Session& s, const Progress& progress = {}, UpgradeEngine* engine = nullptr);
     static void createBaseTables(Session& s);
 
 private:
@@ -65,9 +91,28 @@ private:
     void execAll(const QStringList& statements);
     void upsertVarset(const QString& key, const QList<QPair<QString, QString>>& values);
     QVariant valueFor(const QString& column, const QString& text);
+    void record(const QString& script, int stepNo, const UpgradeStep& st, const StepOutcome& out, qint64 startMs, qint64 ms);
+    void startRecording();
+    // Runs the statements of one step, or in a preview notes them.
+    void act(const QStringList& statements, bool together = true);
+    void actBound(const QString& sql, const Params& p);
+    StepOutcome changed() const;
+    QStringList columnsOf(const QString& table);
+    bool tableThere(const QString& table);
+    QDateTime clockAt(qint64 ms) const { return clockBase_.addMSecs(ms); }
 
     Session& s_;
     Progress progress_;
+    bool recording_ = true;
+    std::unique_ptr<UpgradeHistory> history_;
+    // Start times come from the server clock, read once; the steps' offsets from a local timer.
+    QDateTime clockBase_;
+    QElapsedTimer clock_;
+    bool dryRun_ = false;
+    QStringList planned_;                              // the statements of the step being previewed
+    QHash<QString, QStringList> plannedTables_;        // lower-case name: columns a preview has made or added
+    QSet<QString> plannedSeeds_;
+    QSet<QString> plannedDrops_;
 };
 
 }  // namespace oa

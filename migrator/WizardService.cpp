@@ -1,5 +1,6 @@
 #include "WizardService.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSqlRecord>
 
@@ -18,10 +19,37 @@ std::optional<ConnectionUrl> WizardService::connectionUrl(const QString& address
     return url;
 }
 
-bool WizardService::fail()
+QString connectFailureText(const std::optional<ConnectionUrl>& url, const QString& addressError, const QString& dbMessage)
+{
+    if (!url) {
+        const QString forms = QStringLiteral("地址可以是 sqlite:文件路径、postgresql://主机[:端口]/VEZevOZ 或 SQL Server 服务器地址。");
+        if (addressError.isEmpty()) return QStringLiteral("请填写数据库服务器地址。") + forms;
+        return QStringLiteral("数据库地址格式错误：") + addressError + QLatin1Char('\n') + forms;
+    }
+    if (url->engine == Engine::SQLite) {
+        if (!QFileInfo(url->path).isFile()) return QStringLiteral("数据库文件不存在：") + QDir::toNativeSeparators(url->path);
+        return QStringLiteral("不是 SQLite 数据库文件：") + QDir::toNativeSeparators(url->path)
+            + (dbMessage.isEmpty() ? QString() : QStringLiteral("\n") + dbMessage);
+    }
+    // The server answered and said no (a wrong password, an unknown user or database): its reason, not the
+    // network. Only a server that cannot be reached gets the advice to ping it.
+    static const QStringList refusals{QStringLiteral("FATAL"), QStringLiteral("authentication"), QStringLiteral("Login failed"),
+                                      QStringLiteral("does not exist"), QStringLiteral("pg_hba.conf"), QStringLiteral("permission denied")};
+    for (const QString& r : refusals) {
+        const int at = dbMessage.indexOf(r, 0, Qt::CaseInsensitive);
+        if (at < 0) continue;
+        QString reason = dbMessage;
+        const int fatal = dbMessage.indexOf(QLatin1String("FATAL:"));
+        if (fatal >= 0) reason = dbMessage.mid(fatal + 6);
+        return QStringLiteral("数据库服务器拒绝了登录：") + reason.simplified();
+    }
+    return QString::fromUtf8(kConnectFailed);
+}
+
+bool WizardService::fail(const QString& text)
 {
     disconnect();
-    p_.error(QString::fromUtf8(kConnectFailed));
+    p_.error(text.isEmpty() ? QString::fromUtf8(kConnectFailed) : text);
     return false;
 }
 
@@ -35,13 +63,14 @@ void WizardService::disconnect()
 bool WizardService::open(const QString& address, const QString& user, const QString& password)
 {
     disconnect();
-    const auto url = connectionUrl(address, user);
-    if (!url) return fail();
-    if (url->engine == Engine::SQLite && !QFileInfo(url->path).isFile()) return fail();
+    QString why;
+    const auto url = connectionUrl(address, user, &why);
+    if (!url) return fail(connectFailureText(url, address.trimmed().isEmpty() ? QString() : why, {}));
+    if (url->engine == Engine::SQLite && !QFileInfo(url->path).isFile()) return fail(connectFailureText(url, {}, {}));
     try {
         session_ = Session::open(*url, password);
-    } catch (const DbError&) {
-        return fail();
+    } catch (const DbError& e) {
+        return fail(connectFailureText(url, {}, e.message()));
     }
     url_ = *url;
     password_ = password;
@@ -51,7 +80,26 @@ bool WizardService::open(const QString& address, const QString& user, const QStr
 bool WizardService::readVersions()
 {
     if (!session_) return fail();
+    bool made = false;
     try {
+        if (!session_->tableExists(QStringLiteral("varset"))) {
+            if (!session_->userTables().isEmpty())
+                return fail(QStringLiteral("这个数据库里没有学校（找不到 varset 表）：") + url_.display());
+            if (!p_.question(QString(), QString::fromUtf8(kOfferNewSchool))) {
+                disconnect();
+                return false;
+            }
+            UpgradeEngine engine(*session_);
+            try {
+                UpgradeLock lock(*session_);
+                UpgradeEngine::createSchool(*session_, {}, &engine);
+                lock.finish();
+            } catch (const UpgradeError& e) {
+                engine.history().keepAfterRollback();
+                return fail(e.message() + QStringLiteral("\n\n") + e.step());
+            }
+            made = true;
+        }
         const Params version{{QStringLiteral("name"), QStringLiteral("Version")}};
         const auto v = session_->rows(QStringLiteral("select * from  varset where (name =:name)"), version);
         // A database from before the V3 script has no vname1 column yet: that, like a missing row, means the
@@ -61,10 +109,15 @@ bool WizardService::readVersions()
         const Params release{{QStringLiteral("name"), QStringLiteral("OA系统的数据库版本")}};
         const auto r = session_->rows(QStringLiteral("select * from  varset where (name =:name)"), release);
         releaseInstalled_ = !r.isEmpty() && fieldText(r.first().value(QStringLiteral("vname"))) == QString::fromLatin1(kReleaseNumber);
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        // A file that opens but cannot be read has nothing to do with the network.
+        if (url_.engine == Engine::SQLite) return fail(QStringLiteral("读取数据库失败：") + e.message());
         return fail();
+    } catch (const std::exception& e) {
+        return fail(QString::fromUtf8(e.what()));
     }
-    if (releaseInstalled_) p_.error(releaseInstalledWarning());
+    if (made) p_.show(QString::fromUtf8(kNewSchoolMade));
+    else if (releaseInstalled_) p_.error(releaseInstalledWarning());
     return true;
 }
 
@@ -86,11 +139,12 @@ QStringList WizardService::scriptsFor(const UpgradeChoice& c)
 
 bool WizardService::upgrade(Session& s, Prompter& p, const UpgradeChoice& c, const UpgradeEngine::Progress& progress)
 {
+    // Outlives the lock, so the history of a failed upgrade survives its rollback.
+    UpgradeEngine engine(s);
     try {
         UpgradeLock lock(s, [&p](const QString& holder) {
             p.show(QStringLiteral("另一个升级正在进行（") + holder + QStringLiteral("），等它完成后继续。"));
         });
-        UpgradeEngine engine(s);
         engine.setProgress(progress);
         QStringList messages;
         for (const QString& name : scriptsFor(c)) {
@@ -103,6 +157,7 @@ bool WizardService::upgrade(Session& s, Prompter& p, const UpgradeChoice& c, con
         for (const QString& m : messages) p.show(m);
         return true;
     } catch (const UpgradeError& e) {
+        engine.history().keepAfterRollback();
         p.error(e.message() + QStringLiteral("\n\n") + e.step());
     } catch (const DbError& e) {
         p.error(e.message());

@@ -17,6 +17,14 @@ inline constexpr const char* kNormalUpgrade = "正常升级";
 inline constexpr const char* kLibraryModule = "图书管理";
 inline constexpr const char* kNewStudentModule = "新生报名";
 inline constexpr const char* kV3Done = "数据库V3";
+inline constexpr const char* kOfferNewSchool =
+    "这个数据库是空的，里面还没有学校。\n要在这里新建一个学校数据库吗？（和 migrator --create 相同）";
+inline constexpr const char* kNewSchoolMade = "新的学校数据库已经建好。";
+
+// Why a connection failed, in words that point at the real cause: the Part's text for a server that cannot be
+// reached; otherwise a missing file, a file that is no database, an address that is no address, or the
+// server's own reason for refusing the login.
+QString connectFailureText(const std::optional<ConnectionUrl>& url, const QString& addressError, const QString& dbMessage);
 
 // "数据库已经升级到V 5.16;你确定要重新升级？"
 QString releaseInstalledWarning(const QString& release = QString::fromLatin1(kReleaseNumber));
@@ -45,7 +53,9 @@ public:
     // counts as unreachable, so a mistyped path never leaves an empty database behind.
     bool open(const QString& address, const QString& user, const QString& password);
     // Connect, second half: reads the Version and release rows; warns (without blocking) when this release
-    // is already installed. On failure closes the connection, shows the connect-failure box, returns false.
+    // is already installed. On failure closes the connection, shows why, returns false. A database with no
+    // table at all is offered a new school (the question defaults to No); one with tables but no varset holds
+    // no school and is refused.
     bool readVersions();
     // Both halves.
     bool connect(const QString& address, const QString& user, const QString& password);
@@ -69,7 +79,7 @@ public:
     static bool upgrade(Session& s, Prompter& p, const UpgradeChoice& c, const UpgradeEngine::Progress& progress = {});
 
 private:
-    bool fail();
+    bool fail(const QString& text = QString());
 
     Prompter& p_;
     std::unique_ptr<Session> session_;

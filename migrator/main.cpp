@@ -15,8 +15,10 @@ namespace {
 bool commandLineRun(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i)
-        for (const char* flag : {"--create", "--upgrade", "--help", "-h"})
-            if (std::strcmp(argv[i], flag) == 0) return true;
+        for (const char* flag : {"--create", "--upgrade", "--history", "--verify", "--backup", "--restore", "--help", "-h"}) {
+            const size_t n = std::strlen(flag);
+            if (std::strncmp(argv[i], flag, n) == 0 && (argv[i][n] == '\0' || argv[i][n] == '=')) return true;
+        }
     return false;
 }
 
@@ -48,13 +50,16 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("Migrator"));
     QTextStream out(stdout);
     QTextStream err(stderr);
+    // Qt's own words of the help ("Usage:", "Options:") are Chinese like the rest of it: the catalogue goes in
+    // before the command line is read.
+    oa::installQtTranslations(*app);
     QStringList args = QCoreApplication::arguments();
     // --screenshots belongs to the window, not to the command line runs.
     const QString screenshots = takeOption(args, QStringLiteral("screenshots"), true);
     const int rc = oa::runMigratorCli(args, out, err);
     if (rc != 2) return rc;
 
-    oa::prepareDesktopApplication(*app);
+    oa::keepQtStateWithDesktopSettings();   // the translations are in already
     QApplication::setApplicationDisplayName(QString::fromUtf8(oa::kWizardCaption) + QString::fromLatin1(oa::kReleaseNumber));
     const QString database = takeOption(args, QStringLiteral("database"), false);
     const QString settings = takeOption(args, QStringLiteral("settings"), false);

@@ -51,6 +51,25 @@ QString backupStamp(const QDateTime& t)
 
 QString backupFileName(const QDateTime& t) { return QString::fromUtf8(kBackupPrefix) + backupStamp(t); }
 
+QString backupFileExtension(Engine engine)
+{
+    switch (engine) {
+    case Engine::SQLite: return QStringLiteral(".db");
+    case Engine::PostgreSQL: return QStringLiteral(".dump");
+    case Engine::SqlServer: return {};
+    }
+    return {};
+}
+
+QString backupFileName(const QDateTime& t, Engine engine) { return backupFileName(t) + backupFileExtension(engine); }
+
+QString backupDoneMessage(Engine engine, const QString& file)
+{
+    if (engine == Engine::SqlServer) return QString::fromUtf8(kBackupDone);
+    return QStringLiteral("数据库备份成功！已经保存到 %1 ，请注意异地保存数据！。\n恢复到一个空的数据库：migrator --database 目标数据库 --restore \"%1\"")
+        .arg(QDir::toNativeSeparators(file));
+}
+
 qint64 backupDayNumber(const QDateTime& t)
 {
     static const qint64 epoch = QDate(1899, 12, 30).toJulianDay();
@@ -106,13 +125,13 @@ bool BackupService::backup(const QString& destination)
             lastFile_ = destination.toLower() + QLatin1Char('\\') + backupFileName(now);
             break;
         case Engine::SQLite:
-            if (!copySqlite(QDir(folder).filePath(backupFileName(now)))) return false;
+            if (!copySqlite(QDir(folder).filePath(backupFileName(now, Engine::SQLite)))) return false;
             break;
         case Engine::PostgreSQL:
-            if (!dumpPostgres(QDir(folder).filePath(backupFileName(now)))) return false;
+            if (!dumpPostgres(QDir(folder).filePath(backupFileName(now, Engine::PostgreSQL)))) return false;
             break;
         }
-        p_.message(QString::fromUtf8(kBackupDoneCaption), QString::fromUtf8(kBackupDone), Prompter::Icon::Warning);
+        p_.message(QString::fromUtf8(kBackupDoneCaption), backupDoneMessage(s_.engine(), lastFile_), Prompter::Icon::Warning);
         writeMarker(now);
     } catch (const DbError& e) {
         p_.error(e.message());
@@ -209,6 +228,187 @@ void BackupService::writeMarker(const QDateTime& serverTime)
         s_.exec(QStringLiteral("update varset set vname1=:vname1 where name=:name and vid=:vid"),
                 {{QStringLiteral("vname1"), marker}, {QStringLiteral("name"), QStringLiteral("schoolname")},
                  {QStringLiteral("vid"), vid}});
+}
+
+// ---- restore ----------------------------------------------------------------------------------------------
+
+namespace {
+const char* const kPgRestoreMissing =
+    "没有找到 pg_restore 或 psql，不能恢复 PostgreSQL 数据库。请先安装 PostgreSQL 客户端程序（例如 postgresql-client）。";
+
+bool isSqliteFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
+QString schemaOf(const ConnectionUrl& u) { return u.schema.isEmpty() ? QStringLiteral("public") : u.schema; }
+
+QProcessEnvironment pgEnvironment(const ConnectionUrl& u, const QString& password)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGPASSWORD"), u.hasPassword ? u.password : password);
+    env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("15"));
+    return env;
+}
+
+QStringList pgConnectionArgs(const ConnectionUrl& u)
+{
+    QStringList a{QStringLiteral("--host=") + u.host,
+                  QStringLiteral("--username=") + (u.user.isEmpty() ? QString::fromLatin1(kDatabaseLogin) : u.user),
+                  QStringLiteral("--dbname=") + (u.database.isEmpty() ? QString::fromLatin1(kDatabaseCatalogue) : u.database)};
+    if (u.port) a << QStringLiteral("--port=%1").arg(u.port);
+    return a;
+}
+
+// The schema the archive's tables belong to, from pg_restore's table of contents.
+QString archiveSchema(const QString& toc)
+{
+    static const QRegularExpression table(QStringLiteral("^\\d+; \\d+ \\d+ TABLE (\\S+) "), QRegularExpression::MultilineOption);
+    const auto m = table.match(toc);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+// pg_restore's script with the archive's schema name replaced by the target's. Table data (between COPY
+// and "\.") is left exactly as it is; elsewhere the name is replaced only where it stands as a schema: before
+// a dot, after SCHEMA, or as the search path.
+QByteArray renameSchema(const QByteArray& script, const QString& from, const QString& to, bool targetExists)
+{
+    const QString f = QRegularExpression::escape(from);
+    const QRegularExpression qualified(QStringLiteral("(?<![\\w\"])(\"?)%1\\1\\.").arg(f));
+    const QRegularExpression schemaWord(QStringLiteral("\\bSCHEMA (\"?)%1\\1(?![\\w\"])").arg(f));
+    const QRegularExpression searchPath(QStringLiteral("'search_path', '(\"?)%1\\1'").arg(f));
+    const QRegularExpression createSchema(QStringLiteral("^CREATE SCHEMA \"?%1\"?;$").arg(QRegularExpression::escape(to)));
+    const QString quoted = QStringLiteral("\"") + QString(to).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    QByteArray out;
+    bool data = false;
+    for (const QByteArray& raw : script.split('\n')) {
+        if (data) {
+            out += raw + '\n';
+            if (raw == "\\.") data = false;
+            continue;
+        }
+        QString line = QString::fromUtf8(raw);
+        line.replace(qualified, quoted + QLatin1Char('.'));
+        line.replace(schemaWord, QStringLiteral("SCHEMA ") + quoted);
+        line.replace(searchPath, QStringLiteral("'search_path', '") + quoted + QLatin1Char('\''));
+        // The target schema may be there already (public always is).
+        if (targetExists && createSchema.match(line).hasMatch()) line = QStringLiteral("-- ") + line;
+        if (line.startsWith(QLatin1String("COPY ")) && line.endsWith(QLatin1String("FROM stdin;"))) data = true;
+        out += line.toUtf8() + '\n';
+    }
+    return out;
+}
+}  // namespace
+
+RestoreService::RestoreService(ConnectionUrl target, QString password)
+    : url_(std::move(target)), password_(std::move(password)),
+      pgRestore_(QStandardPaths::findExecutable(QStringLiteral("pg_restore"))),
+      psql_(QStandardPaths::findExecutable(QStringLiteral("psql")))
+{
+}
+
+bool RestoreService::targetHasTables()
+{
+    if (url_.engine == Engine::SQLite) {
+        const QFileInfo f(url_.path);
+        if (!f.exists() || f.size() == 0) return false;
+    }
+    auto s = Session::open(url_, password_);
+    return !s->userTables().isEmpty();
+}
+
+bool RestoreService::restore(const QString& file, bool replace)
+{
+    error_.clear();
+    if (!QFileInfo(file).isFile()) return fail(QStringLiteral("备份文件不存在：") + QDir::toNativeSeparators(file));
+    try {
+        switch (url_.engine) {
+        case Engine::SQLite: return restoreSqlite(file, replace);
+        case Engine::PostgreSQL: return restorePostgres(file, replace);
+        case Engine::SqlServer:
+            return fail(QStringLiteral("SQL Server 的备份请在数据库服务器上用 RESTORE DATABASE 恢复。"));
+        }
+    } catch (const DbError& e) {
+        return fail(e.message());
+    }
+    return false;
+}
+
+bool RestoreService::restoreSqlite(const QString& file, bool replace)
+{
+    if (!isSqliteFile(file)) return fail(QStringLiteral("不是 SQLite 数据库的备份：") + QDir::toNativeSeparators(file));
+    const QString target = url_.path;
+    if (QFileInfo(file).canonicalFilePath() == QFileInfo(target).canonicalFilePath())
+        return fail(QStringLiteral("备份文件就是目标数据库，不能恢复到它自己。"));
+    if (!QFileInfo(QFileInfo(target).absolutePath()).isDir())
+        return fail(QStringLiteral("文件夹不存在：") + QDir::toNativeSeparators(QFileInfo(target).absolutePath()));
+    if (!replace && targetHasTables())
+        return fail(QStringLiteral("目标数据库不是空的：") + QDir::toNativeSeparators(target) + QStringLiteral("（要覆盖它请加 --replace）"));
+    // The copy is made beside the target and takes its place only when complete; a journal of the old file
+    // must not be applied to the new one.
+    const QString part = partName(target);
+    QFile::remove(part);
+    if (!QFile::copy(file, part)) return fail(QStringLiteral("不能写入：") + QDir::toNativeSeparators(part));
+    for (const char* extra : {"-wal", "-shm", "-journal"}) QFile::remove(target + QString::fromLatin1(extra));
+    QString why;
+    if (!replaceWith(part, target, &why)) {
+        QFile::remove(part);
+        return fail(why);
+    }
+    return true;
+}
+
+bool RestoreService::restorePostgres(const QString& file, bool replace)
+{
+    if (pgRestore_.isEmpty() || psql_.isEmpty()) return fail(QString::fromUtf8(kPgRestoreMissing));
+    const QProcessEnvironment env = pgEnvironment(url_, password_);
+    auto run = [&](const QString& program, const QStringList& args, const QByteArray& input, QByteArray* output) {
+        QProcess proc;
+        proc.setProcessEnvironment(env);
+        proc.start(program, args);
+        if (!proc.waitForStarted()) return fail(QString::fromUtf8(kPgRestoreMissing));
+        if (!input.isEmpty()) proc.write(input);
+        proc.closeWriteChannel();
+        proc.waitForFinished(-1);
+        const QByteArray out = proc.readAllStandardOutput();
+        if (proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0) {
+            QString why = QString::fromLocal8Bit(proc.readAllStandardError()).trimmed();
+            if (why.isEmpty()) why = QStringLiteral("%1 退出代码 %2").arg(QFileInfo(program).fileName()).arg(proc.exitCode());
+            return fail(why);
+        }
+        if (output) *output = out;
+        return true;
+    };
+
+    QByteArray toc;
+    if (!run(pgRestore_, {QStringLiteral("--list"), file}, {}, &toc)) return false;
+    const QString from = archiveSchema(QString::fromUtf8(toc));
+    if (from.isEmpty()) return fail(QStringLiteral("不是学校数据库的 PostgreSQL 备份：") + QDir::toNativeSeparators(file));
+
+    const QString to = schemaOf(url_);
+    auto s = Session::open(url_, password_);
+    const bool hasTables = !s->userTables().isEmpty();
+    if (hasTables && !replace)
+        return fail(QStringLiteral("目标数据库不是空的：") + url_.display() + QStringLiteral("（要覆盖它请加 --replace）"));
+
+    QByteArray script;
+    if (!run(pgRestore_, {QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"), QStringLiteral("--file=-"), file}, {}, &script))
+        return false;
+    const QString quoted = QStringLiteral("\"") + QString(to).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    const bool exists = s->scalar(QStringLiteral("select count(*) from information_schema.schemata where schema_name=:s"),
+                                  {{QStringLiteral("s"), to}}).toInt() > 0;
+    QByteArray prologue;
+    // What the target held goes in the same transaction as the restore: a failed restore leaves it as it was.
+    if (hasTables && replace) {
+        prologue = QStringLiteral("DROP SCHEMA %1 CASCADE;\nCREATE SCHEMA %1;\n").arg(quoted).toUtf8();
+    }
+    s.reset();
+    script = prologue + renameSchema(script, from, to, exists);
+    return run(psql_, pgConnectionArgs(url_) + QStringList{QStringLiteral("--no-psqlrc"), QStringLiteral("--quiet"),
+                                                        QStringLiteral("--single-transaction"), QStringLiteral("--set=ON_ERROR_STOP=1"),
+                                                        QStringLiteral("--file=-")},
+               script, nullptr);
 }
 
 }  // namespace oa

@@ -23,6 +23,13 @@ bool isBackupDrive(const QString& text);
 // gives "20100512975". Two backups in one minute share the name, and the later replaces the earlier.
 QString backupStamp(const QDateTime& serverTime);
 QString backupFileName(const QDateTime& serverTime);       // "学校OA数据备份-" + stamp, no extension
+// The file a backup of this engine writes: the name above with the extension its format needs — ".db" for
+// the copy of a SQLite file, ".dump" for pg_dump's archive; SQL Server's BACKUP file keeps the bare name.
+QString backupFileExtension(Engine engine);
+QString backupFileName(const QDateTime& serverTime, Engine engine);
+// The success message. SQL Server writes on the database server's own disk; the other engines write on this
+// computer, and the message says where and how the file is restored.
+QString backupDoneMessage(Engine engine, const QString& file);
 // Days since 30 December 1899, rounded to the nearest day (a tie to the even day), as Registrar reads it.
 qint64 backupDayNumber(const QDateTime& serverTime);
 // SQL Server writes the file on its own disk. The path cannot be a parameter of BACKUP, so only a drive of
@@ -60,6 +67,37 @@ private:
     QString password_;
     QString pgDump_;
     QString lastFile_;
+};
+
+// Puts a backup file into a database: SQLite, a copy of the backup file in place of the database file;
+// PostgreSQL, pg_restore's statements run by psql into the URL's schema (the backup's own schema name is
+// replaced where they differ). A database that holds tables is refused unless `replace`, which removes what is
+// there first. Every failure leaves a message in error() and the target as it was where it can.
+class RestoreService {
+public:
+    RestoreService(ConnectionUrl target, QString password);
+    void setPgRestore(const QString& program) { pgRestore_ = program; }
+    void setPsql(const QString& program) { psql_ = program; }
+
+    // Whether the target has tables (false also when a SQLite file does not exist yet).
+    bool targetHasTables();
+    bool restore(const QString& file, bool replace);
+    QString error() const { return error_; }
+
+private:
+    bool restoreSqlite(const QString& file, bool replace);
+    bool restorePostgres(const QString& file, bool replace);
+    bool fail(const QString& why)
+    {
+        error_ = why;
+        return false;
+    }
+
+    ConnectionUrl url_;
+    QString password_;
+    QString pgRestore_;
+    QString psql_;
+    QString error_;
 };
 
 }  // namespace oa

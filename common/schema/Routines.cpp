@@ -20,7 +20,7 @@ QStringList createTrigger(Engine engine, const QString& name)
                 "INSERT INTO GongZuoRiZhiSee(fid,tname,Havesee) SELECT NEW.id,tname,'未查阅' FROM Teachers WHERE show=1 ORDER BY tname; END")};
         case Engine::PostgreSQL:
             return {QStringLiteral(
-                        "CREATE FUNCTION gongzuorizhiinsert_fn() RETURNS trigger AS $$ BEGIN "
+                        "CREATE OR REPLACE FUNCTION gongzuorizhiinsert_fn() RETURNS trigger AS $$ BEGIN "
                         "INSERT INTO GongZuoRiZhiSee(fid,tname,Havesee) SELECT NEW.id,tname,'未查阅' FROM Teachers WHERE show=1 ORDER BY tname; "
                         "RETURN NEW; END $$ LANGUAGE plpgsql"),
                     QStringLiteral("CREATE TRIGGER GongZuoRiZhiInsert AFTER INSERT ON GongZuoRiZhi FOR EACH ROW EXECUTE FUNCTION gongzuorizhiinsert_fn()")};
@@ -39,7 +39,7 @@ QStringList createTrigger(Engine engine, const QString& name)
                 "DELETE FROM GongWenFile WHERE fid=OLD.id; DELETE FROM GongWenSee WHERE fid=OLD.id; END")};
         case Engine::PostgreSQL:
             return {QStringLiteral(
-                        "CREATE FUNCTION delgongwenfile_fn() RETURNS trigger AS $$ BEGIN "
+                        "CREATE OR REPLACE FUNCTION delgongwenfile_fn() RETURNS trigger AS $$ BEGIN "
                         "DELETE FROM GongWenFile WHERE fid=OLD.id; DELETE FROM GongWenSee WHERE fid=OLD.id; "
                         "RETURN OLD; END $$ LANGUAGE plpgsql"),
                     QStringLiteral("CREATE TRIGGER delGongWenfile AFTER DELETE ON GongWen FOR EACH ROW EXECUTE FUNCTION delgongwenfile_fn()")};

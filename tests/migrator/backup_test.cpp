@@ -2,6 +2,7 @@
 #include "TestDb.h"
 #include "TForm1.h"
 #include "wizard_support.h"
+#include "cli_support.h"
 #include "UpgradeEngine.h"
 #include "common/config/VarSet.h"
 
@@ -74,6 +75,28 @@ TEST(BackupNames, StampIsYearMonthDayHourMinuteMonth)
     }
 }
 
+// The file keeps the school's name and gets the extension its format needs; the message says where it went,
+// except on SQL Server, where the file is on the database server as it always was.
+TEST(BackupNames, ExtensionAndMessageFollowTheEngine)
+{
+    const QDateTime at(QDate(2010, 5, 12), QTime(9, 7));
+    struct Case {
+        Engine engine;
+        const char* name;
+    } cases[] = {
+        {Engine::SQLite, "学校OA数据备份-20100512975.db"},
+        {Engine::PostgreSQL, "学校OA数据备份-20100512975.dump"},
+        {Engine::SqlServer, "学校OA数据备份-20100512975"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(backupFileName(at, c.engine), QString::fromUtf8(c.name));
+    EXPECT_EQ(backupDoneMessage(Engine::SqlServer, QStringLiteral("d:\\x")), kDone);
+    const QString file = QStringLiteral("/备份/学校OA数据备份-20100512975.db");
+    const QString m = backupDoneMessage(Engine::SQLite, file);
+    EXPECT_TRUE(m.startsWith(QStringLiteral("数据库备份成功！已经保存到 ") + QDir::toNativeSeparators(file))) << m.toStdString();
+    EXPECT_FALSE(m.contains(QStringLiteral("数据服务器")));
+    EXPECT_TRUE(m.contains(QStringLiteral("--restore \"") + QDir::toNativeSeparators(file) + QLatin1Char('"')));
+}
+
 TEST(BackupNames, DayNumberCountsFromThe30thOfDecember1899Rounded)
 {
     struct Case {
@@ -104,49 +127,90 @@ TEST(BackupNames, SqlServerStatementAcceptsOnlyTheListedDrives)
 
 class BackupTest : public EngineTest {};
 
-TEST_P(BackupTest, BackupRestoresToAnIdenticalDatabase)
+// The demo school backed up by the command line, restored elsewhere by the command line: every table's rows
+// are equal, and the restored school passes the check.
+TEST_P(BackupTest, BackupRestoresElsewhereToAnIdenticalDatabase)
 {
-    if (GetParam() == Engine::PostgreSQL && QStandardPaths::findExecutable(QStringLiteral("pg_restore")).isEmpty())
-        GTEST_SKIP() << "pg_restore is not installed";
+    if (GetParam() == Engine::PostgreSQL
+        && (QStandardPaths::findExecutable(QStringLiteral("pg_restore")).isEmpty() || QStandardPaths::findExecutable(QStringLiteral("psql")).isEmpty()))
+        GTEST_SKIP() << "pg_restore or psql is not installed";
     SchoolDatabase db(GetParam(), true);
     Session& s = db.session();
     const auto before = dump(s);
     ASSERT_FALSE(before.value(QStringLiteral("students")).isEmpty());
     QTemporaryDir folder;
-    ScriptedPrompter p;
-    p.answer(true);
-    BackupService backup(s, p);
-    ASSERT_TRUE(backup.backup(folder.path())) << p.texts().join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(p.texts(), (QStringList{kQuestion, kDone}));
-    EXPECT_EQ(p.shown().last().caption, QStringLiteral("成功提示"));
-    EXPECT_EQ(p.shown().last().icon, Prompter::Icon::Warning);
-    const QString file = backup.lastFile();
-    EXPECT_TRUE(QFileInfo(file).fileName().startsWith(QStringLiteral("学校OA数据备份-")));
-    EXPECT_TRUE(QFile::exists(file));
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QFileInfo(file).fileName()});   // no leftovers
+    const CliResult backedUp = runCli({QStringLiteral("--database"), databaseArg(db.url()), QStringLiteral("--backup"), folder.path()});
+    ASSERT_EQ(backedUp.rc, 0) << backedUp.err.toStdString();
+    const QStringList files = QDir(folder.path()).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);   // no leftovers
+    const QString file = QDir(folder.path()).filePath(files.first());
+    EXPECT_TRUE(files.first().startsWith(QStringLiteral("学校OA数据备份-")));
+    EXPECT_TRUE(files.first().endsWith(GetParam() == Engine::SQLite ? QStringLiteral(".db") : QStringLiteral(".dump")));
+    EXPECT_TRUE(backedUp.out.contains(QDir::toNativeSeparators(file))) << backedUp.out.toStdString();
+    const auto marked = dump(s);   // the backup's day is recorded after the copy was made
 
     // Work goes on after the backup; the restored database is the one of the backup's moment.
     s.exec(QStringLiteral("delete from students"));
+    QTemporaryDir elsewhere;
+    std::unique_ptr<TestDatabase> pgTarget;
+    QString target;
     if (GetParam() == Engine::SQLite) {
-        ConnectionUrl u;
-        u.engine = Engine::SQLite;
-        u.path = file;
-        auto restored = Session::open(u);
-        EXPECT_TRUE(dump(*restored) == before);
+        target = QStringLiteral("sqlite:") + elsewhere.filePath(QStringLiteral("restored.db"));
     } else {
-        const ConnectionUrl u = s.url();
-        s.execRaw(QStringLiteral("DROP SCHEMA \"%1\" CASCADE").arg(u.schema));
-        QProcess restore;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PGPASSWORD"), u.password);
-        restore.setProcessEnvironment(env);
-        restore.start(QStringLiteral("pg_restore"),
-                      {QStringLiteral("--host=") + u.host, QStringLiteral("--port=%1").arg(u.port), QStringLiteral("--username=") + u.user,
-                       QStringLiteral("--dbname=") + u.database, QStringLiteral("--no-owner"), file});
-        ASSERT_TRUE(restore.waitForFinished(60000));
-        ASSERT_EQ(restore.exitCode(), 0) << restore.readAllStandardError().toStdString();
-        EXPECT_TRUE(dump(s) == before);
+        pgTarget = std::make_unique<TestDatabase>(GetParam());
+        target = databaseArg(pgTarget->url());
     }
+    const CliResult restored = runCli({QStringLiteral("--database"), target, QStringLiteral("--restore"), file});
+    ASSERT_EQ(restored.rc, 0) << restored.err.toStdString();
+
+    auto t = GetParam() == Engine::SQLite ? Session::open(*ConnectionUrl::parse(target)) : pgTarget->open();
+    auto after = dump(*t);
+    auto want = marked;
+    // The marker row is written once the copy is made, so the copy holds the day before it.
+    want.remove(QStringLiteral("varset"));
+    after.remove(QStringLiteral("varset"));
+    EXPECT_TRUE(after == want);
+    EXPECT_EQ(dump(*t).value(QStringLiteral("varset")).size(), before.value(QStringLiteral("varset")).size());
+    EXPECT_EQ(after.keys(), want.keys());
+    const CliResult verified = runCli({QStringLiteral("--database"), target, QStringLiteral("--verify")});
+    EXPECT_EQ(verified.rc, 0) << verified.out.toStdString();
+
+    // A second restore over a school is refused, and with --replace goes through.
+    t->exec(QStringLiteral("delete from students"));
+    t.reset();
+    const CliResult refused = runCli({QStringLiteral("--database"), target, QStringLiteral("--restore"), file});
+    EXPECT_EQ(refused.rc, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("不是空的"))) << refused.err.toStdString();
+    const CliResult replaced = runCli({QStringLiteral("--database"), target, QStringLiteral("--restore"), file, QStringLiteral("--replace")});
+    ASSERT_EQ(replaced.rc, 0) << replaced.err.toStdString();
+    t = GetParam() == Engine::SQLite ? Session::open(*ConnectionUrl::parse(target)) : pgTarget->open();
+    EXPECT_EQ(dump(*t).value(QStringLiteral("students")), before.value(QStringLiteral("students")));
+}
+
+TEST_P(BackupTest, RestoreRefusesWhatIsNoBackupOfThisEngine)
+{
+    QTemporaryDir dir;
+    const QString junk = dir.filePath(QStringLiteral("junk.db"));
+    QFile f(junk);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a backup at all");
+    f.close();
+    TestDatabase db(GetParam());
+    const QString target = GetParam() == Engine::SQLite ? QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("t.db")) : databaseArg(db.url());
+    struct Case {
+        QString file;
+        const char* expect;
+    } cases[] = {
+        {dir.filePath(QStringLiteral("missing.db")), "备份文件不存在"},
+        {junk, GetParam() == Engine::SQLite ? "不是 SQLite 数据库的备份" : "pg_restore"},
+    };
+    for (const Case& c : cases) {
+        const CliResult r = runCli({QStringLiteral("--database"), target, QStringLiteral("--restore"), c.file});
+        EXPECT_EQ(r.rc, 1) << c.expect;
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.expect))) << r.err.toStdString();
+    }
+    if (GetParam() == Engine::SQLite) EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("t.db"))));
+    else EXPECT_TRUE(db.session().userTables().isEmpty());
 }
 
 TEST_P(BackupTest, MarkerRecordsTheServerDayOnlyAfterSuccess)
@@ -170,6 +234,7 @@ TEST_P(BackupTest, MarkerRecordsTheServerDayOnlyAfterSuccess)
     ScriptedPrompter p;
     p.answer(true);
     ASSERT_TRUE(BackupService(s, p).backup(folder.path()));
+    EXPECT_TRUE(p.lastText().startsWith(QStringLiteral("数据库备份成功！已经保存到 ")));
     const qint64 dayAfter = backupDayNumber(s.serverNow());
     const qint64 day = marker(s).toLongLong();
     EXPECT_TRUE(day == dayBefore || day == dayAfter) << marker(s).toStdString();
@@ -229,7 +294,7 @@ TEST_P(BackupTest, SameMinuteReplacesTheEarlierFile)
     // Stale files under this minute's and the next minute's names: whichever the backup takes, it replaces.
     const QDateTime now = s.serverNow();
     for (const QDateTime& t : {now, now.addSecs(60)}) {
-        QFile stale(QDir(folder.path()).filePath(backupFileName(t)));
+        QFile stale(QDir(folder.path()).filePath(backupFileName(t, GetParam())));
         ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
         stale.write("old backup");
     }
@@ -267,8 +332,9 @@ TEST_P(BackupTest, SchoolRowIsMadeWhenMissingAndOldLayoutsAreLeftAlone)
         QTemporaryDir other;
         ScriptedPrompter p;
         p.answer(true);
-        ASSERT_TRUE(BackupService(db.session(), p).backup(other.path())) << p.texts().join(QLatin1Char('\n')).toStdString();
-        EXPECT_EQ(p.texts(), (QStringList{kQuestion, kDone}));
+        BackupService b(db.session(), p);
+        ASSERT_TRUE(b.backup(other.path())) << p.texts().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(p.texts(), (QStringList{kQuestion, backupDoneMessage(GetParam(), b.lastFile())}));
         EXPECT_TRUE(dump(db.session()) == before);
     }
 }
@@ -310,9 +376,63 @@ TEST_P(BackupTest, WindowBacksUpAndMovesToTheUpgradePage)
     f.ButtonBackup->click();
     ASSERT_TRUE(waitIdle(f));
     EXPECT_EQ(f.PageControl1->currentIndex(), 2);
-    EXPECT_EQ(p.texts(), (QStringList{kQuestion, kDone}));
-    EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("学校OA数据备份-*")}, QDir::Files).size(), 1);
+    const QStringList written = QDir(folder.path()).entryList({QStringLiteral("学校OA数据备份-*")}, QDir::Files);
+    ASSERT_EQ(written.size(), 1);
+    // The message says where the file is and how it is restored.
+    EXPECT_EQ(p.texts(), (QStringList{kQuestion, backupDoneMessage(GetParam(), QDir(folder.path()).filePath(written.first()))}));
+    EXPECT_TRUE(p.lastText().contains(QStringLiteral("--restore")));
     EXPECT_FALSE(marker(db.session()).isEmpty());
+}
+
+// Page 2 restores a backup over the connected school only after asking (default No), and connects again.
+TEST_P(BackupTest, WindowRestoresABackupAfterAsking)
+{
+    if (GetParam() == Engine::PostgreSQL
+        && (QStandardPaths::findExecutable(QStringLiteral("pg_restore")).isEmpty() || QStandardPaths::findExecutable(QStringLiteral("psql")).isEmpty()))
+        GTEST_SKIP() << "pg_restore or psql is not installed";
+    SchoolDatabase db(GetParam(), true);
+    QTemporaryDir folder;
+    QString file;
+    {
+        ScriptedPrompter p;
+        p.answer(true);
+        BackupService b(db.session(), p);
+        ASSERT_TRUE(b.backup(folder.path())) << p.texts().join(QLatin1Char('\n')).toStdString();
+        file = b.lastFile();
+    }
+    const QStringList students = dump(db.session()).value(QStringLiteral("students"));
+    db.session().exec(QStringLiteral("delete from students"));
+
+    const ConnectionUrl u = db.url();
+    ScriptedPrompter p;
+    TForm1 f(p);
+    f.EditServerIP->setText(u.engine == Engine::SQLite ? QStringLiteral("sqlite:") + u.path : u.display());
+    if (u.engine == Engine::PostgreSQL) {
+        f.EditUser->setText(u.user);
+        f.EditPassword->setText(u.password);
+    }
+    f.ButtonConnect->click();
+    ASSERT_TRUE(f.ButtonRestore->isEnabled());
+
+    // Declined (no answer: the default): nothing happens.
+    p.clear();
+    p.answer(file);
+    f.ButtonRestore->click();
+    ASSERT_EQ(p.shown().size(), 2);
+    EXPECT_EQ(p.shown().last().kind, Shown::Question);
+    EXPECT_FALSE(p.shown().last().yesIsDefault);
+    EXPECT_TRUE(p.lastText().contains(QDir::toNativeSeparators(file)));
+    EXPECT_TRUE(db.open()->rows(QStringLiteral("select * from students")).isEmpty());
+
+    p.clear();
+    p.answer(file).answer(true);
+    f.ButtonRestore->click();
+    EXPECT_TRUE(p.wasShown(QStringLiteral("恢复完成：%1 已经恢复到 %2。").arg(QDir::toNativeSeparators(file), u.display())))
+        << p.texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(f.service().connected());
+    EXPECT_TRUE(f.ButtonUpgrade->isEnabled());
+    auto fresh = db.open();
+    EXPECT_EQ(dump(*fresh).value(QStringLiteral("students")), students);
 }
 
 OA_INSTANTIATE_ENGINES(BackupTest);

@@ -3,7 +3,12 @@
 #include "UpgradeEngine.h"
 #include "common/config/VarSet.h"
 
+#include "common/ui/DesktopApp.h"
+
+#include <QCoreApplication>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -93,4 +98,26 @@ TEST(MigratorCli, UntrappedFailureExitsNonZeroWithoutStamp)
     EXPECT_EQ(r.rc, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("升级停止")));
     EXPECT_EQ(VarSet::value(db.session(), QStringLiteral("OA系统的数据库版本")), QString());
+}
+
+// The help reads in Chinese throughout once Qt's catalogue is in (the program loads it before parsing), and
+// offers no password option while it tells the user to keep the password off the command line.
+TEST(MigratorCli, HelpIsChineseAndOffersNoPassword)
+{
+    QTranslator qt;
+    const bool translated = qt.load(qtTranslationLocale(QLocale::system()), QStringLiteral("qtbase"), QStringLiteral("_"),
+                                    QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    if (translated) QCoreApplication::installTranslator(&qt);
+    const CliRun help = run({QStringLiteral("--help")});
+    if (translated) QCoreApplication::removeTranslator(&qt);
+    EXPECT_EQ(help.rc, 0);
+    if (translated) {
+        EXPECT_FALSE(help.out.contains(QStringLiteral("Usage:"))) << help.out.toStdString();
+        EXPECT_FALSE(help.out.contains(QStringLiteral("Options:"))) << help.out.toStdString();
+    }
+    EXPECT_FALSE(help.out.contains(QStringLiteral("--password ")));
+    EXPECT_TRUE(help.out.contains(QStringLiteral("--password-file")));
+    EXPECT_TRUE(help.out.contains(QStringLiteral("升级数据库V5.16"))) << help.out.toStdString();
+    for (const char* option : {"--dry-run", "--verify", "--history", "--backup", "--restore", "--replace"})
+        EXPECT_TRUE(help.out.contains(QString::fromLatin1(option))) << option;
 }

@@ -7,7 +7,7 @@
 
 namespace oa::test {
 
-// Tables and their columns, optionally their row counts, and every varset row: what an upgrade may change.
+// Tables and their columns, optionally their row counts (the upgrade history's aside), and every varset row: what an upgrade may change.
 struct Snapshot {
     QMap<QString, QStringList> columns;
     QMap<QString, int> counts;      // empty unless asked for
@@ -22,7 +22,8 @@ inline Snapshot snapshot(Session& s, bool withCounts = false)
         QStringList c = s.columns(t);
         for (QString& x : c) x = x.toLower();
         snap.columns.insert(t.toLower(), c);
-        if (withCounts) snap.counts.insert(t.toLower(), s.scalar(QStringLiteral("select count(*) from ") + t).toInt());
+        // Every upgrade adds its steps to the history: its rows are not what a rerun must leave alone.
+        if (withCounts && t.compare(QLatin1String("UpgradeHistory"), Qt::CaseInsensitive) != 0) snap.counts.insert(t.toLower(), s.scalar(QStringLiteral("select count(*) from ") + t).toInt());
     }
     for (const QSqlRecord& r : s.rows(QStringLiteral("select name,vid,vname,vname1,vname2,shuoming from varset"))) {
         QStringList f;

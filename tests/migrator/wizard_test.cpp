@@ -11,7 +11,9 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -70,9 +72,14 @@ TEST(WizardWindow, PagesCaptionsLabelsAndDefaults)
                                  QStringLiteral("4、覆盖文件夹"), QStringLiteral("5、升级完成")}));
     EXPECT_EQ(f.PageControl1->currentIndex(), 0);
 
+#ifdef Q_OS_WIN
+    const QString userCaption = QStringLiteral("Sql Server用户:");
+#else
+    const QString userCaption = QStringLiteral("数据库用户:");
+#endif
     const QList<QStringList> labels{
-        {QStringLiteral("数据服务器IP:"), QStringLiteral("Sql Server用户:"), QStringLiteral("密码:"),
-         QStringLiteral("提示：必须使用最新下载安装包上的升级向导来升级。")},
+        {QStringLiteral("数据服务器IP:"), userCaption, QStringLiteral("密码:"),
+         QStringLiteral("提示：必须使用最新下载安装包上的升级向导来升级。"), QString::fromUtf8(kAddressForms)},
         {QStringLiteral("请点击【下一步】备份数据库，备份时间跟数据库大小有关，请耐心等候！"), QStringLiteral("保存到："),
          QStringLiteral("提示：使用网站功能的学校请要自行备份学校网站文件夹!")},
         {QStringLiteral("请点击【下一步】升级份数据库"), QStringLiteral("5.16")},
@@ -82,11 +89,11 @@ TEST(WizardWindow, PagesCaptionsLabelsAndDefaults)
 #else
         // No IIS here: the lines name the commands of the settings file (see the web-server tests).
         {WebServerControl(p).stepCaption(WebServerControl::Action::Stop), QStringLiteral("2、下载安装包，覆盖右边2个文件夹"),
-         WebServerControl(p).stepCaption(WebServerControl::Action::Start)},
+         WebServerControl(p).stepCaption(WebServerControl::Action::Start), QString::fromUtf8(kWebFoldersCaption)},
 #endif
         {QStringLiteral("您已经顺利升级到了新版本。谢谢使用!")},
     };
-    const QList<QStringList> buttons{{QStringLiteral("下一步")}, {QStringLiteral("下一步")}, {QStringLiteral("下一步")},
+    const QList<QStringList> buttons{{QStringLiteral("下一步")}, {QStringLiteral("下一步"), QStringLiteral("从备份恢复…")}, {QStringLiteral("下一步")},
                                      {QStringLiteral("停止"), QStringLiteral("启动"), QStringLiteral("下一步")},
                                      {QStringLiteral("关  闭")}};
     for (int page = 0; page < 5; ++page) {
@@ -99,9 +106,16 @@ TEST(WizardWindow, PagesCaptionsLabelsAndDefaults)
         EXPECT_EQ(pressable, buttons[page]) << page;
     }
 
+#ifdef Q_OS_WIN
     EXPECT_EQ(f.EditServerIP->text(), QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(f.EditUser->text(), QStringLiteral("zembra"));
     EXPECT_EQ(f.EditPassword->text(), QStringLiteral("50715071"));
+#else
+    // No SQL Server to point at here, and no password shown before one is typed.
+    EXPECT_EQ(f.EditServerIP->text(), QString());
+    EXPECT_TRUE(f.EditServerIP->placeholderText().contains(QStringLiteral("sqlite:")));
+    EXPECT_EQ(f.EditPassword->text(), QString());
+#endif
+    EXPECT_EQ(f.EditUser->text(), QStringLiteral("zembra"));
     EXPECT_EQ(f.CheckBoxV3->text(), QStringLiteral("升级数据库V3"));
     EXPECT_EQ(f.CheckBoxV5->text(), QStringLiteral("升级数据库V"));
     EXPECT_EQ(f.EditModule->text(), QStringLiteral("正常升级"));
@@ -180,7 +194,8 @@ TEST(WizardService, AddressFormsTakeTheTypedUser)
     EXPECT_FALSE(WizardService::connectionUrl(QStringLiteral("postgresql://db:abc"), QStringLiteral("u")).has_value());
 }
 
-TEST(WizardWindow, UnreachableOrMistypedServersStayOnPageOne)
+// Only a server that cannot be reached gets the advice to ping it; everything else says what is wrong.
+TEST(WizardWindow, ConnectFailuresSayWhatIsWrongAndStayOnPageOne)
 {
     QTemporaryDir dir;
     QFile notADatabase(dir.filePath(QStringLiteral("notes.txt")));
@@ -188,20 +203,29 @@ TEST(WizardWindow, UnreachableOrMistypedServersStayOnPageOne)
     notADatabase.write("这不是数据库\n");
     notADatabase.close();
     const QString missing = dir.filePath(QStringLiteral("missing.db"));
-    const QStringList addresses{
-        QStringLiteral("postgresql://127.0.0.1:1/VEZevOZ"),   // nothing listens there
-        QStringLiteral("postgresql://127.0.0.1:abc"),         // not an address
-        QStringLiteral("sqlite:") + missing,
-        QStringLiteral("sqlite:") + notADatabase.fileName(),
-        QString(),
+    struct Case {
+        QString address;
+        QString starts;
     };
-    for (const QString& a : addresses) {
+    const QList<Case> cases{
+        {QStringLiteral("postgresql://127.0.0.1:1/VEZevOZ"), QStringLiteral("连接失败，请PingIP地址确保可以连接！")},   // nothing listens
+        {QStringLiteral("postgresql://127.0.0.1:abc"), QStringLiteral("数据库地址格式错误：")},
+        {QStringLiteral("sqlite:") + missing, QStringLiteral("数据库文件不存在：") + QDir::toNativeSeparators(missing)},
+        {QStringLiteral("sqlite:") + notADatabase.fileName(), QStringLiteral("不是 SQLite 数据库文件：")},
+        {QString(), QStringLiteral("请填写数据库服务器地址。")},
+    };
+    for (const Case& c : cases) {
         ScriptedPrompter p;
         TForm1 f(p);
-        typeAndConnect(f, {a, QStringLiteral("zembra"), QStringLiteral("50715071")});
-        EXPECT_EQ(f.PageControl1->currentIndex(), 0) << a.toStdString();
-        ASSERT_EQ(p.shown().size(), 1) << a.toStdString();
-        EXPECT_EQ(p.shown().first().text, QStringLiteral("连接失败，请PingIP地址确保可以连接！"));
+        typeAndConnect(f, {c.address, QStringLiteral("zembra"), QStringLiteral("50715071")});
+        EXPECT_EQ(f.PageControl1->currentIndex(), 0) << c.address.toStdString();
+        ASSERT_EQ(p.shown().size(), 1) << c.address.toStdString();
+        if (c.starts.endsWith(QLatin1Char('!')) || c.starts.endsWith(QStringLiteral("！")))
+            EXPECT_EQ(p.shown().first().text, c.starts);
+        else
+            EXPECT_TRUE(p.shown().first().text.startsWith(c.starts)) << p.shown().first().text.toStdString();
+        EXPECT_FALSE(p.shown().first().text.contains(QStringLiteral("Ping")) && !c.starts.contains(QStringLiteral("Ping")))
+            << c.address.toStdString();
         EXPECT_EQ(p.shown().first().caption, QStringLiteral("错误"));
         EXPECT_FALSE(f.ButtonBackup->isEnabled());
         EXPECT_FALSE(f.ButtonUpgrade->isEnabled());
@@ -383,11 +407,79 @@ TEST_P(WizardTest, FailedReconnectLeavesTheDatabaseAndDisablesTheSteps)
     else bad.password += QStringLiteral("x");
     typeAndConnect(f, bad);
     EXPECT_EQ(f.PageControl1->currentIndex(), 0);
-    EXPECT_EQ(p.texts(), QStringList{QStringLiteral("连接失败，请PingIP地址确保可以连接！")});
+    // The server's own reason for a refused login; the missing file by name.
+    ASSERT_EQ(p.texts().size(), 1);
+    if (GetParam() == Engine::SQLite) {
+        EXPECT_TRUE(p.lastText().startsWith(QStringLiteral("数据库文件不存在："))) << p.lastText().toStdString();
+    } else {
+        EXPECT_TRUE(p.lastText().startsWith(QStringLiteral("数据库服务器拒绝了登录："))) << p.lastText().toStdString();
+        EXPECT_TRUE(p.lastText().contains(QStringLiteral("password"))) << p.lastText().toStdString();
+    }
     EXPECT_FALSE(f.ButtonBackup->isEnabled());
     EXPECT_FALSE(f.ButtonUpgrade->isEnabled());
     EXPECT_FALSE(f.service().connected());
     EXPECT_TRUE(snapshot(s, true) == before);
+}
+
+// An empty database (a new SQLite file, a PostgreSQL schema without tables) is offered a new school, the
+// question defaulting to No; a database with tables but no school is refused by name.
+TEST_P(WizardTest, EmptyDatabaseIsOfferedANewSchool)
+{
+    struct Case {
+        const char* name;
+        bool yes;
+    };
+    for (const Case& c : {Case{"declined", false}, Case{"accepted", true}}) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        std::unique_ptr<TestDatabase> pg;
+        Typed typed;
+        if (GetParam() == Engine::SQLite) {
+            QFile empty(dir.filePath(QStringLiteral("empty.db")));
+            ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+            empty.close();
+            typed = {QStringLiteral("sqlite:") + empty.fileName(), QString(), QString()};
+        } else {
+            pg = std::make_unique<TestDatabase>(GetParam());
+            typed = typedFor(*pg);
+            typed.address = pg->url().display();
+        }
+        ScriptedPrompter p;
+        if (c.yes) p.answer(true);
+        TForm1 f(p);
+        typeAndConnect(f, typed);
+        ASSERT_FALSE(p.shown().isEmpty());
+        EXPECT_EQ(p.shown().first().kind, Shown::Question);
+        EXPECT_EQ(p.shown().first().text, QString::fromUtf8(kOfferNewSchool));
+        EXPECT_FALSE(p.shown().first().yesIsDefault);
+        if (!c.yes) {
+            EXPECT_EQ(p.shown().size(), 1);
+            EXPECT_EQ(f.PageControl1->currentIndex(), 0);
+            EXPECT_FALSE(f.ButtonUpgrade->isEnabled());
+            continue;
+        }
+        EXPECT_EQ(p.lastText(), QString::fromUtf8(kNewSchoolMade));
+        EXPECT_EQ(f.PageControl1->currentIndex(), 1);
+        EXPECT_TRUE(f.ButtonUpgrade->isEnabled());
+        EXPECT_FALSE(f.CheckBoxV3->isEnabled());   // the new school has had V3
+        EXPECT_EQ(VarSet::value(f.service().session(), QStringLiteral("OA系统的数据库版本")), QStringLiteral("5.16"));
+        EXPECT_TRUE(f.service().session().tableExists(QStringLiteral("UpgradeHistory")));
+    }
+}
+
+TEST_P(WizardTest, DatabaseWithTablesButNoSchoolIsRefused)
+{
+    TestDatabase db(GetParam());
+    db.session().execRaw(QStringLiteral("CREATE TABLE notes(id int)"));
+    Typed typed = typedFor(db);
+    if (GetParam() != Engine::SQLite) typed.address = db.url().display();
+    ScriptedPrompter p;
+    TForm1 f(p);
+    typeAndConnect(f, typed);
+    EXPECT_EQ(f.PageControl1->currentIndex(), 0);
+    ASSERT_EQ(p.shown().size(), 1);
+    EXPECT_TRUE(p.lastText().startsWith(QStringLiteral("这个数据库里没有学校"))) << p.lastText().toStdString();
+    EXPECT_EQ(db.session().userTables(), QStringList{QStringLiteral("notes")});
 }
 
 OA_INSTANTIATE_ENGINES(WizardTest);

@@ -197,7 +197,7 @@ TEST_P(MaintenanceTest, BackupWindowRecordsTheDayOnlyAfterSuccess)
     QTest::mouseClick(w.Button1, Qt::LeftButton);
     ASSERT_TRUE(w.lastSucceeded()) << p.texts().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(p.shown().first().kind, Shown::Folder);
-    EXPECT_TRUE(p.wasShown(QString::fromUtf8(kBackupDone)));
+    EXPECT_TRUE(p.wasShown(backupDoneMessage(s().engine(), QDir(dir.path()).filePath(QDir(dir.path()).entryList(QDir::Files).value(0)))));
     EXPECT_EQ(done, 1);
     const qint64 today = backupDayNumber(s().serverNow());
     EXPECT_LE(std::abs(day().toLongLong() - today), 1);
