@@ -117,8 +117,20 @@ int ImportTab::loadColumns(const Sheet& sheet) const
     return columns;
 }
 
+std::optional<ImportOutcome> ImportTab::nothingToCheck()
+{
+    if (rowsToCheck() > 0) return std::nullopt;
+    setSaveEnabled(false);
+    obs_->progressReset();
+    ImportOutcome out;
+    out.message = nothingToCheckMessage();
+    showMessage(out.message);
+    return out;
+}
+
 void ImportTab::setSaveEnabled(bool on)
 {
+    if (on && rowsToCheck() <= 0) on = false;
     if (saveEnabled_ == on) return;
     saveEnabled_ = on;
     obs_->saveEnabledChanged(on);
