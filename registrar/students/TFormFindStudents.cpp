@@ -210,18 +210,23 @@ void TFormFindStudents::showRows(const QList<QSqlRecord>& rows, bool withCounts)
     model_.setRows(rows);
     if (!rows.isEmpty()) DBGrid1->setCurrentIndex(model_.index(0, 0));
     posting_ = false;
-    if (withCounts) {
-        const RollCounts c = StudentRoll::counts(rows);
-        LabelTotal->setText(q("总人数") + QString::number(c.total) + q(" 人"));
-        LabelCounted->setText(q("其中计分") + QString::number(c.counted) + q(" 人"));
-        LabelUncounted->setText(q("不计分") + QString::number(c.uncounted()) + q(" 人"));
-    }
+    if (withCounts) fillCounts(rows);
+}
+
+void TFormFindStudents::fillCounts(const QList<QSqlRecord>& rows)
+{
+    const RollCounts c = StudentRoll::counts(rows);
+    LabelTotal->setText(q("总人数") + QString::number(c.total) + q(" 人"));
+    LabelCounted->setText(q("其中计分") + QString::number(c.counted) + q(" 人"));
+    LabelUncounted->setText(q("不计分") + QString::number(c.uncounted()) + q(" 人"));
 }
 
 void TFormFindStudents::rerun()
 {
     if (!lastQuery_) return;
-    guarded([this] { showRows(lastQuery_(), false); });
+    // A repeated search counts what it lists: counts left from before a departure, an enrolment or a
+    // deletion would be wrong.
+    guarded([this] { showRows(lastQuery_(), lastCounted_); });
 }
 
 bool TFormFindStudents::postRow(int row)
@@ -267,6 +272,7 @@ void TFormFindStudents::BitBtnchaxunClick()
         if (!rows) return;
         searchedYear_ = f.years;
         lastQuery_ = [this, f] { return roll_.search(f).value_or(QList<QSqlRecord>()); };
+        lastCounted_ = true;
         showRows(*rows, true);
     });
 }
@@ -319,6 +325,7 @@ void TFormFindStudents::BitBtnDelClick()
             posting_ = true;
             model_.removeRecord(row);
             posting_ = false;
+            if (lastCounted_) fillCounts(model_.records());
         }
     });
 }
@@ -356,6 +363,7 @@ void TFormFindStudents::BitBtnTongMingClick()
         if (!rows) return;
         searchedYear_ = years;
         lastQuery_ = [this, years, grade] { return roll_.duplicateNames(years, grade).value_or(QList<QSqlRecord>()); };
+        lastCounted_ = false;
         showRows(*rows, false);
     });
 }
@@ -364,7 +372,7 @@ void TFormFindStudents::BitBtnDelAllStudentClick()
 {
     if (!needRows()) return;
     guarded([this] {
-        if (roll_.deleteAll(model_.records())) showRows({}, false);
+        if (roll_.deleteAll(model_.records())) showRows({}, lastCounted_);
     });
 }
 
