@@ -6,6 +6,7 @@
 #include "registrar/students/TFormStudentBianDong.h"
 
 #include <QComboBox>
+#include <QSignalBlocker>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -385,8 +386,17 @@ void TFormFindStudents::Button3Click()
     }
     if (!needRows()) return;
     guarded([this] {
-        roll_.promote(model_.records(), ComboBoxToYears->currentText(), ComboBoxToGrade->currentText(),
-                      [](int) { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }, currentRow());
+        const PromotionResult r =
+            roll_.promote(model_.records(), ComboBoxToYears->currentText(), ComboBoxToGrade->currentText(),
+                          [](int) { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }, currentRow());
+        if (!r.yearAdded) return;
+        // The new year is offered at once, without touching what is chosen or listed.
+        for (QComboBox* c : {ComboBoxYears, ComboBoxToYears}) {
+            const QSignalBlocker block(c);
+            const QString was = c->currentText();
+            FillVarList(roll_.session(), QStringLiteral("xueqi"), c);
+            c->setEditText(was);
+        }
     });
     setCurrentRow(0);
 }
