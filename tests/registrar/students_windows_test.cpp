@@ -204,6 +204,7 @@ TEST_P(StudentWindowsTest, StatusChangeDialogMarksTheStudentAndTheListSearchesAg
             dlg->ComboBoxLeiXing->setEditText(u("转学"));
             dlg->EditQuXiang->setText(u("广州二中"));
             dlg->RadioDelete->setChecked(true);
+            prompter.answer(true);   // the question before the scores go
             click(dlg->Button1);
             EXPECT_EQ(dlg->result(), QDialog::Accepted);
         } else {
