@@ -54,7 +54,9 @@ ImportOutcome ImportTab::loadFile(const QString& path)
     beginLoad();
     Sheet sheet;
     try {
-        sheet = SheetReader::read(path);
+        // Date cells show as the school writes them (2013-5-1) whatever the desktop's language: "5/1/2013"
+        // reads as January in a Chinese office.
+        sheet = SheetReader::read(path, ImportText::shortDateFormat());
     } catch (const SheetError& e) {
         ImportOutcome out;
         out.message = aboutFile(path, e.message());
