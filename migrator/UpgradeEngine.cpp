@@ -3,6 +3,8 @@
 #include "SchemaCheck.h"
 #include "common/schema/Routines.h"
 
+#include <QRegularExpression>
+
 namespace oa {
 
 namespace {
@@ -15,6 +17,39 @@ bool hasColumn(const QStringList& cols, const QString& c)
 
 // An empty value is empty text, never NULL: readers compare with ''.
 QString nonNull(const QString& s) { return s.isNull() ? QString::fromLatin1("", 0) : s; }
+
+// SQLite keeps text of any length in any column, so a widened column needs no change of storage; but the
+// declared type is what the programs read back as the column's width (Session::textWidths), and it would go
+// on saying the old width. Rewrite the declaration in the schema text. Best effort: a library that refuses
+// schema edits leaves the declaration as it was, which stores the same data.
+void declareSqliteColumn(Session& s, const QString& table, const Column& c)
+{
+    const QString type = s.dialect().columnType(c);
+    try {
+        const auto rows = s.rows(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type='table' AND lower(name)=lower(:t)"),
+                                 {{QStringLiteral("t"), table}});
+        if (rows.isEmpty()) return;
+        const QString name = rows.first().value(0).toString();
+        QString sql = rows.first().value(1).toString();
+        const QRegularExpression decl(QStringLiteral("(^|[\\s,(])(\"?)(%1)\\2(\\s+)[A-Za-z]+\\s*(\\(\\s*\\d+\\s*\\))?")
+                                          .arg(QRegularExpression::escape(c.name)),
+                                      QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch m = decl.match(sql);
+        if (!m.hasMatch()) return;
+        sql.replace(m.capturedStart(), m.capturedLength(),
+                    m.captured(1) + m.captured(2) + m.captured(3) + m.captured(2) + m.captured(4) + type);
+        s.execRaw(QStringLiteral("PRAGMA writable_schema=ON"));
+        s.exec(QStringLiteral("UPDATE sqlite_master SET sql=:sql WHERE type='table' AND name=:name"),
+               {{QStringLiteral("sql"), sql}, {QStringLiteral("name"), name}});
+        // RESET also makes this connection read the schema again.
+        s.execRaw(QStringLiteral("PRAGMA writable_schema=RESET"));
+    } catch (const DbError&) {
+        try {
+            s.execRaw(QStringLiteral("PRAGMA writable_schema=OFF"));
+        } catch (const DbError&) {
+        }
+    }
+}
 }  // namespace
 
 QString outcomeText(const UpgradeStep& step, const StepOutcome& outcome)
@@ -222,6 +257,7 @@ StepOutcome UpgradeEngine::runStep(const UpgradeStep& st)
         if (dryRun_ && !hasColumn(columnsOf(st.target), st.columns.first().name))
             throw DbError(QStringLiteral("表 %1 没有列 %2").arg(st.target, st.columns.first().name));
         act(d.alterColumnType(st.target, st.columns.first()));
+        if (!dryRun_ && s_.engine() == Engine::SQLite) declareSqliteColumn(s_, st.target, st.columns.first());
         return changed();
     case UpgradeStep::Create: {
         // A table that is there already would only fail the (trapped) create: say so instead.

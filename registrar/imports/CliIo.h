@@ -3,6 +3,7 @@
 #include "registrar/imports/ImportPipeline.h"
 
 #include <QTextStream>
+#include <functional>
 
 namespace oa {
 
@@ -44,5 +45,18 @@ public:
 private:
     QTextStream& out_;
 };
+
+// The steps of one headless import. Each returns 0 to go on, or the exit status to stop with.
+struct HeadlessSteps {
+    std::function<int()> load;       // optional
+    std::function<int()> check;      // optional
+    std::function<void()> notSaved;  // optional: what a run without --save says after a clean check
+    std::function<int()> save;       // the exit status of the save
+};
+
+// The one road of every headless import: load, check, and with --save the login record and then the save.
+// A save without a login still leaves a trail: the operating-system user and the computer go into the login
+// record (type "命令行导入"), as a window login would; a check alone writes nothing.
+int runHeadlessImport(Session& s, bool saving, const HeadlessSteps& steps);
 
 }  // namespace oa

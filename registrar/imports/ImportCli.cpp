@@ -2,9 +2,7 @@
 
 #include "registrar/imports/CliIo.h"
 
-#include "common/accounts/Accounts.h"
 #include "common/db/HeadlessOpen.h"
-#include "common/platform/Machine.h"
 #include "registrar/imports/NumberImport.h"
 #include "registrar/imports/SeatImport.h"
 #include "registrar/imports/RosterImport.h"
@@ -35,18 +33,6 @@ std::unique_ptr<Session> openDatabase(const QCommandLineParser& p, QTextStream& 
     HeadlessTarget t{p.value(QStringLiteral("database")), p.value(QStringLiteral("settings")), std::nullopt, false};
     t.passwordFile = p.value(QStringLiteral("password-file"));
     return openHeadless(t, err);
-}
-
-// A save without a login still leaves a trail: the operating-system user and the computer go into the
-// login record, as a window login would.
-void recordHeadlessImport(Session& s)
-{
-    Machine machine;
-    QString user = qEnvironmentVariable("USER");
-    if (user.isEmpty()) user = qEnvironmentVariable("USERNAME");
-    if (user.isEmpty()) user = QStringLiteral("?");
-    const QString who = (user + QLatin1Char('@') + machine.localComputerName()).left(50);
-    Accounts::recordLogin(s, user.left(50), who, machine.localIPAddress().left(50), QStringLiteral("命令行导入"));
 }
 
 bool chosen(const QString& what, const QString& value, const QStringList& list, QTextStream& err)
@@ -113,14 +99,14 @@ int runImportCli(const QStringList& arguments, QTextStream& out, QTextStream& er
             RosterImport tab(*s, prompter, clock);
             tab.setObserver(&observer);
             if (!chosen(QStringLiteral("学年度"), year, tab.years(), err)) return 2;
-            if (!tab.loadFile(file).ok) return 2;
-            if (!tab.check(year).ok) return 1;
-            if (!saving) return 0;
-            recordHeadlessImport(*s);
-            const ImportOutcome saved = tab.save(year);
-            if (!saved.ok) return 3;
-            out << "批次：" << saved.batch << Qt::endl;
-            return 0;
+            return runHeadlessImport(*s, saving, {[&] { return tab.loadFile(file).ok ? 0 : 2; },
+                                                  [&] { return tab.check(year).ok ? 0 : 1; }, {},
+                                                  [&] {
+                                                      const ImportOutcome saved = tab.save(year);
+                                                      if (!saved.ok) return 3;
+                                                      out << "批次：" << saved.batch << Qt::endl;
+                                                      return 0;
+                                                  }});
         }
         if (seats || numbers) {
             std::unique_ptr<StudentUpdateImport> tab;
@@ -131,10 +117,9 @@ int runImportCli(const QStringList& arguments, QTextStream& out, QTextStream& er
             tab->setYear(year);
             tab->setSkipNumber(p.isSet(QStringLiteral("skip-number")));
             tab->setSkipName(p.isSet(QStringLiteral("skip-name")));
-            if (!tab->loadFile(file).ok) return 2;
-            if (!tab->check().ok) return 1;
-            if (!saving) return 0;
-            return tab->save().ok ? 0 : 3;
+            return runHeadlessImport(*s, saving, {[&] { return tab->loadFile(file).ok ? 0 : 2; },
+                                                  [&] { return tab->check().ok ? 0 : 1; }, {},
+                                                  [&] { return tab->save().ok ? 0 : 3; }});
         }
         ScoreImport tab(*s, prompter, clock, *layout);
         tab.setObserver(&observer);
@@ -149,14 +134,14 @@ int runImportCli(const QStringList& arguments, QTextStream& out, QTextStream& er
         }
         tab.setSkipNumber(p.isSet(QStringLiteral("skip-number")));
         tab.setSkipName(p.isSet(QStringLiteral("skip-name")));
-        if (!tab.loadFile(file).ok) return 2;
-        if (!tab.check().ok) return 1;
-        if (!saving) return 0;
-        recordHeadlessImport(*s);
-        const ImportOutcome saved = tab.save();
-        if (!saved.ok) return 3;
-        out << "批次：" << saved.batch << Qt::endl;
-        return 0;
+        return runHeadlessImport(*s, saving, {[&] { return tab.loadFile(file).ok ? 0 : 2; },
+                                              [&] { return tab.check().ok ? 0 : 1; }, {},
+                                              [&] {
+                                                  const ImportOutcome saved = tab.save();
+                                                  if (!saved.ok) return 3;
+                                                  out << "批次：" << saved.batch << Qt::endl;
+                                                  return 0;
+                                              }});
     } catch (const DbError& e) {
         err << "数据库错误：" << e.message() << Qt::endl;
         return saving ? 3 : 2;

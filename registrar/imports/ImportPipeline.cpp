@@ -54,7 +54,9 @@ ImportOutcome ImportTab::loadFile(const QString& path)
     beginLoad();
     Sheet sheet;
     try {
-        sheet = SheetReader::read(path);
+        // Date cells show as the school writes them (2013-5-1) whatever the desktop's language: "5/1/2013"
+        // reads as January in a Chinese office.
+        sheet = SheetReader::read(path, ImportText::shortDateFormat());
     } catch (const SheetError& e) {
         ImportOutcome out;
         out.message = aboutFile(path, e.message());
@@ -117,8 +119,20 @@ int ImportTab::loadColumns(const Sheet& sheet) const
     return columns;
 }
 
+std::optional<ImportOutcome> ImportTab::nothingToCheck()
+{
+    if (rowsToCheck() > 0) return std::nullopt;
+    setSaveEnabled(false);
+    obs_->progressReset();
+    ImportOutcome out;
+    out.message = nothingToCheckMessage();
+    showMessage(out.message);
+    return out;
+}
+
 void ImportTab::setSaveEnabled(bool on)
 {
+    if (on && rowsToCheck() <= 0) on = false;
     if (saveEnabled_ == on) return;
     saveEnabled_ = on;
     obs_->saveEnabledChanged(on);

@@ -8,6 +8,7 @@
 #include <QSqlRecord>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 namespace oa {
 
@@ -92,8 +93,16 @@ protected:
     virtual bool ordinalColumn() const { return true; }
     // How many sheet columns a load reads: by default those with a header.
     virtual int loadColumns(const Sheet& sheet) const;
+    // The rows a check would look at: by default the data rows loaded.
+    virtual int rowsToCheck() const { return dataRows_; }
 
     void beginLoad();   // step 1 of the load
+    // The first step of every check: with no data rows (no file loaded, or a sheet of headers only) there is
+    // nothing to check, which is said plainly, and the save stays disabled. Returns the outcome to end the
+    // check with, or nothing when there are rows.
+    std::optional<ImportOutcome> nothingToCheck();
+    static QString nothingToCheckMessage() { return QStringLiteral("没有可检查的数据：请先浏览读入Excel文件，表头下面要有数据"); }
+    // Never enables the save of an empty grid: a save of nothing would report success.
     void setSaveEnabled(bool on);
     void resetResults(const QStringList& lines = {});
     void addResult(const QString& line, int gridRow = -1);

@@ -143,6 +143,7 @@ QList<QPair<int, QString>> RosterImport::alreadyStored(const QString& year)
 
 ImportOutcome RosterImport::check(const QString& year)
 {
+    if (auto none = nothingToCheck()) return *none;
     ImportOutcome out;
     resetResults({QStringLiteral("文件检查结果")});
     const int lastColumn = grid_.lastHeaderColumn(1);

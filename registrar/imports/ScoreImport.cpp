@@ -384,6 +384,7 @@ int ScoreImport::reportExisting(int r, const QList<QSqlRecord>& found, const Sco
 
 ImportOutcome ScoreImport::check()
 {
+    if (auto none = nothingToCheck()) return *none;
     if (auto stopped = checkSheetAndChoices()) return *stopped;
     resetResults();
     int problems = 0;

@@ -74,10 +74,9 @@ int SeatImport::checkValues(int r)
                 ++problems;
                 addResult(who(r) + QStringLiteral("试室号 ") + v + QStringLiteral(" 不是整数"), r);
             } else {
-                // Whole list items: "1" is not a room just because "01" or "11" is.
-                bool known = false;
-                for (const QString& item : rooms_)
-                    if (item.trimmed() == QString::number(*room)) known = true;
+                // The room's number need only occur within the list's text: schools name their rooms
+                // "第01试室", "第02试室", …, and the line is advice that never blocks the save.
+                const bool known = rooms_.join(QLatin1Char('\n')).contains(QString::number(*room));
                 if (!known) addResult(who(r) + QStringLiteral("试室号 ") + v + QStringLiteral(" 不是系统设定的 "), r);
             }
         }

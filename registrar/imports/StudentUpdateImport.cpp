@@ -154,6 +154,7 @@ std::optional<ImportOutcome> StudentUpdateImport::refused(bool checking)
 ImportOutcome StudentUpdateImport::check()
 {
     setSaveEnabled(false);
+    if (auto none = nothingToCheck()) return *none;
     if (auto stopped = refused(true)) return *stopped;
     resetResults();
     indexStudents();

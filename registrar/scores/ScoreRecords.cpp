@@ -2,6 +2,7 @@
 
 #include "common/platform/Machine.h"
 #include "common/ui/Prompter.h"
+#include "registrar/imports/ImportText.h"
 
 namespace oa {
 
@@ -237,6 +238,53 @@ bool ScoreRecords::editScore(int row, const QString& typed)
     forget(row);
     if (res.kind == GridScoreResult::Changed) {
         p_.error(changedElsewhereMessage(uname, scoreText(res.score)));
+        return false;
+    }
+    return true;
+}
+
+const QStringList& ScoreRecords::editableFields()
+{
+    static const QStringList f = {QStringLiteral("class"), QStringLiteral("Number"), QStringLiteral("Uname"),
+                                  QStringLiteral("sex"), QStringLiteral("jifen"), QStringLiteral("tongyibianhao")};
+    return f;
+}
+
+bool ScoreRecords::editField(int row, const QString& field, const QString& typed)
+{
+    if (row < 0 || row >= ids_.size() || !editableFields().contains(field)) return false;
+    static const QHash<QString, QString> titles = {
+        {QStringLiteral("class"), QStringLiteral("班别")}, {QStringLiteral("Number"), QStringLiteral("学号")},
+        {QStringLiteral("Uname"), QStringLiteral("姓名")}, {QStringLiteral("sex"), QStringLiteral("性别")},
+        {QStringLiteral("jifen"), QStringLiteral("是否计分")}, {QStringLiteral("tongyibianhao"), QStringLiteral("学籍号")}};
+    const QString title = titles.value(field);
+    QVariant value;
+    if (field == QLatin1String("Number")) {
+        if (typed.trimmed().isEmpty()) {
+            value = QVariant(QMetaType::fromType<int>());
+        } else if (const auto n = ImportText::toInteger(typed)) {
+            value = *n;
+        } else {
+            p_.error(QStringLiteral("【%1】%2 不是整数").arg(title, typed.trimmed()));
+            return false;
+        }
+    } else {
+        // Every text column of a score row is varchar(50); a server counts a Chinese character as two bytes.
+        constexpr int kWidth = 50;
+        int bytes = 0;
+        for (const QChar c : typed) bytes += c.unicode() < 128 ? 1 : 2;
+        if (bytes > kWidth) {
+            p_.error(QStringLiteral("【%1】%2 太长：最多 %3 个字节（一个汉字占两个）").arg(title, typed).arg(kWidth));
+            return false;
+        }
+        value = ImportText::nonNull(typed);
+    }
+    // The column name comes from the fixed list above; the value is bound.
+    const Statement st = s_.exec(QStringLiteral("update stuscore set ") + field + QStringLiteral("=:v where id=:id"),
+                                 {{QStringLiteral("v"), value}, {QStringLiteral("id"), ids_[row]}});
+    forget(row);
+    if (st.rowsAffected() == 0) {
+        p_.error(QStringLiteral("严重系统错误，没有该生成绩记录"));
         return false;
     }
     return true;

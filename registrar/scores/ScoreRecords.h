@@ -50,6 +50,11 @@ public:
 
     // A score typed into the grid: logged and guarded as in the entry grids.
     bool editScore(int row, const QString& typed);
+    // The record's other typed columns (班别 class, 学号 Number, 姓名 Uname, 性别 sex, 是否计分 jifen, 学籍号
+    // tongyibianhao) are posted as they are, without a change-log row: they correct who a score belongs to, not
+    // the score. A number that is no whole number or a text longer than its column is refused with a message.
+    bool editField(int row, const QString& field, const QString& typed);
+    static const QStringList& editableFields();
 
     bool isOpen() const { return open_; }
     void close();

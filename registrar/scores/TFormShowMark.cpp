@@ -24,7 +24,8 @@ TFormShowMark::TFormShowMark(Session& s, Prompter& p, const Clock& clock, const 
     model_ = new ScoreRecordsModel(records_, 8, this);
     DBGrid1 = new QTableView(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setItemDelegate(new ScoreDelegate(DBGrid1));
+    // Only the score column takes score keys; the others are text (and a number) typed as they are.
+    DBGrid1->setItemDelegateForColumn(ScoreRecordsModel::Score, new ScoreDelegate(DBGrid1));
     DBGrid1->setModel(model_);
     DBGrid1->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -57,6 +58,10 @@ TFormShowMark::TFormShowMark(Session& s, Prompter& p, const Clock& clock, const 
     connect(MenuAllNo, &QAction::triggered, this, [this] { setAllJifen(QStringLiteral("否")); });
     connect(model_, &ScoreRecordsModel::scoreTyped, this, [this](int row, const QString& t) {
         guarded([&] { records_.editScore(row, t); });
+        model_->rowChanged(row);
+    });
+    connect(model_, &ScoreRecordsModel::fieldTyped, this, [this](int row, const QString& field, const QString& t) {
+        guarded([&] { records_.editField(row, field, t); });
         model_->rowChanged(row);
     });
 }

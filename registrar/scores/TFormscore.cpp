@@ -51,17 +51,38 @@ QVariant ScoreRecordsModel::headerData(int section, Qt::Orientation o, int role)
     return titles.value(section);
 }
 
+QString ScoreRecordsModel::fieldOf(int column)
+{
+    switch (column) {
+    case Class: return QStringLiteral("class");
+    case Number: return QStringLiteral("Number");
+    case Uname: return QStringLiteral("Uname");
+    case Sex: return QStringLiteral("sex");
+    case Jifen: return QStringLiteral("jifen");
+    case Tongyibianhao: return QStringLiteral("tongyibianhao");
+    }
+    return {};
+}
+
 Qt::ItemFlags ScoreRecordsModel::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (index.column() == Score) f |= Qt::ItemIsEditable;
+    if (index.column() == Score || !fieldOf(index.column()).isEmpty()) f |= Qt::ItemIsEditable;
     return f;
 }
 
 bool ScoreRecordsModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (role != Qt::EditRole || index.column() != Score || index.row() >= r_.rowCount()) return false;
-    emit scoreTyped(index.row(), value.toString());
+    if (role != Qt::EditRole || !index.isValid() || index.row() >= r_.rowCount()) return false;
+    if (index.column() == Score) {
+        emit scoreTyped(index.row(), value.toString());
+        return true;
+    }
+    const QString field = fieldOf(index.column());
+    if (field.isEmpty()) return false;
+    // An editor closed without a change posts nothing.
+    if (value.toString() == data(index, Qt::EditRole).toString()) return false;
+    emit fieldTyped(index.row(), field, value.toString());
     return true;
 }
 
@@ -110,7 +131,8 @@ TFormscore::TFormscore(Session& s, Prompter& p, const Clock& clock, const ScoreD
     model_ = new ScoreRecordsModel(records_, 10, this);
     DBGrid1 = new QTableView(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setItemDelegate(new ScoreDelegate(DBGrid1));
+    // Only the score column takes score keys; the others are text (and a number) typed as they are.
+    DBGrid1->setItemDelegateForColumn(ScoreRecordsModel::Score, new ScoreDelegate(DBGrid1));
     DBGrid1->setModel(model_);
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
     auto* v = new QVBoxLayout(this);
@@ -124,6 +146,14 @@ TFormscore::TFormscore(Session& s, Prompter& p, const Clock& clock, const ScoreD
     connect(model_, &ScoreRecordsModel::scoreTyped, this, [this](int row, const QString& t) {
         try {
             records_.editScore(row, t);
+        } catch (const DbError& e) {
+            p_.error(e.message());
+        }
+        model_->rowChanged(row);
+    });
+    connect(model_, &ScoreRecordsModel::fieldTyped, this, [this](int row, const QString& field, const QString& t) {
+        try {
+            records_.editField(row, field, t);
         } catch (const DbError& e) {
             p_.error(e.message());
         }

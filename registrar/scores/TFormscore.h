@@ -12,7 +12,8 @@ class QTableView;
 
 namespace oa {
 
-// Stored score rows under the record windows' captions; the score is the one column typed into.
+// Stored score rows under the record windows' captions. The score, 班别, 学号, 姓名, 性别, 是否计分 and 学籍号
+// are typed into; the exam, subject and 录入者 are not.
 class ScoreRecordsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -32,8 +33,12 @@ public:
     }
     void rowChanged(int row) { emit dataChanged(index(row, 0), index(row, columns_ - 1)); }
 
+    // The stored column a grid column edits; empty for a column that is not typed into (and for the score).
+    static QString fieldOf(int column);
+
 signals:
     void scoreTyped(int row, const QString& text);
+    void fieldTyped(int row, const QString& field, const QString& text);
 
 private:
     ScoreRecords& r_;

@@ -72,6 +72,7 @@ ImportOutcome DutyImport::loadFile(const QString& path)
 
 ImportOutcome DutyImport::check()
 {
+    if (auto none = nothingToCheck()) return *none;
     resetResults({QStringLiteral("文件检查结果")});
     const int rows = grid_.rowsUntilEmpty(1);
     const int lastName = std::min(kLastNameColumn, grid_.columnCount() - 1);

@@ -110,6 +110,7 @@ bool PayrollImport::shownInText(const QString& cell)
 
 ImportOutcome PayrollImport::check()
 {
+    if (auto none = nothingToCheck()) return *none;
     ImportOutcome out;
     if (grid_.trimmed(1, 1) != QStringLiteral("姓名")) {
         out.message = QStringLiteral("第一行第2列必须为  姓名");

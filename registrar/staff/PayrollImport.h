@@ -75,6 +75,7 @@ public:
 protected:
     QString loadedMessage(int rows) const override { return QString::number(rows); }
     QString ordinal(int) const override { return QString(); }
+    int rowsToCheck() const override { return people(); }
 
 private:
     QList<PayText> pending_;

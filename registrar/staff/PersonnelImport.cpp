@@ -115,6 +115,7 @@ ImportOutcome PersonnelImport::loadSheet(const Sheet& sheet, const QString& path
 
 ImportOutcome PersonnelImport::check()
 {
+    if (auto none = nothingToCheck()) return *none;
     ImportOutcome out;
     resetResults({QStringLiteral("文件检查结果")});
     const int lastColumn = grid_.lastHeaderColumn(1);

@@ -101,44 +101,54 @@ int runStaffImportCli(const QStringList& arguments, QTextStream& out, QTextStrea
             StaffAccounts accounts(*s, prompter);
             // Without --save the rows are written and taken back, so the messages are those of a real import.
             Transaction tx(*s);
-            const StaffAccounts::Result r = kind == QStringLiteral("staff") ? accounts.importAccountsFile(file)
-                                                                           : accounts.importAddressBookFile(file);
-            for (const QString& line : r.skipped)
-                if (kind == QStringLiteral("addressbook")) out << line << Qt::endl;
-            if (!r.ok) return r.inserted == 0 && r.skipped.isEmpty() ? 2 : 3;
-            if (saving) tx.commit();
-            else out << "没有 --save：什么也没有写入。" << Qt::endl;
-            return 0;
+            return runHeadlessImport(*s, saving,
+                                     {{},
+                                      [&] {
+                                          const StaffAccounts::Result r = kind == QStringLiteral("staff")
+                                                                              ? accounts.importAccountsFile(file)
+                                                                              : accounts.importAddressBookFile(file);
+                                          for (const QString& line : r.skipped)
+                                              if (kind == QStringLiteral("addressbook")) out << line << Qt::endl;
+                                          if (!r.ok) return r.inserted == 0 && r.skipped.isEmpty() ? 2 : 3;
+                                          return 0;
+                                      },
+                                      [&] { out << "没有 --save：什么也没有写入。" << Qt::endl; },
+                                      [&] {
+                                          tx.commit();
+                                          return 0;
+                                      }});
         }
         if (kind == QStringLiteral("personnel")) {
             PersonnelImport tab(*s, prompter, clock);
             tab.setObserver(&observer);
-            if (!tab.loadFile(file).ok) return 2;
-            if (!tab.check().ok) return 1;
-            if (!saving) return 0;
-            return tab.save().ok ? 0 : 3;
+            return runHeadlessImport(*s, saving, {[&] { return tab.loadFile(file).ok ? 0 : 2; },
+                                                  [&] { return tab.check().ok ? 0 : 1; }, {},
+                                                  [&] { return tab.save().ok ? 0 : 3; }});
         }
         if (kind == QStringLiteral("duty")) {
             DutyImport tab(*s, prompter, clock);
             tab.setObserver(&observer);
-            if (!tab.loadFile(file).ok) return 2;
-            if (!tab.check().ok) return 1;
-            if (!saving) return 0;
             const QString time = p.isSet(QStringLiteral("time")) ? p.value(QStringLiteral("time")) : DutyImport::defaultTime();
             tab.setRepeatAnswer(p.isSet(QStringLiteral("again")));
-            const ImportOutcome saved = tab.save(p.value(QStringLiteral("title")), time, sender);
-            return saved.ok ? 0 : saved.repeated ? 1 : 3;
+            return runHeadlessImport(*s, saving, {[&] { return tab.loadFile(file).ok ? 0 : 2; },
+                                                  [&] { return tab.check().ok ? 0 : 1; }, {},
+                                                  [&] {
+                                                      const ImportOutcome saved = tab.save(p.value(QStringLiteral("title")), time, sender);
+                                                      return saved.ok ? 0 : saved.repeated ? 1 : 3;
+                                                  }});
         }
         // payroll
         PayrollImport tab(*s, prompter, clock);
         tab.setObserver(&observer);
-        if (!tab.loadFile(file).ok) return 2;
-        if (!tab.check().ok) return 1;
-        if (!saving) return 0;
         tab.setRepeatAnswer(p.isSet(QStringLiteral("again")));
-        const ImportOutcome saved = tab.save({payDate, sender, texts});
-        if (saved.repeated) return 1;
-        if (!saved.ok) return 3;
+        ImportOutcome saved;
+        const int rc = runHeadlessImport(*s, saving, {[&] { return tab.loadFile(file).ok ? 0 : 2; },
+                                                      [&] { return tab.check().ok ? 0 : 1; }, {},
+                                                      [&] {
+                                                          saved = tab.save({payDate, sender, texts});
+                                                          return saved.ok ? 0 : saved.repeated ? 1 : 3;
+                                                      }});
+        if (rc != 0 || !saving) return rc;
         out << "批次：" << saved.batch << Qt::endl;
         if (!texts) return 0;
         const QString settingsPath = ConnectionSettings::effectivePath(p.value(QStringLiteral("settings")));

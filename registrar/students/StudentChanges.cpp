@@ -29,6 +29,29 @@ bool StudentChanges::markLeft(int id, const StudentChange& c, bool deleteScores)
             return false;
         }
     }
+    const QString scoresWhere =
+        QStringLiteral(" FROM stuscore where Years=:Years and grade=:grade and class =:class  and  number=:number  and uname=:uname");
+    const auto scoreKey = [](const QSqlRecord& r) {
+        return Params{{QStringLiteral("Years"), r.value(QStringLiteral("Years"))}, {QStringLiteral("grade"), r.value(QStringLiteral("grade"))},
+                      {QStringLiteral("class"), r.value(QStringLiteral("class"))}, {QStringLiteral("number"), r.value(QStringLiteral("Number"))},
+                      {QStringLiteral("uname"), r.value(QStringLiteral("Uname"))}};
+    };
+    if (deleteScores) {
+        // A year of scores goes at once and undoing the change does not bring it back: ask first, outside the
+        // transaction, naming how many rows go. No keeps everything as it was.
+        const QSqlRecord before = load(id);
+        if (before.isEmpty()) {
+            p_.error(q("这个学生已经不在学生资料中，请重新查询。"));
+            return false;
+        }
+        const int n = s_.scalar(QStringLiteral("select count(*)") + scoresWhere, scoreKey(before)).toInt();
+        if (n > 0 &&
+            !p_.question(caption(), q("将删除 %1 在 %2 学年的全部成绩，共 %3 条。删除后不能恢复，撤销变动也不能找回。\n你确定删除吗？")
+                                        .arg(before.value(QStringLiteral("Uname")).toString(),
+                                             before.value(QStringLiteral("Years")).toString())
+                                        .arg(n)))
+            return false;
+    }
     Transaction tx(s_);
     const QSqlRecord r = load(id);
     if (r.isEmpty()) {
@@ -40,11 +63,7 @@ bool StudentChanges::markLeft(int id, const StudentChange& c, bool deleteScores)
             {{QStringLiteral("left"), q("是")}, {QStringLiteral("jifen"), q("否")}, {QStringLiteral("kind"), nn(c.kind)},
              {QStringLiteral("date"), nn(c.date)}, {QStringLiteral("reason"), nn(c.reason)},
              {QStringLiteral("dest"), nn(c.destination)}, {QStringLiteral("id"), id}});
-    if (deleteScores)
-        s_.exec(QStringLiteral("delete FROM stuscore where Years=:Years and grade=:grade and class =:class  and  number=:number  and uname=:uname"),
-                {{QStringLiteral("Years"), r.value(QStringLiteral("Years"))}, {QStringLiteral("grade"), r.value(QStringLiteral("grade"))},
-                 {QStringLiteral("class"), r.value(QStringLiteral("class"))}, {QStringLiteral("number"), r.value(QStringLiteral("Number"))},
-                 {QStringLiteral("uname"), r.value(QStringLiteral("Uname"))}});
+    if (deleteScores) s_.exec(QStringLiteral("delete") + scoresWhere, scoreKey(r));
     tx.commit();
     p_.message(caption(), q("保存学生变异成功！"), Prompter::Icon::Information);
     return true;

@@ -27,7 +27,8 @@ public:
 
     QSqlRecord load(int id);
     // Marks the student as having left (是否离校 '是', jifen '否') with the change fields; with deleteScores
-    // also removes the student's score rows of that school year. One transaction. false: refused (message shown).
+    // also removes the student's score rows of that school year, after a Yes to a question that names how
+    // many go (default No; No changes nothing). One transaction. false: refused or declined.
     bool markLeft(int id, const StudentChange& c, bool deleteScores);
     // Puts the student back on the roll and counts them again; deleted scores do not come back.
     bool undo(int id);

@@ -1,5 +1,6 @@
 #include "registrar/students/StudentRoll.h"
 
+#include "common/config/VarSet.h"
 #include "common/db/Locks.h"
 
 #include "common/sheets/Sheet.h"
@@ -287,7 +288,25 @@ PromotionResult StudentRoll::promote(const QList<QSqlRecord>& rows, const QStrin
     if (out.skipped > 0)
         msg += QStringLiteral("\n复制 %1 名；%2 名已在 %3 %4 中，没有重复复制。").arg(out.copied).arg(out.skipped).arg(year, grade);
     p_.message(q("资料"), msg, Prompter::Icon::Information);
+    if (!VarSet::list(s_, QStringLiteral("xueqi")).contains(year) &&
+        p_.confirm(q("资料"), q("学年度“%1”不在系统的学年度列表中，以后各个窗口都选不到它。\n现在把它加到学年度列表中吗？").arg(year))) {
+        out.yearAdded = addSchoolYear(year);
+        if (out.yearAdded) p_.message(q("资料"), q("学年度“%1”已经加到学年度列表中。").arg(year), Prompter::Icon::Information);
+    }
     return out;
+}
+
+bool StudentRoll::addSchoolYear(const QString& year)
+{
+    Transaction tx(s_);
+    const Params key{{QStringLiteral("name"), QStringLiteral("xueqi")}, {QStringLiteral("vname"), year}};
+    if (s_.scalar(QStringLiteral("select count(*) from varset where name=:name and vname=:vname"), key).toInt() > 0) return false;
+    const int vid = s_.scalar(QStringLiteral("select max(vid) from varset where name=:name"),
+                              {{QStringLiteral("name"), QStringLiteral("xueqi")}}).toInt() + 1;
+    s_.exec(QStringLiteral("insert into varset(name,vid,vname) values(:name,:vid,:vname)"),
+            {{QStringLiteral("name"), QStringLiteral("xueqi")}, {QStringLiteral("vid"), vid}, {QStringLiteral("vname"), year}});
+    tx.commit();
+    return true;
 }
 
 void StudentRoll::writeList(const QList<QSqlRecord>& rows, const QString& path, const QString& sheetName)

@@ -28,6 +28,7 @@ struct PromotionResult {
     bool done = false;   // false: refused, cancelled or failed (nothing written)
     int copied = 0;
     int skipped = 0;     // already in the target year with the same grade, class, number and name
+    bool yearAdded = false;   // the target year was not among the school years and was added on request
 };
 
 // The work of the student list (学生资料列示): search, the edit with its score cascade, deletes, the yearly
@@ -60,6 +61,11 @@ public:
 
     // The yearly promotion: copies the listed students into the target year and grade. The question names
     // the year and grade of the row at current. progress is called after each batch (the window keeps painting).
+    // A target year the school-year list (varset xueqi) does not hold would be offered by no window afterwards:
+    // once the copy is done, the user is offered to add it at the end of the list.
+    // Adds a school year at the end of the school-year list when it is not there; true when added.
+    bool addSchoolYear(const QString& year);
+
     PromotionResult promote(const QList<QSqlRecord>& rows, const QString& targetYear, const QString& targetGrade,
                             const std::function<void(int done)>& progress = {}, int current = 0);
 

@@ -6,6 +6,7 @@
 #include "registrar/students/TFormStudentBianDong.h"
 
 #include <QComboBox>
+#include <QSignalBlocker>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -210,18 +211,23 @@ void TFormFindStudents::showRows(const QList<QSqlRecord>& rows, bool withCounts)
     model_.setRows(rows);
     if (!rows.isEmpty()) DBGrid1->setCurrentIndex(model_.index(0, 0));
     posting_ = false;
-    if (withCounts) {
-        const RollCounts c = StudentRoll::counts(rows);
-        LabelTotal->setText(q("总人数") + QString::number(c.total) + q(" 人"));
-        LabelCounted->setText(q("其中计分") + QString::number(c.counted) + q(" 人"));
-        LabelUncounted->setText(q("不计分") + QString::number(c.uncounted()) + q(" 人"));
-    }
+    if (withCounts) fillCounts(rows);
+}
+
+void TFormFindStudents::fillCounts(const QList<QSqlRecord>& rows)
+{
+    const RollCounts c = StudentRoll::counts(rows);
+    LabelTotal->setText(q("总人数") + QString::number(c.total) + q(" 人"));
+    LabelCounted->setText(q("其中计分") + QString::number(c.counted) + q(" 人"));
+    LabelUncounted->setText(q("不计分") + QString::number(c.uncounted()) + q(" 人"));
 }
 
 void TFormFindStudents::rerun()
 {
     if (!lastQuery_) return;
-    guarded([this] { showRows(lastQuery_(), false); });
+    // A repeated search counts what it lists: counts left from before a departure, an enrolment or a
+    // deletion would be wrong.
+    guarded([this] { showRows(lastQuery_(), lastCounted_); });
 }
 
 bool TFormFindStudents::postRow(int row)
@@ -272,6 +278,7 @@ void TFormFindStudents::BitBtnchaxunClick()
         if (!rows) return;
         searchedYear_ = f.years;
         lastQuery_ = [this, f] { return roll_.search(f).value_or(QList<QSqlRecord>()); };
+        lastCounted_ = true;
         showRows(*rows, true);
     });
 }
@@ -324,6 +331,7 @@ void TFormFindStudents::BitBtnDelClick()
             posting_ = true;
             model_.removeRecord(row);
             posting_ = false;
+            if (lastCounted_) fillCounts(model_.records());
         }
     });
 }
@@ -361,6 +369,7 @@ void TFormFindStudents::BitBtnTongMingClick()
         if (!rows) return;
         searchedYear_ = years;
         lastQuery_ = [this, years, grade] { return roll_.duplicateNames(years, grade).value_or(QList<QSqlRecord>()); };
+        lastCounted_ = false;
         showRows(*rows, false);
     });
 }
@@ -369,7 +378,7 @@ void TFormFindStudents::BitBtnDelAllStudentClick()
 {
     if (!needRows()) return;
     guarded([this] {
-        if (roll_.deleteAll(model_.records())) showRows({}, false);
+        if (roll_.deleteAll(model_.records())) showRows({}, lastCounted_);
     });
 }
 
@@ -382,8 +391,17 @@ void TFormFindStudents::Button3Click()
     }
     if (!needRows()) return;
     guarded([this] {
-        roll_.promote(model_.records(), ComboBoxToYears->currentText(), ComboBoxToGrade->currentText(),
-                      [](int) { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }, currentRow());
+        const PromotionResult r =
+            roll_.promote(model_.records(), ComboBoxToYears->currentText(), ComboBoxToGrade->currentText(),
+                          [](int) { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }, currentRow());
+        if (!r.yearAdded) return;
+        // The new year is offered at once, without touching what is chosen or listed.
+        for (QComboBox* c : {ComboBoxYears, ComboBoxToYears}) {
+            const QSignalBlocker block(c);
+            const QString was = c->currentText();
+            FillVarList(roll_.session(), QStringLiteral("xueqi"), c);
+            c->setEditText(was);
+        }
     });
     setCurrentRow(0);
 }

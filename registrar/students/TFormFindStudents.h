@@ -76,6 +76,7 @@ public:
 private:
     void filterChanged();
     void showRows(const QList<QSqlRecord>& rows, bool withCounts);
+    void fillCounts(const QList<QSqlRecord>& rows);
     void rerun();
     // A search with rows, else "请先查询学生记录！"; pending edits are posted first.
     bool needRows(bool rowsRequired = true);
@@ -88,6 +89,7 @@ private:
     RecordModel model_;
     QString searchedYear_;
     std::function<QList<QSqlRecord>()> lastQuery_;
+    bool lastCounted_ = false;   // the last list came from "查询", whose counts follow every repeat of it
     std::function<void(const ShowMarkRequest&)> showMark_;
     std::function<void(QDialog*)> runDialog_;
     bool posting_ = false;

@@ -121,6 +121,32 @@ TEST_P(ImportCliTest, AHeadlessSaveIsRecordedAsALogin)
     EXPECT_EQ(rows[0].value(QStringLiteral("loginType")).toString(), u("命令行导入"));
 }
 
+// Every kind of headless save passes through the same road and leaves one login record; a check alone or a
+// check that finds problems leaves none.
+TEST_P(ImportCliTest, EveryHeadlessSaveIsRecordedOnce)
+{
+    qputenv("USER", "office2");
+    const auto logins = [this] {
+        return count(s(), QStringLiteral("select count(*) from logindata where userno='office2' and loginType=:t"),
+                     {{QStringLiteral("t"), u("命令行导入")}});
+    };
+    ASSERT_EQ(run({u("--database"), database, u("--import"), u("roster"), u("--year"), kYear, u("--save"), sample("roster")}), 0)
+        << err.toStdString();
+    int expected = 1;
+    ASSERT_EQ(logins(), expected);
+    for (const char* kind : {"seats", "numbers"}) {
+        SCOPED_TRACE(kind);
+        EXPECT_EQ(run({u("--database"), database, u("--import"), u(kind), u("--year"), kYear, sample(kind)}), 0) << err.toStdString();
+        EXPECT_EQ(logins(), expected) << "a check alone";
+        EXPECT_EQ(run({u("--database"), database, u("--import"), u(kind), u("--year"), kYear, u("--save"), sample(kind)}), 0)
+            << err.toStdString();
+        EXPECT_EQ(logins(), ++expected);
+    }
+    // A check that finds problems saves nothing and records nothing.
+    EXPECT_EQ(run({u("--database"), database, u("--import"), u("A"), u("--year"), kYear, u("--save"), sample("roster")}), 1);
+    EXPECT_EQ(logins(), expected);
+}
+
 TEST_P(ImportCliTest, AFailedSaveExitsWithThree)
 {
     EXPECT_EQ(run({u("--database"), database, u("--import"), u("roster"), u("--year"), kYear, u("--save"), sample("roster")}), 0);

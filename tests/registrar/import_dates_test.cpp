@@ -6,6 +6,8 @@
 #include "registrar/imports/ImportText.h"
 #include "registrar/imports/RosterImport.h"
 
+#include <QLocale>
+
 using namespace oa;
 using namespace oa::import_test;
 
@@ -70,6 +72,18 @@ TEST_P(RosterDatesTest, ADateCellIsCheckedAndStoredAsThatDay)
     const auto rows = db->session().rows(u("select birthday from students"));
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(toDateTime(rows[0].value(0)).date(), QDate(2013, 5, 1));
+}
+
+// Whatever the desktop's language (this program runs under en_US and C too), a date cell shows in the grid
+// as the school writes it: "5/1/2013" would read as January in a Chinese office.
+TEST_P(RosterDatesTest, TheGridShowsADateCellAsTheSchoolWritesIt)
+{
+    ASSERT_TRUE(svc->loadFile(oa::test::fixture(u("sheets/roster-dates.xlsx"))).ok);
+    int column = -1;
+    for (int c = 1; c < svc->grid().columnCount(); ++c)
+        if (svc->grid().trimmed(0, c) == u("出生日期")) column = c;
+    ASSERT_GT(column, 0);
+    EXPECT_EQ(svc->grid().cell(1, column), u("2013-5-1")) << QLocale::system().name().toStdString();
 }
 
 // A header cell as long as a cell may be: the message names it, cut to what a message box can show.

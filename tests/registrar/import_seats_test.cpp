@@ -142,15 +142,18 @@ TEST_P(SeatImportTest, CheckCountsUnknownStudentsAndNamesakesButOnlyListsUnknown
     EXPECT_TRUE(tab->saveEnabled());
 }
 
-TEST_P(SeatImportTest, RoomsAreComparedAsWholeListItems)
+TEST_P(SeatImportTest, ARoomIsKnownWhenItsNumberOccursWithinTheRoomList)
 {
-    // "1" occurs inside "01" and "11"; neither is room 1.
-    setList(s(), QStringLiteral("shishihao"), {u("01"), u("11")});
+    // Rooms named as schools name them: the number stands inside the item's text.
+    setList(s(), QStringLiteral("shishihao"), {u("第01试室"), u("第02试室"), u("第11试室")});
     tab->reloadLists();
-    load({kHeader, {u("初一级"), u("01班"), u("1"), u("陈一"), u("K1"), u("1"), u("3")},
-          {u("初一级"), u("01班"), u("2"), u("李二"), u("K2"), u("11"), u("4")}});
-    tab->check();
-    EXPECT_EQ(tab->results(), QStringList{u("01班1陈一试室号 1 不是系统设定的 ")});
+    load({kHeader, {u("初一级"), u("01班"), u("1"), u("陈一"), u("K1"), u("01"), u("3")},
+          {u("初一级"), u("01班"), u("2"), u("李二"), u("K2"), u("11"), u("4")},
+          {u("初一级"), u("02班"), u("1"), u("黄三"), u("K3"), u("3"), u("5")}});
+    const ImportOutcome out = tab->check();
+    EXPECT_EQ(tab->results(), QStringList{u("02班1黄三试室号 3 不是系统设定的 ")});
+    EXPECT_TRUE(out.ok) << "the line is advice, not a problem";
+    EXPECT_TRUE(tab->saveEnabled());
 }
 
 TEST_P(SeatImportTest, NonNumericSeatOrRoomIsAProblemOfTheCheck)

@@ -16,6 +16,7 @@
 #include "registrar/shell/TFMain.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -186,6 +187,94 @@ TEST_P(ScoreRecordsTest, AScoreEditedInTheRecordsIsGuardedAndLogged)
     EXPECT_EQ(log[0].oldmark, QStringLiteral("90"));
     EXPECT_EQ(log[0].testname, kExam);
     EXPECT_EQ(log[0].oldcomputer, QStringLiteral("DESK-B"));
+}
+
+TEST_P(ScoreRecordsTest, TheRecordsOtherColumnsArePostedAsTypedWithoutALogRow)
+{
+    ScoreRecords r(s(), prompter, clock, desk);
+    r.showStudent(kYear, kGrade, kClass, QStringLiteral("1"), u("陈一"));
+    ASSERT_GE(r.rowCount(), 1);
+    const int id = r.row(0).id;
+    const auto stored = [&](const QString& field) {
+        return s().scalar(QStringLiteral("select ") + field + QStringLiteral(" from stuscore where id=:id"), {{QStringLiteral("id"), id}});
+    };
+    struct Case {
+        const char* field;
+        QString typed;
+        QVariant expected;   // invalid: refused, the stored value stays
+        QString message;
+    };
+    const QList<Case> cases = {
+        {"class", u("03班"), u("03班"), {}},
+        {"Number", QStringLiteral(" 12 "), 12, {}},
+        {"Number", QStringLiteral("12a"), QVariant(), u("【学号】12a 不是整数")},
+        {"Uname", u("陈一鸣"), u("陈一鸣"), {}},
+        {"Uname", QString(26, QChar(0x5F20)), QVariant(), u("【姓名】") + QString(26, QChar(0x5F20)) + u(" 太长：最多 50 个字节（一个汉字占两个）")},
+        {"sex", u("女"), u("女"), {}},
+        {"jifen", u("否"), u("否"), {}},
+        {"tongyibianhao", QStringLiteral("G2026001"), QStringLiteral("G2026001"), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.typed.toStdString());
+        prompter.clear();
+        const QVariant before = stored(QString::fromUtf8(c.field));
+        const bool ok = r.editField(0, QString::fromUtf8(c.field), c.typed);
+        EXPECT_EQ(ok, c.expected.isValid());
+        if (c.expected.isValid()) {
+            EXPECT_EQ(stored(QString::fromUtf8(c.field)).toString(), c.expected.toString());
+            EXPECT_TRUE(prompter.shown().isEmpty());
+        } else {
+            EXPECT_EQ(stored(QString::fromUtf8(c.field)), before);
+            EXPECT_EQ(prompter.lastText(), c.message);
+        }
+    }
+    EXPECT_EQ(r.row(0).cls, u("03班")) << "the row is read again";
+    // An empty number clears it; the exam and subject are not typed into.
+    EXPECT_TRUE(r.editField(0, QStringLiteral("Number"), QString()));
+    EXPECT_TRUE(stored(QStringLiteral("Number")).isNull());
+    EXPECT_FALSE(r.editField(0, QStringLiteral("TestName"), u("期末考试")));
+    EXPECT_EQ(stored(QStringLiteral("TestName")).toString(), kExam);
+    EXPECT_TRUE(logRows(s()).isEmpty()) << "corrections of the record are not score changes";
+}
+
+TEST_P(ScoreRecordsTest, TheRecordWindowsTakeTypedNamesAndClassesButNotExamsOrTheEnterer)
+{
+    TFormscore w(s(), prompter, clock, desk);
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.resize(1000, 500);
+    w.show();
+    w.EditName->setText(QStringLiteral("O'B"));
+    QTest::mouseClick(w.ButtonFind, Qt::LeftButton);
+    ASSERT_EQ(w.model()->rowCount(), 1);
+    for (const int c : {ScoreRecordsModel::TestName, ScoreRecordsModel::Subject, ScoreRecordsModel::Upname})
+        EXPECT_FALSE(w.model()->flags(w.model()->index(0, c)) & Qt::ItemIsEditable) << c;
+    for (const int c : {ScoreRecordsModel::Class, ScoreRecordsModel::Number, ScoreRecordsModel::Uname, ScoreRecordsModel::Sex,
+                        ScoreRecordsModel::Score, ScoreRecordsModel::Jifen, ScoreRecordsModel::Tongyibianhao})
+        EXPECT_TRUE(w.model()->flags(w.model()->index(0, c)) & Qt::ItemIsEditable) << c;
+
+    // A name typed into the grid: letters reach the cell (the score column's key filter is not there).
+    const QModelIndex name = w.model()->index(0, ScoreRecordsModel::Uname);
+    w.DBGrid1->setCurrentIndex(name);
+    w.DBGrid1->edit(name);
+    auto* editor = w.DBGrid1->viewport()->findChild<QLineEdit*>();
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("OBrian"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();   // the view commits an editor's data on a queued call
+    EXPECT_EQ(count(s(), QStringLiteral("select count(*) from stuscore where Uname='OBrian'")), 1);
+    EXPECT_EQ(w.model()->index(0, ScoreRecordsModel::Uname).data().toString(), QStringLiteral("OBrian"));
+
+    // The score display takes a class the same way.
+    TFormShowMark m(s(), prompter, clock, desk);
+    m.setAttribute(Qt::WA_DeleteOnClose, false);
+    ShowMarkRequest req{kYear, kGrade, kClass, QStringLiteral("2"), u("李二")};
+    m.showStudent(req);
+    ASSERT_EQ(m.DBGrid1->model()->rowCount(), 1);
+    EXPECT_TRUE(m.DBGrid1->model()->setData(m.DBGrid1->model()->index(0, ScoreRecordsModel::Class), u("09班")));
+    EXPECT_EQ(count(s(), QStringLiteral("select count(*) from stuscore where Uname='李二' and class='09班'")), 1);
+    EXPECT_TRUE(logRows(s()).isEmpty());
+    m.close();
 }
 
 TEST_P(ScoreRecordsTest, OneRowIsDeletedAfterAQuestionAndItsScoreLogged)

@@ -114,6 +114,37 @@ TEST_P(StaffCliTest, PayrollTextsOnlyWithSendSms)
     EXPECT_TRUE(err.contains(u("第一行第2列必须为  姓名")));
 }
 
+// Every staff sheet saved from the command line leaves one login record of the operating-system user; a run
+// without --save leaves none.
+TEST_P(StaffCliTest, EveryHeadlessSaveIsRecordedOnce)
+{
+    qputenv("USER", "office3");
+    const auto logins = [this] {
+        return count(s(), u("select count(*) from logindata where userno='office3' and loginType='命令行导入'"));
+    };
+    struct Case {
+        const char* kind;
+        const char* sample;
+        QStringList extra;
+    };
+    const QList<Case> cases = {
+        {"staff", "accounts", {}},
+        {"addressbook", "address-book", {}},
+        {"personnel", "personnel", {}},
+        {"payroll", "payroll", {u("--date"), u("2026-9-30")}},
+        {"duty", "duty", {u("--title"), u("晚自修值班"), u("--sender"), u("张丽华")}},
+    };
+    int expected = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const QStringList args = QStringList{u("--import"), u(c.kind)} + c.extra;
+        EXPECT_EQ(run(args + QStringList{sample(c.sample)}), 0) << err.toStdString();
+        EXPECT_EQ(logins(), expected) << "no --save";
+        EXPECT_EQ(run(args + QStringList{u("--save"), sample(c.sample)}), 0) << err.toStdString();
+        EXPECT_EQ(logins(), ++expected);
+    }
+}
+
 OA_INSTANTIATE_ENGINES(StaffCliTest);
 
 }  // namespace

@@ -33,6 +33,7 @@ TEST_P(StudentChangesTest, LeavingKeepsOrDeletesThatYearsScores)
     EXPECT_EQ(r.value(QStringLiteral("xsquxiang")).toString(), u("广州二中"));
     EXPECT_EQ(scoresOf(kYear, u("01班"), 1, u("陈一")), 2);
 
+    prompter.answer(true);
     ASSERT_TRUE(changes->markLeft(chen, {u("转学"), u("2026-10-1"), u("搬家"), u("广州二中")}, true));
     EXPECT_EQ(scoresOf(kYear, u("01班"), 1, u("陈一")), 0);
     EXPECT_EQ(scoresOf(kLast, u("01班"), 1, u("陈一")), 1) << "other years stay";
@@ -42,6 +43,7 @@ TEST_P(StudentChangesTest, LeavingKeepsOrDeletesThatYearsScores)
 TEST_P(StudentChangesTest, UndoPutsTheStudentBackAndCountsThem)
 {
     ASSERT_TRUE(changes->markLeft(li, {u("退学"), QString(), QString(), QString()}, true));
+    EXPECT_EQ(prompter.shown().size(), 1) << "no scores to delete, nothing to ask";
     ASSERT_TRUE(changes->undo(li));
     EXPECT_EQ(prompter.lastText(), u("撤销学生变异成功！"));
     const QSqlRecord r = student(li);
@@ -49,6 +51,24 @@ TEST_P(StudentChangesTest, UndoPutsTheStudentBackAndCountsThem)
     EXPECT_FALSE(r.value(u("是否离校")).isNull());
     EXPECT_EQ(r.value(QStringLiteral("jifen")).toString(), u("是")) << "was 否 before leaving";
     EXPECT_EQ(r.value(QStringLiteral("biandongleixing")).toString(), QString());
+}
+
+TEST_P(StudentChangesTest, DeletingScoresAsksFirstNamingHowManyAndNoChangesNothing)
+{
+    EXPECT_FALSE(changes->markLeft(chen, {u("转学"), QString(), QString(), QString()}, true));
+    ASSERT_EQ(prompter.shown().size(), 1);
+    const Shown& asked = prompter.shown().first();
+    EXPECT_EQ(asked.kind, Shown::Question);
+    EXPECT_FALSE(asked.yesIsDefault) << "Enter must not delete a year of scores";
+    EXPECT_EQ(asked.caption, u("学生资料"));
+    EXPECT_EQ(asked.text, u("将删除 陈一 在 2026-2027 学年的全部成绩，共 2 条。删除后不能恢复，撤销变动也不能找回。\n你确定删除吗？"));
+    EXPECT_EQ(student(chen).value(u("是否离校")).toString(), QString()) << "No leaves the student on the roll";
+    EXPECT_EQ(scoresOf(kYear, u("01班"), 1, u("陈一")), 2);
+
+    prompter.answer(true);
+    ASSERT_TRUE(changes->markLeft(chen, {u("转学"), QString(), QString(), QString()}, true));
+    EXPECT_EQ(student(chen).value(u("是否离校")).toString(), u("是"));
+    EXPECT_EQ(scoresOf(kYear, u("01班"), 1, u("陈一")), 0);
 }
 
 TEST_P(StudentChangesTest, AFieldTooLongIsRefusedAndNothingChanges)

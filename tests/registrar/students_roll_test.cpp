@@ -2,6 +2,7 @@
 // cascade, deletes, exam numbers, passwords, the yearly promotion and the export.
 #include "students_support.h"
 
+#include "common/config/VarSet.h"
 #include "common/sheets/SheetReader.h"
 #include "registrar/students/StudentRoll.h"
 
@@ -280,6 +281,37 @@ TEST_P(StudentRollTest, PromotionCopiesTheListedStudentsWithoutExamNumbersAndARe
     EXPECT_EQ(again.skipped, 4);
     EXPECT_EQ(prompter.lastText(), u("复制成功...\n复制 0 名；4 名已在 2027-2028 初二级 中，没有重复复制。"));
     EXPECT_EQ(count(s(), QStringLiteral("select count(*) from students where Years=:y"), {{QStringLiteral("y"), kNext}}), 4);
+}
+
+TEST_P(StudentRollTest, PromotionIntoAYearNotListedOffersToAddIt)
+{
+    const auto rows = search({kYear, u("初二级"), {}, {}, true});
+    ASSERT_EQ(rows.size(), 1);
+    const auto years = [this] { return VarSet::list(s(), QStringLiteral("xueqi")); };
+    const QString later = QStringLiteral("2028-2029");
+
+    // A listed year: no offer.
+    prompter.answer(true);
+    EXPECT_FALSE(roll->promote(rows, kNext, u("初三级")).yearAdded);
+    EXPECT_EQ(prompter.lastText(), u("复制成功..."));
+    EXPECT_EQ(prompter.pendingAnswers(), 0);
+
+    // Declined: the students are copied, the list stays as it was.
+    prompter.answer(true).answer(false);
+    EXPECT_FALSE(roll->promote(rows, later, u("初三级")).yearAdded);
+    EXPECT_EQ(prompter.shown().last().kind, Shown::Question);
+    EXPECT_EQ(prompter.lastText(), u("学年度“2028-2029”不在系统的学年度列表中，以后各个窗口都选不到它。\n现在把它加到学年度列表中吗？"));
+    EXPECT_EQ(years(), (QStringList{kLast, kYear, kNext}));
+    EXPECT_EQ(count(s(), QStringLiteral("select count(*) from students where Years=:y"), {{QStringLiteral("y"), later}}), 1);
+
+    // Accepted (a second run copies nobody but still offers it): added at the end of the list, once.
+    prompter.answer(true).answer(true);
+    const PromotionResult r = roll->promote(rows, later, u("初三级"));
+    EXPECT_TRUE(r.yearAdded);
+    EXPECT_EQ(prompter.lastText(), u("学年度“2028-2029”已经加到学年度列表中。"));
+    EXPECT_EQ(years(), (QStringList{kLast, kYear, kNext, later}));
+    EXPECT_FALSE(roll->addSchoolYear(later));
+    EXPECT_EQ(years().size(), 4);
 }
 
 TEST_P(StudentRollTest, PromotionNamesAMissingTargetAndNeedsASearch)

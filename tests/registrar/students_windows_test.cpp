@@ -204,6 +204,7 @@ TEST_P(StudentWindowsTest, StatusChangeDialogMarksTheStudentAndTheListSearchesAg
             dlg->ComboBoxLeiXing->setEditText(u("转学"));
             dlg->EditQuXiang->setText(u("广州二中"));
             dlg->RadioDelete->setChecked(true);
+            prompter.answer(true);   // the question before the scores go
             click(dlg->Button1);
             EXPECT_EQ(dlg->result(), QDialog::Accepted);
         } else {
@@ -451,6 +452,64 @@ TEST(StudentRegistration, TheCommandsOpenTheirWindows)
         EXPECT_TRUE(w->windowState() & Qt::WindowMaximized);
     }
     EXPECT_TRUE(prompter.shown().isEmpty());
+}
+
+
+TEST_P(StudentWindowsTest, StudentListCountsFollowEveryRepeatedSearch)
+{
+    TFormFindStudents w(s(), prompter);
+    prepare(w);
+    const auto counts = [&w] {
+        return QStringList{w.LabelTotal->text(), w.LabelCounted->text(), w.LabelUncounted->text()};
+    };
+    const auto expected = [](int total, int counted) {
+        return QStringList{u("总人数%1 人").arg(total), u("其中计分%1 人").arg(counted), u("不计分%1 人").arg(total - counted)};
+    };
+    w.ComboBoxGrade->setEditText(u("初一级"));
+    w.ComboBoxClass->setEditText(u("01班"));
+    click(w.BitBtnchaxun);
+    EXPECT_EQ(counts(), expected(3, 2));
+
+    // 陈一 leaves: the repeated search lists two and counts two.
+    w.setDialogRunner([&](QDialog* d) {
+        auto* dlg = qobject_cast<TFormStudentBianDong*>(d);
+        ASSERT_TRUE(dlg);
+        dlg->ComboBoxLeiXing->setEditText(u("转学"));
+        click(dlg->Button1);
+    });
+    click(w.BitBtn2);
+    ASSERT_EQ(names(w.model().records()), (QStringList{u("李二"), u("O'Brien")}));
+    EXPECT_EQ(counts(), expected(2, 1));
+
+    // A late arrival is listed and counted.
+    w.setDialogRunner([&](QDialog* d) {
+        auto* dlg = qobject_cast<TFormAddOneStu*>(d);
+        ASSERT_TRUE(dlg);
+        dlg->EditNumber->setText(QStringLiteral("9"));
+        dlg->EditName->setText(u("新生甲"));
+        click(dlg->BitBtnSave);
+        click(dlg->BitBtnClose);
+    });
+    click(w.BitBtnAdd);
+    ASSERT_EQ(w.model().rowCount(), 3);
+    EXPECT_EQ(counts(), expected(3, 2));
+
+    // Deleting the current (first) row, 李二, who is not counted.
+    w.DBGrid1->setCurrentIndex(w.model().index(0, 0));
+    prompter.answer(true);
+    click(w.BitBtnDel);
+    ASSERT_EQ(w.model().rowCount(), 2);
+    EXPECT_EQ(counts(), expected(2, 2));
+
+    prompter.answer(true);
+    click(w.BitBtnDelAllStudent);
+    EXPECT_TRUE(w.model().isEmpty());
+    EXPECT_EQ(counts(), expected(0, 0));
+
+    // The duplicate-name list leaves the counts of the last search as they were.
+    click(w.BitBtnchaxun);
+    click(w.BitBtnTongMing);
+    EXPECT_EQ(counts(), expected(0, 0));
 }
 
 OA_INSTANTIATE_ENGINES(StudentWindowsTest);
