@@ -14,22 +14,30 @@ LoginSound::LoginSound(QObject* parent) : QObject(parent)
 {
     registerSoundResource();
     setObjectName(QStringLiteral("LoginSound"));
-#ifdef LANTERN_HAS_MULTIMEDIA
-    effect_ = new QSoundEffect(this);
-    effect_->setSource(source());
-    effect_->setVolume(0.8f);
-#endif
 }
 
 QUrl LoginSound::source() { return QUrl(QStringLiteral("qrc:/lantern/login.wav")); }
 
-bool LoginSound::usesOwnSound() const { return effect_ != nullptr; }
+bool LoginSound::usesOwnSound() const
+{
+#ifdef LANTERN_HAS_MULTIMEDIA
+    return true;
+#else
+    return false;
+#endif
+}
 
 void LoginSound::play()
 {
     ++plays_;
 #ifdef LANTERN_HAS_MULTIMEDIA
-    // Loading is asynchronous; a play asked for before it is done starts once the sound is loaded.
+    // The audio output is opened at the first chime, not at start: a Lantern with nothing waiting (or with
+    // sounds off) never touches it. Loading is asynchronous; the chime starts once the sound is loaded.
+    if (!effect_) {
+        effect_ = new QSoundEffect(this);
+        effect_->setSource(source());
+        effect_->setVolume(0.8f);
+    }
     effect_->play();
 #else
     QApplication::beep();

@@ -61,7 +61,8 @@ void addScoreCorrections(Session& s, const QDateTime& now)
         if (rows.isEmpty()) continue;
         const double old = rows.first().value(2).toDouble();
         const double changed = std::clamp(old + c.delta, 0.0, 100.0);
-        const QDateTime when = now.addDays(-c.daysAgo).addSecs(-3600 * (c.number % 5));
+        // During school hours of the day it was made.
+        const QDateTime when(now.date().addDays(-c.daysAgo), QTime(8 + c.number % 9, (c.number * 7) % 60));
         s.exec(QStringLiteral("update stuscore set score=:score, upname=:upname, upIp=:ip where id=:id"),
                {{QStringLiteral("score"), changed}, {QStringLiteral("upname"), *c.teacher},
                 {QStringLiteral("ip"), QString::fromUtf8(c.computer)}, {QStringLiteral("id"), rows.first().value(0)}});
