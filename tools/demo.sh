@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Builds the three programs, creates the demo school in an embedded SQLite file and runs the suite on it.
-# With a display the programs open on the demo school; without one the main windows are photographed under
-# Xvfb and the PNG paths printed.
+# Builds the three programs and the sample-sheet tool (not the tests or benchmarks: tools/test.sh builds those)
+# and creates the demo school in an embedded SQLite file. With a display the programs open on the demo school;
+# without one the main windows are photographed under Xvfb and the PNG paths printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
 BUILD=${BUILD:-build}
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$BUILD" -j "$(nproc)"
+# A compiler cache, where there is one, makes a second run after a change quick.
+LAUNCHER=()
+if command -v ccache >/dev/null; then
+  LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${LAUNCHER[@]}" >/dev/null
+cmake --build "$BUILD" -j "$(nproc)" --target registrar lantern migrator oa-samples
 
 DEMO_DIR="$PWD/$BUILD/demo"
 mkdir -p "$DEMO_DIR"

@@ -26,8 +26,10 @@ QLocale qtTranslationLocale(const QLocale& desktop)
 QString installQtTranslations(QCoreApplication& app, const QLocale& desktop)
 {
     const QLocale locale = qtTranslationLocale(desktop);
-    const QStringList folders{QLibraryInfo::path(QLibraryInfo::TranslationsPath),
-                              QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("translations"))};
+    // Qt's own folder, then a "translations" folder beside the program, then the one an installed copy brings.
+    const QDir here(QCoreApplication::applicationDirPath());
+    const QStringList folders{QLibraryInfo::path(QLibraryInfo::TranslationsPath), here.filePath(QStringLiteral("translations")),
+                              here.filePath(QStringLiteral("../share/school-oa/translations"))};
     for (const QString& folder : folders) {
         auto* t = new QTranslator(&app);
         // "qtbase" holds the dialogs and message boxes; "qt" is the older catalogue name that includes it.

@@ -9,7 +9,8 @@ namespace oa {
 // Qt's own texts (file-dialog labels, the buttons of message boxes) in the desktop's Chinese, or in
 // simplified Chinese when the desktop speaks another language: every caption of the programs is Chinese,
 // and a dialog half in English confuses. Looks in Qt's translation folder and in "translations" beside the
-// program (how a Windows build is deployed). Returns the catalogue file that was loaded, empty when none was
+// program (how a Windows build is deployed), then in ../share/school-oa/translations (where `cmake --install`
+// puts them). Returns the catalogue file that was loaded, empty when none was
 // found (the dialogs then stay in English).
 QString installQtTranslations(QCoreApplication& app, const QLocale& desktop = QLocale::system());
 

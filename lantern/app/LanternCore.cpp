@@ -47,9 +47,7 @@ LanternCore::LanternCore(LanternLink& link, Prompter& p, Machine& m, Clock& c, D
     chats_.context().state = &st_;
     chats_.context().prompter = &p_;
     chats_.context().openShare = [this](const QString& address) {
-        const QUrl u = sharedHostUrl(QStringLiteral("\\\\") + address);
-        if (openUrl) openUrl(u);
-        else QDesktopServices::openUrl(u);
+        open(sharedHostUrl(QStringLiteral("\\\\") + address));
     };
     chats_.context().smsGateway = [this] { return SmsGateway::fromSettings(link_.settingsPath()); };
     link_.aboutToReplace = [this] { dropServices(); };
@@ -532,9 +530,7 @@ QUrl LanternCore::sharedHostUrl(const QString& address)
 
 void LanternCore::openWebOa()
 {
-    const QUrl u = webOaUrl();
-    if (openUrl) openUrl(u);
-    else QDesktopServices::openUrl(u);
+    if (!open(webOaUrl())) return;
     emit trayIconReset();
     emit minimiseToTray();
     TimerCheck.start();
@@ -542,11 +538,24 @@ void LanternCore::openWebOa()
 
 void LanternCore::openSharedHost()
 {
-    const QUrl u = sharedHostUrl(st_.sharedHostAddress);
-    if (openUrl) openUrl(u);
-    else QDesktopServices::openUrl(u);
+    if (!open(sharedHostUrl(st_.sharedHostAddress))) return;
     emit minimiseToTray();
     emit trayIconReset();
+}
+
+bool LanternCore::open(const QUrl& u)
+{
+    const bool opened = openUrl ? openUrl(u) : QDesktopServices::openUrl(u);
+    if (opened) return true;
+    // Without a browser or file manager the desktop opens nothing and says nothing; the user is told instead.
+    // The address is shown without its query: the web OA's carries the login.
+    const bool web = u.scheme().startsWith(QLatin1String("http"), Qt::CaseInsensitive);
+    p_.message(QStringLiteral("DIde提示"),
+               (web ? QStringLiteral("没有能打开网页的浏览器，请先在这台电脑上安装或设置默认浏览器。\n网址：")
+                    : QStringLiteral("没有能打开共享文件夹的程序，请先在这台电脑上设置文件管理器。\n地址："))
+                   + u.adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo).toDisplayString(),
+               Prompter::Icon::Warning);
+    return false;
 }
 
 }  // namespace oa::lantern

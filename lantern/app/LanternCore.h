@@ -114,6 +114,8 @@ public:
     static QUrl sharedHostUrl(const QString& address);
     void openWebOa();
     void openSharedHost();
+    // Opens an address with the desktop's program for it; says so when there is none (false).
+    bool open(const QUrl& u);
 
 signals:
     void contactsShown(const QList<oa::lantern::Contact>& contacts, const QString& summary);

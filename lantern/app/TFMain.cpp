@@ -3,6 +3,7 @@
 #include "lantern/app/Dragger.h"
 #include "lantern/app/Pictures.h"
 #include "lantern/login/TFrmLogin.h"
+#include "lantern/notify/LoginSound.h"
 #include "lantern/notify/Notifier.h"
 #include "lantern/notify/TFormTiXing.h"
 
@@ -320,8 +321,7 @@ void TFMain::connectCore()
         setTrayCycling(false);
         if (tray_) tray_->setIcon(Pictures::trayIcon(0));
     });
-    // The login sound: the system's until the settings part brings its own.
-    connect(&core_, &LanternCore::playLoginSound, this, [] { QApplication::beep(); });
+    connect(&core_, &LanternCore::playLoginSound, new LoginSound(this), &LoginSound::play);
 
     core_.loginWindow = [this](bool switching) { return runLogin(switching); };
     core_.serverDialog = [this] { return runServerDialog(); };

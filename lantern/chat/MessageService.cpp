@@ -81,7 +81,8 @@ std::optional<MessageService::Sent> MessageService::send(const QString& receiver
                                                          const std::function<void(const QDateTime&, const QString&)>& echo)
 {
     const QDateTime now = s_.serverNow();
-    if (doc.toPlainText().isEmpty()) return std::nullopt;
+    // Blanks and empty lines alone are no message; a picture counts as content (it reads as U+FFFC).
+    if (doc.toPlainText().trimmed().isEmpty()) return std::nullopt;
     const QString rtf = oa::toRtf(doc);
     if (echo) echo(now, rtf);
     return sendRtf(receiver, rtf, now);

@@ -106,7 +106,7 @@ void TFormFile::NoticeChanged()
             return;
         }
     }
-    LabelCount->setText(QStringLiteral("可以导出文件数：%1").arg(n, 2, 10, QLatin1Char('0')));
+    LabelCount->setText(QStringLiteral("可以导出文件数：%1").arg(n));
 }
 
 void TFormFile::ButtonExportClick()

@@ -20,6 +20,23 @@ QString execLine(const QString& program)
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
+QString programOfExec(QString exec);
+
+// What an entry file says: the program it starts, empty when there is none or the entry is switched off.
+QString programOfEntry(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    bool hidden = false;
+    QString program;
+    for (const QByteArray& raw : f.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.startsWith(QLatin1String("Exec="))) program = programOfExec(line.mid(5));
+        if (line == QLatin1String("Hidden=true") || line == QLatin1String("X-GNOME-Autostart-enabled=false")) hidden = true;
+    }
+    return hidden ? QString() : program;
+}
+
 QString programOfExec(QString exec)
 {
     exec = exec.trimmed();
@@ -70,16 +87,23 @@ QString Autostart::value() const
     case Store::Desktop: return desktop_.value(QStringLiteral("Run/QXoa"));
     case Store::Xdg: break;
     }
-    QFile f(xdgEntryPath());
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    bool hidden = false;
-    QString program;
-    for (const QByteArray& raw : f.readAll().split('\n')) {
-        const QString line = QString::fromUtf8(raw).trimmed();
-        if (line.startsWith(QLatin1String("Exec="))) program = programOfExec(line.mid(5));
-        if (line == QLatin1String("Hidden=true")) hidden = true;
+    // The user's own entry, switched on or off, overrides the one the package installed for everyone.
+    const QString own = xdgEntryPath();
+    if (QFileInfo::exists(own)) return programOfEntry(own);
+    const QString system = systemEntryPath();
+    return system.isEmpty() ? QString() : programOfEntry(system);
+}
+
+QString Autostart::systemEntryPath()
+{
+    QString dirs = qEnvironmentVariable("XDG_CONFIG_DIRS");
+    if (dirs.isEmpty()) dirs = QStringLiteral("/etc/xdg");
+    for (const QString& d : dirs.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        if (!QDir::isAbsolutePath(d)) continue;
+        const QString path = QDir(d).filePath(QStringLiteral("autostart/lantern.desktop"));
+        if (QFileInfo::exists(path)) return path;
     }
-    return hidden ? QString() : program;
+    return {};
 }
 
 bool Autostart::enable(const QString& program)
@@ -122,7 +146,14 @@ bool Autostart::disable()
     case Store::Xdg: break;
     }
     const QString path = xdgEntryPath();
-    return !QFileInfo::exists(path) || QFile::remove(path);
+    if (systemEntryPath().isEmpty()) return !QFileInfo::exists(path) || QFile::remove(path);
+    // The installed package starts Lantern for everyone; only an entry of the user's own marked hidden stops
+    // it for this user.
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    f.write(QByteArrayLiteral("[Desktop Entry]\nType=Application\nName=Lantern\nExec=lantern\nHidden=true\n"));
+    return f.commit();
 }
 
 }  // namespace oa::lantern

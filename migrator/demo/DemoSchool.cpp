@@ -1,4 +1,5 @@
 #include "migrator/demo/DemoSchool.h"
+#include "migrator/demo/DemoWork.h"
 
 #include <QHash>
 #include <QSet>
@@ -346,6 +347,7 @@ void DemoSchool::populate()
                                                                               .arg(fromAdmin ? QStringLiteral("\\u25104?\\u32489?\\u24405?\\u20837?\\u22909?\\u20102?\\u21527?")
                                                                                              : QStringLiteral("\\u24050?\\u32463?\\u23436?\\u25104?"))}});
     }
+    demo::addTermOfWork(s_, now);
     tx.commit();
 }
 

@@ -154,19 +154,29 @@ struct TempDesktop {
 };
 
 // XDG_CONFIG_HOME of a test's own, so that Lantern's autostart entry never lands in the real desktop.
+// The user's configuration folder and the system's (an installed package's autostart entry) in temporary
+// folders, so a Lantern installed on the test machine does not count.
 struct TempXdgConfig {
-    TempXdgConfig() : old(qgetenv("XDG_CONFIG_HOME")), had(qEnvironmentVariableIsSet("XDG_CONFIG_HOME"))
+    TempXdgConfig()
+        : old(qgetenv("XDG_CONFIG_HOME")), had(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")),
+          oldDirs(qgetenv("XDG_CONFIG_DIRS")), hadDirs(qEnvironmentVariableIsSet("XDG_CONFIG_DIRS"))
     {
         qputenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit());
+        qputenv("XDG_CONFIG_DIRS", system.path().toLocal8Bit());
     }
     ~TempXdgConfig()
     {
         if (had) qputenv("XDG_CONFIG_HOME", old);
         else qunsetenv("XDG_CONFIG_HOME");
+        if (hadDirs) qputenv("XDG_CONFIG_DIRS", oldDirs);
+        else qunsetenv("XDG_CONFIG_DIRS");
     }
     QTemporaryDir dir;
+    QTemporaryDir system;
     QByteArray old;
     bool had;
+    QByteArray oldDirs;
+    bool hadDirs;
 };
 
 // The rig every Lantern database test starts from: a school database on the engine under test with the

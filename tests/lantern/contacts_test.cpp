@@ -268,6 +268,35 @@ TEST_P(ContactsTest, WebOaAddress)
     core.openWebOa();
     EXPECT_EQ(opened, core.webOaUrl());
     EXPECT_TRUE(core.TimerCheck.isActive());
+    EXPECT_TRUE(rig.prompter.shown().isEmpty());
+}
+
+TEST_P(ContactsTest, NothingToOpenAnAddressWithIsSaid)
+{
+    CoreRig rig(s());
+    LanternCore& core = rig.core;
+    core.state().tno = QStringLiteral("1001");
+    core.state().password = QStringLiteral("secret");
+    core.state().webOaAddress = QStringLiteral("http://oa.school.example");
+    core.state().sharedHostAddress = QStringLiteral("192.168.1.20");
+    int minimised = 0;
+    QObject::connect(&core, &LanternCore::minimiseToTray, [&] { ++minimised; });
+    core.openUrl = [](const QUrl&) { return false; };   // a desktop without a browser or file manager
+
+    core.openWebOa();
+    ASSERT_EQ(rig.prompter.shown().size(), 1);
+    const Shown web = rig.prompter.shown().first();
+    EXPECT_EQ(web.icon, Prompter::Icon::Warning);
+    EXPECT_TRUE(web.text.contains(QStringLiteral("浏览器"))) << web.text.toStdString();
+    EXPECT_TRUE(web.text.contains(QStringLiteral("http://oa.school.example/login.asp"))) << web.text.toStdString();
+    EXPECT_FALSE(web.text.contains(QStringLiteral("password"))) << "the login stays out of the message";
+    EXPECT_FALSE(core.TimerCheck.isActive()) << "nothing to come back from";
+    EXPECT_EQ(minimised, 0) << "the window stays where the user can read the message";
+
+    core.openSharedHost();
+    ASSERT_EQ(rig.prompter.shown().size(), 2);
+    EXPECT_TRUE(rig.prompter.lastText().contains(QStringLiteral("smb://192.168.1.20"))) << rig.prompter.lastText().toStdString();
+    EXPECT_EQ(minimised, 0);
 }
 
 OA_INSTANTIATE_ENGINES(ContactsTest);

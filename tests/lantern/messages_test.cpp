@@ -6,6 +6,8 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QImage>
 
 using namespace oa;
 using namespace oa::lantern;
@@ -72,15 +74,36 @@ TEST_P(MessagesTest, MessageIdsComeFromTheSharedCounter)
                     {{QStringLiteral("m"), a.mid}, {QStringLiteral("t"), chen->st.presenceId}}), 1);
 }
 
-TEST_P(MessagesTest, EmptySendBoxSendsNothing)
+TEST_P(MessagesTest, EmptyOrBlankSendBoxSendsNothing)
 {
     const int before = count(s(), QStringLiteral("select count(*) from tongxinMeg"));
     const int counter = s().scalar(QStringLiteral("select vid from varset where name='AllID'")).toInt();
-    QTextDocument d;
-    EXPECT_FALSE(chen->messages.send(kLi.tname, d).has_value());
+    // Nothing, blanks, empty lines, tabs, a full-width and a no-break space: none of them is a message.
+    for (const QString& typed : {QString(), QStringLiteral("   "), QStringLiteral("\n\n  \n"), QStringLiteral("\t"),
+                                 QStringLiteral("\u3000\u3000"), QStringLiteral("\u00a0 ")}) {
+        QTextDocument d;
+        d.setPlainText(typed);
+        EXPECT_FALSE(chen->messages.send(kLi.tname, d).has_value()) << typed.toStdString();
+    }
     EXPECT_EQ(count(s(), QStringLiteral("select count(*) from tongxinMeg")), before);
     EXPECT_EQ(queued(kLi.tname), 0);
     EXPECT_EQ(s().scalar(QStringLiteral("select vid from varset where name='AllID'")).toInt(), counter);
+
+    // A picture alone, or a word between blanks, is a message.
+    QTextDocument picture;
+    QImage img(4, 3, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    picture.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("mem:p")), img);
+    QTextCursor c(&picture);
+    c.insertText(QStringLiteral("  "));
+    QTextImageFormat f;
+    f.setName(QStringLiteral("mem:p"));
+    c.insertImage(f);
+    EXPECT_TRUE(chen->messages.send(kLi.tname, picture).has_value());
+    QTextDocument word;
+    word.setPlainText(QStringLiteral("  好  "));
+    EXPECT_TRUE(chen->messages.send(kLi.tname, word).has_value());
+    EXPECT_EQ(queued(kLi.tname), 2);
 }
 
 TEST_P(MessagesTest, MessageArrivingDuringDisplayIsNotLost)

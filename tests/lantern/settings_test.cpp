@@ -6,6 +6,7 @@
 #include "lantern/settings/TFormSysSet.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 
@@ -86,6 +87,30 @@ TEST_F(SettingsTest, StartWithTheSystemIsAnAutostartEntry)
     Autostart a(*desktop);
     ASSERT_TRUE(a.enable(QStringLiteral("/opt/学校 OA/\"lantern\"")));
     EXPECT_EQ(a.value(), QStringLiteral("/opt/学校 OA/\"lantern\""));
+}
+
+TEST_F(SettingsTest, UntickingOverridesTheEntryInstalledForEveryone)
+{
+    // The package's entry in the system's autostart folder starts Lantern for every user.
+    ASSERT_TRUE(QDir().mkpath(xdg.system.filePath(QStringLiteral("autostart"))));
+    QFile system(xdg.system.filePath(QStringLiteral("autostart/lantern.desktop")));
+    ASSERT_TRUE(system.open(QIODevice::WriteOnly));
+    system.write("[Desktop Entry]\nType=Application\nName=Lantern\nExec=lantern\n");
+    system.close();
+    const QString own = xdg.dir.filePath(QStringLiteral("autostart/lantern.desktop"));
+
+    TFormSysSet w(*desktop, st, prompter);
+    w.show();
+    EXPECT_TRUE(w.CheckBoxAutoRun->isChecked()) << "the box says what happens at the next login";
+    w.CheckBoxAutoRun->setChecked(false);
+    ASSERT_TRUE(QFile::exists(own)) << "removing nothing would leave the system's entry in force";
+    EXPECT_TRUE(readAll(own).contains(QStringLiteral("Hidden=true")));
+    EXPECT_TRUE(Autostart(*desktop).value().isEmpty());
+    EXPECT_TRUE(system.exists()) << "the package's file is not the user's to change";
+
+    w.CheckBoxAutoRun->setChecked(true);
+    EXPECT_EQ(Autostart(*desktop).value(), Autostart::thisProgram());
+    EXPECT_FALSE(readAll(own).contains(QStringLiteral("Hidden=true")));
 }
 
 TEST_F(SettingsTest, SoundSwitch)

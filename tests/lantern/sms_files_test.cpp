@@ -149,12 +149,13 @@ TEST_P(HandedInFilesTest, WindowCountsAndExportsTwoFilesOfOneMember)
     ASSERT_EQ(w.GridNotices->rowCount(), 2);
     EXPECT_EQ(w.GridNotices->item(0, 1)->text(), QStringLiteral("上交照片"));
     EXPECT_EQ(w.currentNotice(), empty);
-    EXPECT_EQ(w.LabelCount->text(), QStringLiteral("可以导出文件数：00"));
+    EXPECT_EQ(w.LabelCount->text(), QStringLiteral("可以导出文件数：0"));
     w.ButtonExportClick();
     EXPECT_EQ(chen->prompter.lastText(), QString::fromUtf8(kNoFilesToExport));
 
     w.GridNotices->setCurrentCell(1, 0);
-    EXPECT_EQ(w.LabelCount->text(), QStringLiteral("可以导出文件数：02"));
+    // A count is shown as the number it is ("2", not "02"); only the empty window starts at "00".
+    EXPECT_EQ(w.LabelCount->text(), QStringLiteral("可以导出文件数：2"));
     QTemporaryDir dir;
     chen->prompter.answer(dir.filePath(QStringLiteral("用下面的规则保存文件")));
     w.ButtonExportClick();

@@ -4,6 +4,9 @@
 #include "lantern/app/LanternCore.h"
 #include "lantern/app/TFMain.h"
 #include "lantern/login/TFrmLogin.h"
+#include "lantern/notify/LoginSound.h"
+
+#include <QFile>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -137,6 +140,40 @@ TEST_P(WindowsUxTest, SystemMenuEntriesWithoutTheirWindowAreDisabled)
     EXPECT_TRUE(files->isEnabled());
     files->trigger();
     EXPECT_EQ(opened, 2);
+}
+
+TEST_P(WindowsUxTest, LoginChimeIsTheProgramsOwnSound)
+{
+    // The embedded chime is a short, plain PCM WAV every audio backend plays.
+    LoginSound registers;
+    QFile wav(QStringLiteral(":/lantern/login.wav"));
+    ASSERT_TRUE(wav.open(QIODevice::ReadOnly));
+    const QByteArray b = wav.readAll();
+    ASSERT_GT(b.size(), 44);
+    EXPECT_EQ(b.left(4), QByteArray("RIFF"));
+    EXPECT_EQ(b.mid(8, 8), QByteArray("WAVEfmt "));
+    auto u16 = [&](int at) { return quint16(uchar(b[at]) | uchar(b[at + 1]) << 8); };
+    auto u32 = [&](int at) { return quint32(u16(at)) | quint32(u16(at + 2)) << 16; };
+    EXPECT_EQ(u16(20), 1) << "PCM";
+    EXPECT_EQ(u16(22), 1) << "mono";
+    EXPECT_EQ(u16(34), 16) << "16-bit";
+    const double seconds = double(b.size() - 44) / u32(28);
+    EXPECT_GT(seconds, 0.2);
+    EXPECT_LT(seconds, 1.5) << "a chime, not a tune";
+    EXPECT_EQ(LoginSound::source().toString(), QStringLiteral("qrc:/lantern/login.wav"));
+
+    // The main window plays it when the login finds something waiting.
+    CoreRig rig(*chen->session);
+    TFrmLogin login;
+    ServerAddressSetup servers(rig.prompter, ServerDialogProgram::Lantern, rig.temp.dir.filePath(QStringLiteral("server.ini")));
+    TFMain w(rig.core, login, servers);
+    auto* sound = w.findChild<LoginSound*>(QStringLiteral("LoginSound"));
+    ASSERT_NE(sound, nullptr);
+#ifdef LANTERN_HAS_MULTIMEDIA
+    EXPECT_TRUE(sound->usesOwnSound());
+#endif
+    emit rig.core.playLoginSound();
+    EXPECT_EQ(sound->playCount(), 1);
 }
 
 OA_INSTANTIATE_ENGINES(WindowsUxTest);
