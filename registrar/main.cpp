@@ -4,6 +4,8 @@
 #include "registrar/shell/ScreenshotTour.h"
 #include "registrar/shell/TFMain.h"
 #include "registrar/imports/ImportCli.h"
+#include "registrar/analysis/AnalysisRegistration.h"
+#include "registrar/analysis/ReportCli.h"
 #include "registrar/imports/ImportRegistration.h"
 #include "registrar/scores/ScoreRegistration.h"
 #include "registrar/students/StudentRegistration.h"
@@ -35,6 +37,7 @@ void registerWindows()
     oa::registerStaffWindows();
     oa::registerDocumentWindows();
     oa::registerSystemWindows();
+    oa::registerAnalysisWindows();
 }
 
 }  // namespace
@@ -49,6 +52,14 @@ int main(int argc, char** argv)
             QTextStream out(stdout), err(stderr);
             return oa::runImportCli(QCoreApplication::arguments(), out, err);
         }
+    // So do headless reports.
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--report") == 0 || std::strncmp(argv[i], "--report=", 9) == 0) {
+            QCoreApplication core(argc, argv);
+            QCoreApplication::setApplicationName(QStringLiteral("Registrar"));
+            QTextStream out(stdout), err(stderr);
+            return oa::runReportCli(QCoreApplication::arguments(), out, err);
+        }
 
     oa::allowHelpWithoutDisplay(argc, argv);
     QApplication app(argc, argv);
@@ -57,7 +68,8 @@ int main(int argc, char** argv)
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("学校OA系统 数据录入工具\n"
-                                                     "不开窗口导入表格：registrar --import（不带参数时显示用法）"));
+                                                     "不开窗口导入表格：registrar --import（不带参数时显示用法）\n"
+                                                     "不开窗口写成绩分析：registrar --report scores（不带其它参数时显示用法）"));
     parser.addHelpOption();
     const QCommandLineOption database(QStringLiteral("database"),
                                       QStringLiteral("数据库地址：sqlite:文件、postgresql://主机/库 或 SQL Server 地址；"

@@ -32,6 +32,7 @@ const QList<Command>& registrarCommands()
         item("成绩管理", "按【班别】【姓名】导入成绩", win::ScoreImportClassName),
         item("成绩管理", "按【学籍号】导入成绩", win::ScoreImportUnified),
         item("成绩管理", "按【学籍号】【姓名】导入成绩", win::ScoreImportUnifiedName),
+        item("成绩管理", "成绩分析", win::ScoreAnalysis),
         item("教务设置", "科任设置", win::SubjectTeachers),
         item("教务设置", "区线设置", win::ScoreLines),
         item("教务设置", "课程表设置", win::Timetable, true),

@@ -18,6 +18,7 @@ inline constexpr const char* ScoreImportExamNumberName = "scores.import.examno_n
 inline constexpr const char* ScoreImportClassName = "scores.import.class_name";
 inline constexpr const char* ScoreImportUnified = "scores.import.unified";
 inline constexpr const char* ScoreImportUnifiedName = "scores.import.unified_name";
+inline constexpr const char* ScoreAnalysis = "scores.analysis";             // 成绩分析
 inline constexpr const char* SubjectTeachers = "academic.subject_teachers";  // 科任设置
 inline constexpr const char* ScoreLines = "academic.score_lines";            // 区线设置
 inline constexpr const char* Timetable = "academic.timetable";              // 课程表设置 (never shown)

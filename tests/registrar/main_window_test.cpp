@@ -78,7 +78,7 @@ TEST_F(RegistrarMainWindow, MenuTreeButtonsAndPanelsAreExact)
     EXPECT_EQ(items.value("成绩管理"),
               (QStringList{"成绩资料管理", "按【学号】【姓名】导入成绩", "按【班别】【学号】【姓名】导入成绩",
                            "按【考号】【姓名】导入成绩", "按【班别】【姓名】导入成绩", "按【学籍号】导入成绩",
-                           "按【学籍号】【姓名】导入成绩"}));
+                           "按【学籍号】【姓名】导入成绩", "成绩分析"}));
     EXPECT_EQ(items.value("教务设置"), (QStringList{"科任设置", "区线设置", "课程表设置", "自动生成考试座位号",
                                                     "导入EXCEL考试座位号", "试室人数情况"}));
     EXPECT_EQ(items.value("题库管理"), (QStringList{"考试题库导入", "考试系统设置"}));

@@ -1,0 +1,214 @@
+// The score analysis window offscreen: tables and charts on the hand-worked grade, the export through the
+// scripted file dialog, the settings tab, its messages, and its menu entry under 成绩管理.
+#include "analysis_support.h"
+#include "shell_support.h"
+
+#include "registrar/analysis/AnalysisRegistration.h"
+#include "registrar/analysis/TFormChengJiFenXi.h"
+#include "registrar/shell/LoginService.h"
+#include "registrar/shell/TFMain.h"
+
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QImage>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+namespace oa {
+namespace {
+
+using namespace analysistest;
+
+class AnalysisWindowTest : public test::EngineTest {
+protected:
+    void SetUp() override
+    {
+        db = std::make_unique<test::SchoolDatabase>(GetParam());
+        fillGrade(db->session());
+        w = std::make_unique<TFormChengJiFenXi>(db->session(), prompter);
+        w->resize(1100, 700);
+    }
+    void choose(const QString& exam, const QString& compare = QString())
+    {
+        w->cbxYears->setCurrentText(kYear);
+        w->cbxGrade->setCurrentText(kGrade);
+        w->cbxTestName->setCurrentText(exam);
+        w->cbxCompare->setCurrentText(compare);
+    }
+    // Whether a widget paints more than one colour: a chart with bars, not an empty frame.
+    static bool painted(QWidget* v)
+    {
+        const QImage img = v->grab().toImage();
+        if (img.isNull()) return false;
+        QSet<QRgb> colours;
+        for (int y = 0; y < img.height(); y += 3)
+            for (int x = 0; x < img.width(); x += 3) colours.insert(img.pixel(x, y));
+        return colours.size() > 5;
+    }
+    std::unique_ptr<test::SchoolDatabase> db;
+    ScriptedPrompter prompter;
+    std::unique_ptr<TFormChengJiFenXi> w;
+};
+
+TEST_P(AnalysisWindowTest, OpensOnTheCurrentYearAndExam)
+{
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("成绩分析"));
+    EXPECT_EQ(w->cbxYears->currentText(), kYear);
+    EXPECT_EQ(w->cbxTestName->currentText(), kExam);
+    EXPECT_EQ(w->cbxCompare->currentText(), QString());
+    EXPECT_EQ(w->cbxCompare->count(), w->cbxTestName->count() + 1);
+    EXPECT_EQ(w->SpinPass->value(), 60);
+    EXPECT_EQ(w->SpinExcellent->value(), 85);
+}
+
+TEST_P(AnalysisWindowTest, TablesAndChartsOfTheChosenExams)
+{
+    choose(kExam, kMonthly);
+    ASSERT_TRUE(w->ButtonAnalyseClick());
+    EXPECT_TRUE(prompter.texts().isEmpty());
+    AnalysisTableModel* c = w->classModel();
+    ASSERT_EQ(c->rowCount(), 6);
+    EXPECT_EQ(c->headerData(9, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("名次"));
+    QStringList first;
+    for (int k = 0; k < 10; ++k) first << c->text(0, k);
+    EXPECT_EQ(first, (QStringList{"01班", "语文", "3", "63.33", "95", "0", "66.7%", "66.7%", "2", "2"}));
+    EXPECT_EQ(c->text(5, 0), QStringLiteral("全级"));
+    EXPECT_EQ(c->text(5, 8), QString());   // 数学 has no line
+    EXPECT_EQ(w->teacherModel()->rowCount(), 5);
+    EXPECT_EQ(w->teacherModel()->text(3, 2), QStringLiteral("合计"));
+    AnalysisTableModel* st = w->studentModel();
+    ASSERT_EQ(st->rowCount(), 8);
+    EXPECT_EQ(st->headerData(9, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("名次变化"));
+    EXPECT_EQ(st->text(3, 2), QStringLiteral("王三"));
+    EXPECT_EQ(st->text(3, 7), QStringLiteral("4"));
+    EXPECT_EQ(st->text(3, 9), QStringLiteral("-3"));
+    EXPECT_EQ(st->text(1, 9), QStringLiteral("+2"));
+    EXPECT_EQ(w->bandModel()->text(0, 11), QStringLiteral("2"));
+
+    // Class averages: one bar set per class over the subjects; the histogram one per subject; one set of changes.
+    auto bars = [](QChartView* v) { return qobject_cast<QBarSeries*>(v->chart()->series().value(0)); };
+    ASSERT_NE(bars(w->ChartAverages), nullptr);
+    EXPECT_EQ(bars(w->ChartAverages)->count(), 2);
+    EXPECT_DOUBLE_EQ(bars(w->ChartAverages)->barSets()[1]->at(0), 204.5 / 3);   // 02班 语文
+    EXPECT_EQ(bars(w->ChartBands)->count(), 2);
+    EXPECT_EQ(bars(w->ChartBands)->barSets()[0]->count(), 10);
+    EXPECT_EQ(bars(w->ChartChanges)->barSets()[0]->count(), 6);
+
+    w->show();
+    w->PageControl->setCurrentIndex(4);
+    for (QChartView* v : {w->ChartAverages, w->ChartBands, w->ChartChanges}) EXPECT_TRUE(painted(v)) << v->objectName().toStdString();
+}
+
+TEST_P(AnalysisWindowTest, RefusesMissingChoicesAndExamsWithoutScores)
+{
+    const struct { QString exam, compare, says; } cases[] = {
+        {QStringLiteral("期末考试"), QString(), QStringLiteral("2026-2027 初一级 期末考试 没有成绩")},
+        {kExam, QStringLiteral("期末考试"), QStringLiteral("2026-2027 初一级 期末考试 没有成绩")},
+        {kExam, kExam, QStringLiteral("对比考试不能是同一次考试")},
+    };
+    for (const auto& c : cases) {
+        prompter.clear();
+        choose(c.exam, c.compare);
+        EXPECT_FALSE(w->ButtonAnalyseClick());
+        EXPECT_EQ(prompter.lastText(), c.says);
+    }
+    EXPECT_FALSE(w->result().has_value());
+    prompter.clear();
+    w->cbxGrade->setCurrentIndex(-1);
+    EXPECT_FALSE(w->ButtonAnalyseClick());
+    EXPECT_EQ(prompter.lastText(), QStringLiteral("请选择学期、级别和考试"));
+}
+
+TEST_P(AnalysisWindowTest, ExportAnalysesTheChoiceAndWritesTheWorkbook)
+{
+    QTemporaryDir dir;
+    choose(kExam, kMonthly);
+    prompter.answer(dir.filePath(QStringLiteral("分析")));
+    w->ButtonExportClick();
+    EXPECT_EQ(prompter.lastText(), QStringLiteral("数据已经成功导出并保存"));
+    const QString file = dir.filePath(QStringLiteral("分析.xlsx"));
+    EXPECT_EQ(readSheet(file, 1).value(1).mid(0, 4), (QStringList{"01班", "语文", "3", "63.33"}));
+    EXPECT_EQ(readSheet(file, 3).value(0).value(9), QStringLiteral("名次变化"));
+    // Cancelled dialog: nothing written, nothing said.
+    prompter.clear();
+    w->ButtonExportClick();
+    EXPECT_TRUE(prompter.texts().value(0).isEmpty() || prompter.shown().size() == 1);
+    EXPECT_FALSE(prompter.wasShown(QStringLiteral("数据已经成功导出并保存")));
+}
+
+TEST_P(AnalysisWindowTest, SettingsTabSavesFullMarksAndThresholds)
+{
+    prompter.clear();
+    w->ButtonSaveSettingsClick();
+    EXPECT_EQ(prompter.lastText(), QStringLiteral("请先分析一次考试，再设置它的科目满分"));
+    choose(kExam);
+    ASSERT_TRUE(w->ButtonAnalyseClick());
+    ASSERT_EQ(w->GridFullMarks->rowCount(), 2);
+    EXPECT_EQ(w->GridFullMarks->item(1, 0)->text(), kMaths);
+    EXPECT_EQ(w->GridFullMarks->item(1, 1)->text(), QStringLiteral("120"));
+    w->GridFullMarks->item(1, 1)->setText(QStringLiteral("abc"));
+    w->ButtonSaveSettingsClick();
+    EXPECT_EQ(prompter.lastText(), QStringLiteral("数学 的满分必须是 1 到 1000 的整数"));
+    w->GridFullMarks->item(1, 1)->setText(QStringLiteral("150"));
+    w->SpinPass->setValue(90);
+    w->SpinExcellent->setValue(80);
+    w->ButtonSaveSettingsClick();
+    EXPECT_EQ(prompter.lastText(), QStringLiteral("优秀线不能低于及格线"));
+    w->SpinPass->setValue(50);
+    w->SpinExcellent->setValue(90);
+    w->ButtonSaveSettingsClick();
+    EXPECT_TRUE(prompter.wasShown(QStringLiteral("设置已保存")));
+    ScoreAnalysis a(db->session());
+    EXPECT_EQ(a.fullMarks(kYear, kGrade, kMaths), 150);
+    EXPECT_EQ(a.thresholds().pass, 50);
+    // Shown again with the new settings: 数学 of 150 has its bands of 15.
+    EXPECT_EQ(w->bandModel()->text(1, 1), QStringLiteral("150"));
+}
+
+TEST_P(AnalysisWindowTest, MenuEntryUnderScoresIsGatedWithIt)
+{
+    using namespace shelltest;
+    Session& s = db->session();
+    addTeacher(s, QStringLiteral("1001"), QStringLiteral("1001"), QStringLiteral("陈国华"), QStringLiteral("教导处"));
+    grant(s, QStringLiteral("教导处"), QStringLiteral("Registrar"));
+    grant(s, QStringLiteral("教导处"), QStringLiteral("导入管理学籍成绩"));
+    addTeacher(s, QStringLiteral("1005"), QStringLiteral("1005"), QStringLiteral("王建军"), QStringLiteral("后勤"));
+    grant(s, QStringLiteral("后勤"), QStringLiteral("Registrar"));
+    WindowRegistry registry;
+    registry.put(QString::fromLatin1(win::ScoreAnalysis), [](const WindowContext& ctx, QWidget* parent) -> QWidget* {
+        return new TFormChengJiFenXi(ctx.session, ctx.prompter, parent);
+    });
+    FakeMachine machine;
+    Clock clock;
+    TempDesktop desktop;
+    const struct { QString tno; bool enabled; } cases[] = {{QStringLiteral("1001"), true}, {QStringLiteral("1005"), false}};
+    for (const auto& c : cases) {
+        TFMain m(prompter, machine, clock, desktop.settings, registry);
+        m.setSession(db->open(), db->url().display());
+        LoginService svc(m.sessionPtr(), prompter, machine, desktop.settings, m.serverAddress());
+        const auto r = svc.ok(c.tno, c.tno);
+        ASSERT_EQ(r.outcome, LoginService::Outcome::LoggedIn);
+        m.applyLogin(r);
+        QAction* item = m.itemAction(QStringLiteral("成绩分析"));
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(m.commandEnabled(QStringLiteral("成绩管理")), c.enabled) << c.tno.toStdString();
+        EXPECT_TRUE(item->isEnabled());
+        if (c.enabled) {
+            QWidget* opened = m.openWindow(QString::fromLatin1(win::ScoreAnalysis));
+            ASSERT_NE(qobject_cast<TFormChengJiFenXi*>(opened), nullptr);
+        }
+    }
+    const QList<Command>& commands = registrarCommands();
+    const auto it = std::find_if(commands.begin(), commands.end(), [](const Command& c) { return c.caption == QStringLiteral("成绩分析"); });
+    ASSERT_NE(it, commands.end());
+    EXPECT_EQ(it->menu, QStringLiteral("成绩管理"));
+}
+
+}  // namespace
+OA_INSTANTIATE_ENGINES(AnalysisWindowTest);
+}  // namespace oa
