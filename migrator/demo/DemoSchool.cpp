@@ -2,6 +2,8 @@
 #include "migrator/demo/DemoWork.h"
 
 #include <QHash>
+#include <QSqlRecord>
+#include <algorithm>
 #include <QSet>
 
 namespace oa {
@@ -347,8 +349,58 @@ void DemoSchool::populate()
                                                                               .arg(fromAdmin ? QStringLiteral("\\u25104?\\u32489?\\u24405?\\u20837?\\u22909?\\u20102?\\u21527?")
                                                                                              : QStringLiteral("\\u24050?\\u32463?\\u23436?\\u25104?"))}});
     }
+    populateScoreAnalysis();
     demo::addTermOfWork(s_, now);
     tx.commit();
+}
+
+// What the score analysis needs to open on real figures: a second exam of the current year (the first monthly
+// test, scored around each student's mid-term mark), score lines for both exams and the class teachers.
+void DemoSchool::populateScoreAnalysis()
+{
+    const QString year = kYears[1];
+    const QString monthly = QStringLiteral("第一次月考");
+    Statement insScore(s_, QStringLiteral(
+        "insert into stuscore(tongyibianhao,Years,grade,class,Number,Uname,jifen,sex,TestName,subject,score,iorder,upname) "
+        "values(:tyb,:years,:grade,:class,:number,:uname,:jifen,:sex,:testname,:subject,:score,:iorder,:upname)"));
+    const QString up = QStringLiteral("文件:%1成绩.xls").arg(monthly);
+    Lcg noise(2027);
+    const QList<QSqlRecord> midterm = s_.rows(
+        QStringLiteral("select tongyibianhao,Years,grade,class,Number,Uname,jifen,sex,subject,score,iorder from stuscore "
+                       "where Years=:years and TestName=:testname order by id"),
+        {{QStringLiteral("years"), year}, {QStringLiteral("testname"), QStringLiteral("期中考试")}});
+    for (const QSqlRecord& r : midterm) {
+        const double score = std::clamp(r.value(QStringLiteral("score")).toDouble() + noise.below(31) - 15, 0.0, 100.0);
+        insScore.bind(QStringLiteral("tyb"), r.value(QStringLiteral("tongyibianhao"))).bind(QStringLiteral("years"), year)
+            .bind(QStringLiteral("grade"), r.value(QStringLiteral("grade"))).bind(QStringLiteral("class"), r.value(QStringLiteral("class")))
+            .bind(QStringLiteral("number"), r.value(QStringLiteral("Number"))).bind(QStringLiteral("uname"), r.value(QStringLiteral("Uname")))
+            .bind(QStringLiteral("jifen"), r.value(QStringLiteral("jifen"))).bind(QStringLiteral("sex"), r.value(QStringLiteral("sex")))
+            .bind(QStringLiteral("testname"), monthly).bind(QStringLiteral("subject"), r.value(QStringLiteral("subject")))
+            .bind(QStringLiteral("score"), score).bind(QStringLiteral("iorder"), r.value(QStringLiteral("iorder")))
+            .bind(QStringLiteral("upname"), up).exec();
+    }
+    const int lines[] = {80, 75, 78, 70, 72, 70};   // by kScoredSubjects
+    for (const QString& exam : {QStringLiteral("期中考试"), monthly})
+        for (const QString& grade : kGrades) {
+            int i = 0;
+            for (const char* subj : kScoredSubjects)
+                s_.exec(QStringLiteral("insert into stuQuXian(years,TestName,grade,subject,quxian) values(:years,:testname,:grade,:subject,:quxian)"),
+                        {{QStringLiteral("years"), year}, {QStringLiteral("testname"), exam}, {QStringLiteral("grade"), grade},
+                         {QStringLiteral("subject"), QString::fromUtf8(subj)}, {QStringLiteral("quxian"), lines[i++]}});
+        }
+    // Class teachers: 陈国华 (1001) has 初一级 01班, colleagues the others.
+    QStringList staff;
+    Statement q = s_.exec(QStringLiteral("select tname from Teachers order by id"));
+    while (q.next()) staff << q.value(0).toString();
+    const QString head = logins()[1].tname;
+    for (int g = 0; g < kGrades.size(); ++g)
+        for (int c = 1; c <= kClasses; ++c) {
+            const int k = g * kClasses + c - 1;
+            const QString teacher = k == 0 ? head : staff[2 + k % (staff.size() - 2)];
+            s_.exec(QStringLiteral("insert into keren(years,grade,teacher,class,subject) values(:years,:grade,:teacher,:class,:subject)"),
+                    {{QStringLiteral("years"), year}, {QStringLiteral("grade"), kGrades[g]}, {QStringLiteral("teacher"), teacher},
+                     {QStringLiteral("class"), cls(c)}, {QStringLiteral("subject"), QStringLiteral("班主任")}});
+        }
 }
 
 }  // namespace oa

@@ -4,7 +4,8 @@
 namespace oa {
 
 // Fills a freshly made school database with a deterministic demo school: configuration lists, staff and
-// permissions, two school years of students, two exams of scores, and enough collaboration rows that every
+// permissions, two school years of students, three exams of scores (two in the current year) with score lines and
+// subject and class teachers, and enough collaboration rows that every
 // window and Lantern's counters show something.
 class DemoSchool {
 public:
@@ -15,6 +16,7 @@ public:
     static QList<Login> logins();
 
 private:
+    void populateScoreAnalysis();
     Session& s_;
 };
 

@@ -11,6 +11,7 @@
 #include "registrar/staff/TFormZhiRi.h"
 #include "registrar/staff/TFormgongzi.h"
 #include "registrar/scores/TFaddMark.h"
+#include "registrar/analysis/TFormChengJiFenXi.h"
 #include "registrar/shell/Commands.h"
 #include "registrar/shell/TFHelp.h"
 #include "registrar/imports/samples/SampleSheets.h"
@@ -215,6 +216,13 @@ int runScreenshotTour(const TourOptions& o, QTextStream& out, QTextStream& err)
         if (!save(&w, QStringLiteral("10-score-entry.png"))) return 2;
     }
     if (w.openWindow(QString::fromLatin1(win::ScoreChangeLog)) && !save(&w, QStringLiteral("11-change-log.png"))) return 2;
+    // Score analysis of the current mid-term against the monthly test, on its charts.
+    if (auto* analysis = qobject_cast<TFormChengJiFenXi*>(w.openWindow(QString::fromLatin1(win::ScoreAnalysis)))) {
+        analysis->cbxGrade->setCurrentIndex(0);
+        analysis->cbxCompare->setCurrentText(QStringLiteral("第一次月考"));
+        if (analysis->ButtonAnalyseClick()) analysis->PageControl->setCurrentIndex(4);
+        if (!save(&w, QStringLiteral("13-score-analysis.png"))) return 2;
+    }
 
     // The student list on one class of the current year.
     if (auto* list = qobject_cast<TFormFindStudents*>(w.openWindow(QString::fromLatin1(win::StudentList)))) {

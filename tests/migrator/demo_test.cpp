@@ -18,7 +18,13 @@ TEST_P(DemoSchoolTest, EveryWindowHasSomethingToShow)
     EXPECT_EQ(s.scalar(QStringLiteral("select count(*) from students")).toInt(), 2016);
     EXPECT_EQ(VarSet::list(s, QStringLiteral("xueqi")).size(), 2);
     EXPECT_EQ(VarSet::value(s, QStringLiteral("nowxueqi")), QStringLiteral("2026-2027"));
-    EXPECT_EQ(s.scalar(QStringLiteral("select count(distinct TestName) from stuscore")).toInt(), 2);
+    EXPECT_EQ(s.scalar(QStringLiteral("select count(distinct TestName) from stuscore")).toInt(), 3);
+    // Score analysis: two exams of the current year with their score lines, and the class teachers.
+    EXPECT_EQ(s.scalar(QStringLiteral("select count(distinct TestName) from stuscore where Years='2026-2027'")).toInt(), 2);
+    EXPECT_EQ(s.scalar(QStringLiteral("select count(*) from stuQuXian where years='2026-2027'")).toInt(), 2 * 3 * 6);
+    EXPECT_EQ(s.scalar(QStringLiteral("select count(*) from keren where subject='班主任'")).toInt(), 3 * 8);
+    EXPECT_EQ(s.scalar(QStringLiteral("select teacher from keren where subject='班主任' and grade='初一级' and class='01班'")).toString(),
+              QStringLiteral("陈国华"));
     EXPECT_EQ(s.scalar(QStringLiteral("select count(*) from varset where name='TestName' and vname1='关闭'")).toInt(), 1);
     EXPECT_TRUE(Accounts::versionCurrent(s));
     // The subject groups add up in the view.

@@ -209,6 +209,40 @@ TEST_P(AnalysisWindowTest, MenuEntryUnderScoresIsGatedWithIt)
     EXPECT_EQ(it->menu, QStringLiteral("成绩管理"));
 }
 
+// The demo school: two exams of the current year, score lines and subject and class teachers.
+class AnalysisDemoTest : public test::EngineTest {};
+
+TEST_P(AnalysisDemoTest, DemoSchoolOpensOnRealFigures)
+{
+    test::SchoolDatabase db(GetParam(), true);
+    ScriptedPrompter prompter;
+    TFormChengJiFenXi w(db.session(), prompter);
+    EXPECT_EQ(w.cbxYears->currentText(), QStringLiteral("2026-2027"));
+    EXPECT_EQ(w.cbxTestName->currentText(), QStringLiteral("期中考试"));
+    w.cbxGrade->setCurrentText(QStringLiteral("初一级"));
+    w.cbxCompare->setCurrentText(QStringLiteral("第一次月考"));
+    ASSERT_TRUE(w.ButtonAnalyseClick()) << prompter.lastText().toStdString();
+    const ScoreAnalysisResult& r = *w.result();
+    EXPECT_EQ(r.classes.size(), 8);
+    EXPECT_EQ(r.subjects.size(), 6);
+    EXPECT_EQ(r.classRows.size(), 8 * 6 + 6);
+    EXPECT_EQ(r.students.size(), 8 * 42);
+    int above = 0, changes = 0;
+    for (const ClassFigures& c : r.classRows) {
+        EXPECT_TRUE(c.f.hasLine) << c.subject.toStdString();
+        above += c.f.aboveLine;
+    }
+    for (const StudentFigures& st : r.students) changes += st.rankChange().has_value();
+    EXPECT_GT(above, 0);
+    EXPECT_EQ(changes, 8 * 42);
+    EXPECT_FALSE(r.teacherRows.isEmpty());
+    // The head teacher of 初一级 01班 logs in as 1001.
+    EXPECT_EQ(db.session().scalar(QStringLiteral("select teacher from keren where years='2026-2027' and grade='初一级' and "
+                                                 "class='01班' and subject='班主任'")).toString(),
+              QStringLiteral("陈国华"));
+}
+
 }  // namespace
 OA_INSTANTIATE_ENGINES(AnalysisWindowTest);
+OA_INSTANTIATE_ENGINES(AnalysisDemoTest);
 }  // namespace oa
