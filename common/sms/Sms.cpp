@@ -261,6 +261,18 @@ QString SendSms(SmsGateway& gateway, const QString& account, const QString& pass
     return SendSms(gateway, SmsAccount{account, password}, phone, text);
 }
 
+QString smsLedgerAddress(const QString& serverAddress)
+{
+    const QString text = serverAddress.trimmed();
+    // Only a connection URL is taken apart: cutting "postgresql://host:5432/db" to the column's 20 characters
+    // recorded "postgresql://127.0.0" on every desktop.
+    if (!text.contains(QLatin1Char(':'))) return text;
+    const auto url = ConnectionUrl::parse(text);
+    if (!url) return text;
+    if (url->engine == Engine::SQLite) return QStringLiteral("127.0.0.1");
+    return url->host.isEmpty() ? text : url->host;
+}
+
 void RecordSmsSend(Session& s, const QString& sender, const QString& origin, const QDateTime& time,
                    const QString& serverAddress)
 {
@@ -269,7 +281,7 @@ void RecordSmsSend(Session& s, const QString& sender, const QString& origin, con
             {QStringLiteral("shuliang"), QStringLiteral("1")},
             {QStringLiteral("leixing"), origin},
             {QStringLiteral("shijian"), s.dateTimeValue(time)},
-            {QStringLiteral("faIP"), serverAddress.left(20)}});
+            {QStringLiteral("faIP"), smsLedgerAddress(serverAddress).left(20)}});
 }
 
 }  // namespace oa

@@ -92,8 +92,11 @@ QString SendSms(SmsGateway& gateway, const SmsAccount& account, const QString& p
 QString SendSms(SmsGateway& gateway, const QString& account, const QString& password, const QString& phone,
                 const QString& text);
 
+// The ledger's 发送IP for a server address as the connection settings hold it: the database server's host of
+// a connection URL (an embedded SQLite school: this computer, 127.0.0.1), anything else as given.
+QString smsLedgerAddress(const QString& serverAddress);
 // The ledger row: 发送人 sender, 数量 1, 类型 origin, 发送时间 the server time the operation started, 发送IP the
-// database server's address (cut to the column's 20 characters).
+// database server's address (smsLedgerAddress, cut to the column's 20 characters).
 void RecordSmsSend(Session& s, const QString& sender, const QString& origin, const QDateTime& time,
                    const QString& serverAddress);
 

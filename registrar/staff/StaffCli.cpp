@@ -155,7 +155,7 @@ int runStaffImportCli(const QStringList& arguments, QTextStream& out, QTextStrea
         SmsGateway gateway = SmsGateway::fromSettings(settingsPath);
         const PayTextTally tally = PayrollImport::sendTexts(gateway, tab.smsAccount(), tab.pendingTexts(),
                                                             [&](int, const QString& line, bool) { out << line << Qt::endl; });
-        tab.finishTexts(tally, sender, s->url().display().left(20));
+        tab.finishTexts(tally, sender, s->url().display());
         return tally.failed > 0 ? 4 : 0;
     } catch (const DbError& e) {
         err << "数据库错误：" << e.message() << Qt::endl;

@@ -206,7 +206,25 @@ TEST_P(SmsDbTest, LedgerRowCarriesOriginServerTimeAndServerAddress)
     EXPECT_EQ(fieldText(r[0].value(QStringLiteral("数量"))), QStringLiteral("1"));
     EXPECT_EQ(fieldText(r[0].value(QStringLiteral("类型"))), QStringLiteral("工资短信"));
     EXPECT_EQ(toDateTime(r[0].value(QStringLiteral("发送时间"))), when);
-    EXPECT_EQ(fieldText(r[0].value(QStringLiteral("发送IP"))).size(), 20);   // the column holds 20
+    EXPECT_EQ(fieldText(r[0].value(QStringLiteral("发送IP"))), QStringLiteral("db.school.example"));
+}
+
+// 发送IP is the database server's address, whatever form the connection settings hold it in.
+TEST(SmsLedgerAddress, IsTheServersHostNotTheConnectionText)
+{
+    struct Case {
+        const char* given;
+        const char* recorded;
+    };
+    const Case cases[] = {
+        {"postgresql://127.0.0.1:5432/school", "127.0.0.1"},
+        {"postgresql://oa:secret@db.school.example/VEZevOZ", "db.school.example"},
+        {"sqlite:/var/lib/school-oa/school.db", "127.0.0.1"},
+        {"192.168.100.1", "192.168.100.1"},
+        {"  10.0.0.7 ", "10.0.0.7"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(smsLedgerAddress(QString::fromLatin1(c.given)), QString::fromLatin1(c.recorded)) << c.given;
 }
 
 OA_INSTANTIATE_ENGINES(SmsDbTest);
