@@ -4,6 +4,7 @@
 #include "common/sheets/SheetReader.h"
 #include "registrar/imports/ImportText.h"
 
+#include <QHash>
 #include <QSet>
 #include <QTime>
 
@@ -128,17 +129,18 @@ ImportOutcome DutyImport::save(const QString& title, const QString& time, const 
     // Entries of this sheet already in the calendar under the same planner, title, date and person: a rerun
     // after an interrupted or doubtful save would remind everyone twice.
     auto storedEntries = [&] {
-        Statement same(s_, QStringLiteral("select count(*) from CalendarPlan where PlanType=:type and planMan=:planMan and "
-                                          "title=:title and curDate=:curDate and userName=:userName"));
+        // One read of this planner's entries under the title, then the sheet's cells are looked up in it.
+        QHash<QString, int> stored;
+        const auto key = [](const QString& date, const QString& name) { return date + QLatin1Char('\t') + name; };
+        Statement same(s_, QStringLiteral("select curDate, userName from CalendarPlan where PlanType=:type and planMan=:planMan and "
+                                          "title=:title"));
+        same.bind(QStringLiteral("type"), kPlanType).bind(QStringLiteral("planMan"), planner).bind(QStringLiteral("title"), title).exec();
+        while (same.next()) ++stored[key(rtrimmed(fieldText(same.value(0))), rtrimmed(fieldText(same.value(1))))];
         int n = 0;
         for (int r = 1; r <= rows; ++r)
             for (int c = 2; c <= lastName; ++c) {
                 const QString name = grid_.cell(r, c);
-                if (name.isEmpty()) continue;
-                same.bind(QStringLiteral("type"), kPlanType).bind(QStringLiteral("planMan"), planner).bind(QStringLiteral("title"), title)
-                    .bind(QStringLiteral("curDate"), grid_.trimmed(r, 1)).bind(QStringLiteral("userName"), rtrimmed(name)).exec();
-                if (same.next()) n += same.value(0).toInt();
-                same.query().finish();
+                if (!name.isEmpty()) n += stored.value(key(rtrimmed(grid_.trimmed(r, 1)), rtrimmed(name)));
             }
         return n;
     };
