@@ -12,5 +12,7 @@ inline QString students() { return QStringLiteral("students"); }
 inline QString scoreLines() { return QStringLiteral("stuQuXian"); }
 inline QString subjectTeachers() { return QStringLiteral("keren"); }
 inline QString accounts() { return QStringLiteral("teachers"); }
+// Settings rows that are replaced (delete, then insert): two desktops at once would otherwise both insert.
+inline QString settings() { return QStringLiteral("varset"); }
 
 }  // namespace oa::locks

@@ -1,5 +1,7 @@
 #include "registrar/analysis/ScoreAnalysis.h"
 
+#include "common/db/Locks.h"
+
 #include "common/config/VarSet.h"
 
 #include <QSet>
@@ -111,6 +113,7 @@ bool ScoreAnalysis::setFullMarks(const QString& year, const QString& grade, cons
     const Params key = {{QStringLiteral("name"), kFullMarksKey}, {QStringLiteral("subject"), subject},
                         {QStringLiteral("years"), year}, {QStringLiteral("grade"), grade}};
     Transaction tx(s_);
+    s_.lockForTransaction(locks::settings());
     s_.exec(QStringLiteral("delete from varset where name=:name and vname=:subject and vname1=:years and vname2=:grade"), key);
     Params p = key;
     p.append({QStringLiteral("marks"), marks});
@@ -137,6 +140,7 @@ bool ScoreAnalysis::setThresholds(int pass, int excellent)
 {
     if (pass < 1 || pass > 100 || excellent < 1 || excellent > 100 || excellent < pass) return false;
     Transaction tx(s_);
+    s_.lockForTransaction(locks::settings());
     const auto write = [&](const QString& key, int pct, const QString& note) {
         s_.exec(QStringLiteral("delete from varset where name=:name"), {{QStringLiteral("name"), key}});
         s_.exec(QStringLiteral("insert into varset(name,vid,vname,shuoming) values(:name,:vid,:vname,:note)"),

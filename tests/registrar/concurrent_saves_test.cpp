@@ -6,6 +6,7 @@
 
 #include "common/sheets/Sheet.h"
 #include "common/ui/Prompter.h"
+#include "registrar/analysis/ScoreAnalysis.h"
 #include "registrar/staff/StaffAccounts.h"
 #include "registrar/students/AcademicSettings.h"
 #include "registrar/students/StudentChanges.h"
@@ -97,6 +98,14 @@ const QList<SavePath>& savePaths()
              StaffAccounts(s, p).pasteAccounts(lines.join(QLatin1Char('\n')));
          },
          QStringLiteral("select count(*) from teachers where Tno like 'P%'"), [](Session&) { return 40; }},
+        {"score analysis settings",
+         [](Session& s, ScriptedPrompter&) {
+             ScoreAnalysis a(s);
+             a.setFullMarks(kNext, u("初一级"), u("语文"), 120);
+             a.setThresholds(60, 85);
+         },
+         u("select count(*) from varset where name like '成绩分析%' and (vname1 is null or vname1='' or vname1='2027-2028')"),
+         [](Session&) { return 3; }},
     };
     return paths;
 }
