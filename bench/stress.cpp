@@ -6,14 +6,20 @@
 // The parent makes a school database (a temporary SQLite file, or a schema of its own on the PostgreSQL that
 // OA_TEST_PG_URL names), starts N copies of itself, each of which imports small score sheets, enters single
 // scores under the exam's lock and sends chat messages (a counter value and two rows in one transaction) as
-// fast as it can, and reports what it stored. Then the parent counts: no score twice, no row lost, every
-// message number once, and on SQLite a clean integrity check.
+// fast as it can, and now and then runs one of the saves that check what is stored before writing (promotion
+// of the grade, enrolment of the same new students, the same staff accounts, the same pay sheet), and reports
+// what it stored. Then the parent counts: no score twice, no row lost, every message number once, each of
+// those saves stored exactly once, and on SQLite a clean integrity check.
 #include "TestDb.h"
 
 #include "common/platform/Machine.h"
 #include "common/ui/Prompter.h"
 #include "registrar/imports/ScoreImport.h"
 #include "common/sheets/SheetReader.h"
+#include "registrar/staff/PayrollImport.h"
+#include "registrar/staff/StaffAccounts.h"
+#include "registrar/students/StudentChanges.h"
+#include "registrar/students/StudentRoll.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -30,6 +36,11 @@ const QString kYear = QStringLiteral("2026-2027");
 const QStringList kExams = {QStringLiteral("期中考试"), QStringLiteral("期末考试"), QStringLiteral("月考")};
 const QStringList kSubjects = {QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("英语")};
 constexpr int kStudents = 400;
+const QString kNextYear = QStringLiteral("2027-2028");
+constexpr int kNewStudents = 50;   // enrolled into 09班 by every desktop, stored once
+constexpr int kNewStaff = 40;      // the same accounts sheet on every desktop
+constexpr int kPaid = 10;          // people on the same pay sheet, two items each
+const QStringList kPayItems = {QStringLiteral("基本工资"), QStringLiteral("津贴")};
 
 QTextStream& out()
 {
@@ -53,6 +64,10 @@ void prepare(Session& s)
     setList(s, QStringLiteral("nowtestname"), {kExams.first()});
     setList(s, QStringLiteral("subject"), kSubjects);
     setList(s, QStringLiteral("grade"), {QStringLiteral("初一级")});
+    setList(s, QStringLiteral("xueqi"), {kYear, kNextYear});
+    for (int i = 0; i < kPaid; ++i)
+        s.exec(QStringLiteral("insert into Teachers(Tno,tname,TPassWord,powdergroup,show) values(:n,:t,'pw','科任教师',1)"),
+               {{QStringLiteral("n"), QStringLiteral("G%1").arg(i)}, {QStringLiteral("t"), QStringLiteral("工资%1").arg(i)}});
     Transaction tx(s);
     Statement st(s, QStringLiteral("insert into students(Years,grade,class,Number,Uname,tongyibianhao,sex,jifen,是否离校) "
                                    "values(:y,'初一级',:c,:n,:u,:t,'男','是','')"));
@@ -62,6 +77,48 @@ void prepare(Session& s)
                  {QStringLiteral("t"), QStringLiteral("S%1").arg(i, 4, 10, QLatin1Char('0'))}})
             .exec();
     tx.commit();
+}
+
+// One of the saves that must come out once however many desktops run it; every question answered Yes except
+// "the same batch again?", which a desktop that finds its pay sheet stored answers No (the window's default).
+void onceSave(Session& s, int which)
+{
+    ScriptedPrompter p;
+    switch (which) {
+    case 0: {
+        StudentRoll roll(s, p);
+        const auto rows = roll.search({kYear, QStringLiteral("初一级"), {}, {}, true}).value_or(QList<QSqlRecord>());
+        for (int i = 0; i < 3; ++i) p.answer(true);
+        roll.promote(rows, kNextYear, QStringLiteral("初二级"));
+        break;
+    }
+    case 1: {
+        StudentChanges changes(s, p);
+        for (int i = 1; i <= kNewStudents; ++i)
+            changes.enrol({kYear, QStringLiteral("初一级"), QStringLiteral("09班"), QString::number(i),
+                           QStringLiteral("新生%1").arg(i), QStringLiteral("男")});
+        break;
+    }
+    case 2: {
+        QList<QStringList> rows = {{QStringLiteral("用户"), QStringLiteral("教师姓名"), QStringLiteral("密码"), QStringLiteral("权限组")}};
+        for (int i = 1; i <= kNewStaff; ++i)
+            rows << QStringList{QStringLiteral("T%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("新教师%1").arg(i),
+                                QStringLiteral("pw"), QStringLiteral("科任教师")};
+        StaffAccounts(s, p).importAccountsSheet(Sheet(rows));
+        break;
+    }
+    default: {
+        QList<QStringList> rows = {{QStringLiteral("2026年9月工资表")}, QStringList{QStringLiteral("序号"), QStringLiteral("姓名")} + kPayItems};
+        for (int i = 0; i < kPaid; ++i)
+            rows << QStringList{QString::number(i + 1), QStringLiteral("工资%1").arg(i), QStringLiteral("100"), QStringLiteral("5")};
+        const Clock clock;
+        PayrollImport pay(s, p, clock);
+        if (!pay.loadSheet(Sheet(rows), QStringLiteral("九月工资.xls")).ok || !pay.check().ok) throw DbError(QStringLiteral("pay sheet refused"));
+        p.answer(true);
+        pay.save({QDateTime(QDate(2026, 9, 30), QTime(9, 0)), QStringLiteral("stress"), false});
+        break;
+    }
+    }
 }
 
 // One desktop: imports, typed scores and messages for `seconds`; prints "stored imports scores entries
@@ -89,6 +146,10 @@ int child(const QString& urlText, int id, int seconds)
     while (t.elapsed() < seconds * 1000) {
         const int what = int(rnd.bounded(10));
         try {
+            if (rnd.bounded(25) == 0) {
+                onceSave(*s, int(rnd.bounded(4)));
+                continue;
+            }
             if (what < 2) {
                 // An import of ten students' scores into one of the exams; many overlap with other desktops'.
                 ScoreImport tab(*s, prompter, clock, ScoreLayout::D);
@@ -200,6 +261,26 @@ int parent(Engine engine, int processes, int seconds)
     const int queued = s.scalar(QStringLiteral("select count(*) from tongxinMegNew")).toInt();
     const int distinctMids = s.scalar(QStringLiteral("select count(distinct Mid) from tongxinMeg")).toInt();
     const int mid1 = s.scalar(QStringLiteral("select vid from varset where name='AllID'")).toInt();
+    // Each once-only save: the rows one run makes, however many desktops ran it how often.
+    struct Once {
+        const char* name;
+        QString sql;
+        int expected;
+    };
+    const Once onces[] = {
+        {"promoted students", QStringLiteral("select count(*) from students where Years='2027-2028'"), kStudents},
+        {"enrolled students", QStringLiteral("select count(*) from students where class='09班'"), kNewStudents},
+        {"staff accounts", QStringLiteral("select count(*) from teachers where Tno like 'T%'"), kNewStaff},
+        {"pay rows", QStringLiteral("select count(*) from gongzi"), kPaid * int(kPayItems.size())},
+    };
+    bool oncesOk = true;
+    QString onceLine;
+    for (const Once& o : onces) {
+        const int n = s.scalar(o.sql).toInt();
+        // Nobody may have run it at all in a short run: none is fine, more than one run's rows is not.
+        if (n != 0 && n != o.expected) oncesOk = false;
+        onceLine += QStringLiteral(", %1 %2 (%3)").arg(QString::fromUtf8(o.name)).arg(n).arg(o.expected);
+    }
     QString integrity = QStringLiteral("(not checked on this engine)");
     if (engine == Engine::SQLite) integrity = s.scalar(QStringLiteral("PRAGMA integrity_check")).toString();
 
@@ -210,8 +291,9 @@ int parent(Engine engine, int processes, int seconds)
           << Qt::endl
           << "  messages " << stored << ", queue rows " << queued << ", distinct numbers " << distinctMids
           << ", counter advanced by " << mid1 - mid0 << " (expected " << messages << ")" << Qt::endl
+          << "  once-only saves" << onceLine.mid(1) << Qt::endl
           << "  integrity check: " << integrity << Qt::endl;
-    const bool ok = errors == 0 && doubled == 0 && scores == importedScores + entries && stored == messages &&
+    const bool ok = oncesOk && errors == 0 && doubled == 0 && scores == importedScores + entries && stored == messages &&
                     queued == messages && distinctMids == messages && mid1 - mid0 == messages &&
                     (engine != Engine::SQLite || integrity == QLatin1String("ok"));
     out() << (ok ? "OK" : "FAILED") << Qt::endl;

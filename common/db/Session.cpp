@@ -1,4 +1,9 @@
 #include "common/db/Session.h"
+#include "common/db/TextWidthGuard.h"
+
+#include <QMutex>
+#include <string>
+#include <unordered_map>
 #include "common/schema/Routines.h"
 
 #include <QAtomicInt>
@@ -102,6 +107,27 @@ Statement::Statement(Session& s, const QString& sql) : s_(s), q_(s.database())
     if (!q_.prepare(sql_)) throw DbError(errorText(q_.lastError()), sql);
 }
 
+namespace {
+// Each session's width guard, by connection name (a session lives on one thread; the map is shared).
+QMutex guardsMutex;
+std::unordered_map<std::string, std::unique_ptr<TextWidthGuard>> guards;
+
+TextWidthGuard& widthGuardOf(Session& s)
+{
+    const std::string key = s.database().connectionName().toStdString();
+    QMutexLocker lock(&guardsMutex);
+    auto& g = guards[key];
+    if (!g) g = std::make_unique<TextWidthGuard>([&s](const QString& t) { return s.textWidths(t); });
+    return *g;
+}
+
+void dropWidthGuard(const QString& connectionName)
+{
+    QMutexLocker lock(&guardsMutex);
+    guards.erase(connectionName.toStdString());
+}
+}  // namespace
+
 Statement& Statement::bind(const QString& name, const QVariant& value)
 {
     QVariant v = value;
@@ -120,6 +146,15 @@ Statement& Statement::bind(const Params& params)
 
 Statement& Statement::exec()
 {
+    // A text longer than its column is refused here, before the engine sees it, in the same words on every
+    // engine. Only one-row inserts and updates are looked at: a bulk statement's rows were checked by its import.
+    const QStringView head = QStringView(sql_).trimmed().left(6);
+    if (sql_.size() < 4000 && (head.compare(QLatin1String("insert"), Qt::CaseInsensitive) == 0 ||
+                               head.compare(QLatin1String("update"), Qt::CaseInsensitive) == 0)) {
+        Params bound;
+        for (const QString& n : names_) bound.append({n, values_.value(n.toLower())});
+        if (const QString tooLong = widthGuardOf(s_).check(sql_, bound); !tooLong.isEmpty()) throw DbError(tooLong, sql_);
+    }
     for (int k = 0; k < names_.size(); ++k) {
         const auto it = values_.constFind(names_[k].toLower());
         if (it == values_.constEnd())
@@ -146,6 +181,7 @@ Session::Session(const ConnectionUrl& url, QString connectionName)
 
 Session::~Session()
 {
+    dropWidthGuard(connectionName_);
     {
         QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
         if (db.isValid()) db.close();
@@ -226,6 +262,11 @@ bool Session::isOpen() const { return database().isOpen(); }
 
 Statement Session::exec(const QString& sql, const Params& params)
 {
+    // A text longer than its column is refused here, before the engine sees it, in the same words on every
+    // engine; DDL may change the widths.
+    const QStringView head = QStringView(sql).trimmed();
+    for (const char* ddl : {"alter", "create", "drop"})
+        if (head.startsWith(QLatin1String(ddl), Qt::CaseInsensitive)) widthGuardOf(*this).forget();
     Statement st(*this, sql);
     st.bind(params);
     st.exec();
@@ -234,6 +275,7 @@ Statement Session::exec(const QString& sql, const Params& params)
 
 void Session::execRaw(const QString& sql)
 {
+    widthGuardOf(*this).forget();
     QSqlQuery q(database());
     if (!q.exec(sql)) throw DbError(errorText(q.lastError()), sql);
 }
@@ -316,8 +358,7 @@ QString Session::tooLongFor(const QString& table, const QList<TextField>& fields
     for (const TextField& f : fields) {
         const int width = widths.value(f.column.toLower(), 0);
         if (width > 0 && f.value.size() > width)
-            return QStringLiteral("【%1】太长：最多 %2 个字，现在是 %3 个字。没有保存，请改短后再保存。")
-                .arg(f.caption).arg(width).arg(f.value.size());
+            return TextWidthGuard::message(f.caption, width, int(f.value.size()));
     }
     return {};
 }

@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QHostInfo>
+#include <QNetworkInterface>
 #include <QSysInfo>
 
 #if defined(Q_OS_WIN)
@@ -34,6 +35,16 @@ QString Machine::localIPAddress() const
 
 QString Machine::lanternIPAddress() const
 {
+    // The address colleagues reach this computer at: the host name often resolves to 127.0.1.1 on Linux, which
+    // would send every "对方电脑共享文件" back to the user's own computer.
+    for (const QNetworkInterface& nic : QNetworkInterface::allInterfaces()) {
+        const auto flags = nic.flags();
+        if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::IsRunning) ||
+            (flags & QNetworkInterface::IsLoopBack))
+            continue;
+        for (const QNetworkAddressEntry& e : nic.addressEntries())
+            if (e.ip().protocol() == QAbstractSocket::IPv4Protocol && !e.ip().isLoopback()) return e.ip().toString();
+    }
     const auto a = ipv4OfHostName();
     return a.isEmpty() ? QString() : a.last().toString();
 }

@@ -65,19 +65,21 @@ bool smsPhoneUsable(const QString& phone)
 
 namespace {
 
-constexpr qsizetype kMaxAnswer = 1 << 20;   // a gateway's answer is a line of text; more is not an answer
+// A gateway's answer is a line of text; of a longer one only this much is read (and then shortened to show).
+constexpr qsizetype kMaxAnswer = 64 * 1024;
 
 QString timeoutText(int ms) { return QStringLiteral("短信网关在%1秒内没有回答").arg((ms + 999) / 1000); }
 
 QString garbageText() { return QStringLiteral("短信网关的回答无法识别（不是HTTP回答）"); }
 
 // Reads from the socket into buf until pred(buf) holds, the peer closes, or the deadline passes.
-// Returns false when the peer closed first.
+// Returns false when the peer closed first; stops (true) once limit bytes are in.
 template <typename Pred>
-bool readUntil(QTcpSocket& sock, QByteArray& buf, const QDeadlineTimer& deadline, int timeoutMs, Pred pred)
+bool readUntil(QTcpSocket& sock, QByteArray& buf, const QDeadlineTimer& deadline, int timeoutMs, Pred pred,
+               qsizetype limit = kMaxAnswer)
 {
     while (!pred(buf)) {
-        if (buf.size() > kMaxAnswer) throw SmsError(QStringLiteral("短信网关的回答太长"));
+        if (buf.size() >= limit) return true;
         if (sock.bytesAvailable() > 0) {
             buf.append(sock.readAll());
             continue;
@@ -110,12 +112,16 @@ QByteArray decodeChunked(const QByteArray& body, bool* complete)
         if (semi >= 0) sizeText.truncate(semi);
         bool ok = false;
         const qlonglong n = sizeText.trimmed().toLongLong(&ok, 16);
-        if (!ok || n < 0 || n > kMaxAnswer) throw SmsError(garbageText());
+        if (!ok || n < 0 || n > (qlonglong(1) << 40)) throw SmsError(garbageText());
         if (n == 0) {
             *complete = true;
             return out;
         }
-        if (body.size() < eol + 2 + n + 2) return out;
+        if (body.size() < eol + 2 + n + 2) {
+            // A chunk longer than what is read of the answer: keep what arrived of it.
+            if (body.size() >= kMaxAnswer) out.append(body.mid(eol + 2, n));
+            return out;
+        }
         out.append(body.mid(eol + 2, n));
         pos = eol + 2 + n + 2;
     }
@@ -192,8 +198,8 @@ QString SmsGateway::post(const QByteArray& target)
     }
 
     QByteArray buf;
-    const bool headersComplete =
-        readUntil(sock, buf, deadline, timeoutMs_, [](const QByteArray& b) { return b.contains("\r\n\r\n"); });
+    readUntil(sock, buf, deadline, timeoutMs_, [](const QByteArray& b) { return b.contains("\r\n\r\n"); });
+    const bool headersComplete = buf.contains("\r\n\r\n");
     if (!buf.startsWith("HTTP/")) throw SmsError(garbageText());
     if (!headersComplete) throw SmsError(garbageText());
 
@@ -216,7 +222,7 @@ QString SmsGateway::post(const QByteArray& target)
         if (name == "content-length") {
             bool ok = false;
             contentLength = value.toLongLong(&ok);
-            if (!ok || contentLength < 0 || contentLength > kMaxAnswer) throw SmsError(garbageText());
+            if (!ok || contentLength < 0) throw SmsError(garbageText());
         } else if (name == "transfer-encoding") {
             chunked = value.toLower().contains("chunked");
         } else if (name == "content-type") {
@@ -232,26 +238,35 @@ QString SmsGateway::post(const QByteArray& target)
             decoded = decodeChunked(b, &complete);
             return complete;
         });
+        if (!complete) decoded = decodeChunked(body, &complete);
         body = decoded;
     } else if (contentLength >= 0) {
+        // A long answer is still the gateway's answer: read the first part of it, not the whole.
+        const qsizetype wanted = qMin<qlonglong>(contentLength, kMaxAnswer);
         const bool whole = readUntil(sock, body, deadline, timeoutMs_,
-                                     [&](const QByteArray& b) { return b.size() >= contentLength; });
+                                     [&](const QByteArray& b) { return b.size() >= wanted; });
         if (!whole) throw SmsError(QStringLiteral("短信网关的回答不完整"));
-        body.truncate(contentLength);
+        body.truncate(wanted);
     } else {
         readUntil(sock, body, deadline, timeoutMs_, [](const QByteArray&) { return false; });
     }
     sock.abort();
 
-    const QString text = decodeBody(body, contentType);
+    QString text = decodeBody(body, contentType);
+    const bool cut = text.size() > kMaxAnswerShown || (contentLength > body.size()) ||
+                     (chunked && body.size() >= kMaxAnswer);
+    if (cut) {
+        text.truncate(kMaxAnswerShown);
+        text += contentLength > 0 ? QStringLiteral("…（回答共%1字节）").arg(contentLength) : QStringLiteral("…");
+    }
     if (code < 200 || code > 299)
-        throw SmsError(QStringLiteral("短信网关回答 HTTP %1：%2").arg(code).arg(text.left(200)));
+        throw SmsError(QStringLiteral("短信网关回答 HTTP %1：%2").arg(code).arg(text.left(200)), SmsError::Kind::Answer);
     return text;
 }
 
 QString SendSms(SmsGateway& gateway, const SmsAccount& account, const QString& phone, const QString& text)
 {
-    if (!smsPhoneUsable(phone)) throw SmsError(QStringLiteral("手机号码不正确：") + phone);
+    if (!smsPhoneUsable(phone)) throw SmsError(QStringLiteral("手机号码不正确：") + phone, SmsError::Kind::Number);
     return gateway.post(smsRequestTarget(account, phone.trimmed(), text));
 }
 

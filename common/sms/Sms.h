@@ -30,11 +30,20 @@ inline constexpr const char* kSmsOriginLantern = "Lantern";
 // connection, timeout, garbage, an HTTP error status, or a phone number that cannot be one.
 class SmsError : public std::runtime_error {
 public:
-    explicit SmsError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
+    // Transport: the gateway could not be reached or did not answer (no host, refused, timeout, cut off, not
+    // HTTP) — the next text would fare no better, so a run of texts stops there. Answer: the gateway answered
+    // with an HTTP error status. Number: the phone number cannot be one; nothing was sent.
+    enum class Kind { Transport, Answer, Number };
+
+    explicit SmsError(const QString& message, Kind kind = Kind::Transport)
+        : std::runtime_error(message.toStdString()), message_(message), kind_(kind) {}
     QString message() const { return message_; }
+    Kind kind() const { return kind_; }
+    bool transport() const { return kind_ == Kind::Transport; }
 
 private:
     QString message_;
+    Kind kind_;
 };
 
 struct SmsAccount {
@@ -63,6 +72,7 @@ bool smsPhoneUsable(const QString& phone);
 class SmsGateway {
 public:
     static constexpr int kDefaultTimeoutMs = 20000;
+    static constexpr int kMaxAnswerShown = 1000;
 
     // host may carry a port ("sms.example.com:8080"); empty host: every send fails with a clear message.
     explicit SmsGateway(QString host = QString(), int timeoutMs = kDefaultTimeoutMs);
@@ -75,7 +85,8 @@ public:
     int timeoutMs() const { return timeoutMs_; }
 
     // Sends "POST <target> HTTP/1.1" with an empty body, written byte for byte as given (Qt's URL classes
-    // would turn "%61" back into "a"), and returns the answer's body as text. Throws SmsError.
+    // would turn "%61" back into "a"), and returns the answer's body as text. An answer longer than
+    // kMaxAnswerShown characters is cut there and says how long it was. Throws SmsError.
     QString post(const QByteArray& target);
     // The raw request line of the last post (for the record and the tests).
     QByteArray lastRequestLine() const { return lastRequestLine_; }

@@ -91,6 +91,10 @@ void LanternCore::ensureServices()
     presence_ = std::make_unique<PresenceService>(*s, p_, m_, c_, st_);
     contacts_ = std::make_unique<ContactService>(*s, st_);
     messages_ = std::make_unique<MessageService>(*s, p_, st_, chats_, &TimerMSG);
+    messages_->reconnect = [this] {
+        zailianjie();
+        return connected();
+    };
     chats_.context().messages = messages_.get();
     watch_ = std::make_unique<PresenceWatch>(*s);
     connect(watch_.get(), &PresenceWatch::changed, this, &LanternCore::presenceChanged);
@@ -151,7 +155,10 @@ void LanternCore::zailianjie()
     Timerlogout.start();
     emit onlineShown();
     refreshContacts();
-    if (presence_ && !st_.tname.isEmpty()) presence_->setOwnState(presenceCode(Presence::Online));
+    if (presence_ && !st_.tname.isEmpty()) {
+        presence_->holdLiveness();   // the old connection's lock went with it
+        presence_->setOwnState(presenceCode(Presence::Online));
+    }
     emit reconnected();
     if (messages_) messages_->listen();
     listenForPresence();
@@ -350,6 +357,8 @@ void LanternCore::listenForPresence()
 void LanternCore::tickPresence()
 {
     if (!watch_ || !connected() || linkLost()) return;
+    // A crashed colleague's connection is gone at once on PostgreSQL; the sweeping desktop shows it.
+    if (presence_ && !st_.tname.isEmpty()) presence_->tickLiveness();
     // A listening desktop is told of every change; it only looks again after a lost connection.
     if (watch_->listening() && !watch_->forgotten()) return;
     watch_->poll();

@@ -88,7 +88,7 @@ bool LanternLink::reopenInPlace()
         const ConnectionUrl& u = current_->url();
         if (u.engine == Engine::PostgreSQL && !u.schema.isEmpty())
             current_->execRaw(QStringLiteral("SET search_path TO \"%1\"").arg(u.schema));
-        if (u.engine == Engine::SQLite) current_->execRaw(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        if (u.engine == Engine::SQLite) current_->execRaw(QStringLiteral("PRAGMA synchronous=FULL"));
     } catch (const DbError& e) {
         lastError_ = e.message();
         db.close();

@@ -80,12 +80,34 @@ int MessageService::pollMessages()
 std::optional<MessageService::Sent> MessageService::send(const QString& receiver, const QTextDocument& doc,
                                                          const std::function<void(const QDateTime&, const QString&)>& echo)
 {
-    const QDateTime now = s_.serverNow();
     // Blanks and empty lines alone are no message; a picture counts as content (it reads as U+FFFC).
     if (doc.toPlainText().trimmed().isEmpty()) return std::nullopt;
     const QString rtf = oa::toRtf(doc);
-    if (echo) echo(now, rtf);
-    return sendRtf(receiver, rtf, now);
+    bool echoed = false;
+    const auto once = [&] {
+        const QDateTime now = s_.serverNow();
+        if (echo && !echoed) echo(now, rtf);
+        echoed = true;
+        return sendRtf(receiver, rtf, now);
+    };
+    try {
+        return once();
+    } catch (const DbError&) {
+        // A server restart leaves the connection dead until it is opened again: do that now and try once
+        // more, rather than failing every send until the next reconnection tick.
+        if (!reconnect || connectionAlive() || !reconnect()) throw;
+        return once();
+    }
+}
+
+bool MessageService::connectionAlive()
+{
+    try {
+        s_.serverNow();
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
 }
 
 MessageService::Sent MessageService::sendRtf(const QString& receiver, const QString& rtf, const QDateTime& now)

@@ -62,6 +62,9 @@ public:
     bool saveFont(const ChatFont& f);
 
     Session& session() { return s_; }
+    // Opens the lost connection again (the program's reconnection); true when it is back. A send that failed
+    // on a dead connection calls it once and sends again.
+    std::function<bool()> reconnect;
     int interval() const { return st_.pollInterval; }
     int backOff() const { return st_.pollTick; }
 
@@ -80,6 +83,7 @@ private slots:
 private:
     void setInterval(int ms);
     void unlisten();
+    bool connectionAlive();
 
     Session& s_;
     Prompter& p_;

@@ -31,6 +31,25 @@ public:
     // Away after ten idle minutes, back to online at the next input.
     void tickIdle();
 
+    // PostgreSQL: every running Lantern holds a session advisory lock on its presence row, which the server
+    // releases the moment the connection ends (a crash, a kill, a power cut once TCP notices). The desktop
+    // holding the school's sweeper lock marks rows without a holder offline on each tick; the others look
+    // for a free sweeper lock every kFollowerTicks ticks. Also takes the own lock again after a reconnection
+    // (and then writes the own state back, in case a sweep ran in between). Nothing on other engines, where
+    // the 300 s heartbeat sweep stays. Returns how many rows it marked offline.
+    int tickLiveness();
+    static constexpr int kFollowerTicks = 4;
+    // Takes the own lock again at once (after a reconnection); errors are ignored.
+    void holdLiveness();
+    bool sweeping() const { return sweeper_; }
+    // The advisory lock class of this school: databases (and schemas) sharing a server do not meet.
+    static int livenessClass(const Session& s);
+
+    // 登陆IP: the address the database server sees this desktop at, which is what colleagues can reach;
+    // this computer's own address when the server sees a loopback or socket connection (same machine).
+    QString loginAddress();
+    static QString chooseLoginAddress(const QString& seenByServer, const QString& ownAddress);
+
     // Sets the own row's state; errors are ignored (false).
     bool setOwnState(const QString& state);
     bool setStateOf(const QString& tname, const QString& state);
@@ -43,6 +62,12 @@ private:
     Machine& m_;
     Clock& c_;
     LanternState& st_;
+    bool sweeper_ = false;
+    int livenessTicks_ = 0;
+
+    // Takes the own lock if this connection does not hold it yet: 0 held already, 1 taken now, 2 held by
+    // another connection (the same member on a second desktop).
+    int holdOwnLiveness(int presenceId);
 };
 
 }  // namespace oa::lantern

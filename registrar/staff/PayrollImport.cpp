@@ -181,6 +181,7 @@ ImportOutcome PayrollImport::save(const SaveOptions& o)
     pending_.clear();
     if (!saveEnabled_) return out;
     sendTime_ = s_.serverNow();
+    ledgerWritten_ = false;
     if (o.texts) account_ = LoadSmsAccount(s_);
     if (!ask(QStringLiteral("你确定导入新数据吗吗？？？"))) {
         out.cancelled = true;
@@ -295,18 +296,43 @@ PayTextTally PayrollImport::sendTexts(SmsGateway& gateway, const SmsAccount& acc
         } catch (const SmsError& e) {
             ++tally.failed;
             report(i, resultLine(t, QStringLiteral("发送失败：") + e.message()), false);
+            if (!e.transport()) continue;
+            tally.stopped = true;
+            tally.stopReason = e.message();
+            for (int j = i; j < texts.size(); ++j) tally.notSent << texts[j].name;
+            tally.failed = int(tally.notSent.size()) + tally.failed - 1;
+            break;
         }
     }
     return tally;
 }
 
+QString PayrollImport::tallyLine(const PayTextTally& tally)
+{
+    if (!tally.stopped)
+        return QStringLiteral("短信发送完毕：成功 %1 条，失败 %2 条").arg(tally.sent).arg(tally.failed);
+    return QStringLiteral("短信网关连接失败，发送已停止（%1）：已发出 %2 条，以下 %3 人没有收到短信：%4")
+        .arg(tally.stopReason)
+        .arg(tally.sent)
+        .arg(tally.notSent.size())
+        .arg(tally.notSent.join(QStringLiteral("、")));
+}
+
+void PayrollImport::textWentOut(const QString& sender, const QString& serverAddress)
+{
+    if (ledgerWritten_) return;
+    RecordSmsSend(s_, sender, QString::fromUtf8(kSmsOriginPayroll), sendTime_, serverAddress);
+    ledgerWritten_ = true;
+}
+
 void PayrollImport::finishTexts(const PayTextTally& tally, const QString& sender, const QString& serverAddress)
 {
     // One ledger row per save, and only when something went out.
-    if (tally.sent > 0) RecordSmsSend(s_, sender, QString::fromUtf8(kSmsOriginPayroll), sendTime_, serverAddress);
-    const QString line = QStringLiteral("短信发送完毕：成功 %1 条，失败 %2 条").arg(tally.sent).arg(tally.failed);
+    if (tally.sent > 0) textWentOut(sender, serverAddress);
+    const QString line = tallyLine(tally);
     addResult(line);
-    showMessage(line);
+    if (tally.stopped) showError(line);
+    else showMessage(line);
     pending_.clear();
 }
 

@@ -21,6 +21,10 @@ struct PayText {
 struct PayTextTally {
     int sent = 0;      // texts the gateway answered
     int failed = 0;    // texts that did not go out
+    // The gateway could not be reached: the run stopped at that text. notSent names everyone from that text on.
+    bool stopped = false;
+    QString stopReason;
+    QStringList notSent;
 };
 
 // The month's pay sheet: sheet cell (r, c) sits in grid cell (c − 1, r − 1), so grid row 1 is the header
@@ -62,12 +66,20 @@ public:
     int lastItemColumn() const;  // grid columns 2… until the header (row 1) is empty
 
     // Sends the texts one by one through one gateway. report(index, line, sent) is called after each, on the
-    // calling thread. Needs no session: it may run on a worker thread.
+    // calling thread. Needs no session: it may run on a worker thread. A gateway that cannot be reached ends the
+    // run at that text (each further text would wait out the same timeout); a refused number or an HTTP error
+    // answer is that text's failure and the run goes on.
     static PayTextTally sendTexts(SmsGateway& gateway, const SmsAccount& account, const QList<PayText>& texts,
                                   const std::function<void(int index, const QString& line, bool sent)>& report,
                                   const std::atomic<bool>* cancel = nullptr);
-    // After the texts: the ledger row when at least one went out, the tally in the result list and a message.
+    // After the texts: the ledger row when at least one went out (unless textWentOut wrote it already), the
+    // tally in the result list and a message naming who got no text when the run stopped.
     void finishTexts(const PayTextTally& tally, const QString& sender, const QString& serverAddress);
+    // Called on the session's thread as soon as a text went out: the save's ledger row is written then, once,
+    // so a run cut off later (a closed or killed program) still has its row.
+    void textWentOut(const QString& sender, const QString& serverAddress);
+    // The closing line of a run: the counts, and when it stopped, why and who did not get a text.
+    static QString tallyLine(const PayTextTally& tally);
 
     // The result line of one text.
     static QString resultLine(const PayText& t, const QString& answer) { return t.ordinal + QStringLiteral("、") + t.name + QStringLiteral(":  ") + answer; }
@@ -80,6 +92,7 @@ protected:
 private:
     QList<PayText> pending_;
     QDateTime sendTime_;
+    bool ledgerWritten_ = false;   // this save's SMS ledger row is stored
     SmsAccount account_;
 };
 

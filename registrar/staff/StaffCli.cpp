@@ -153,9 +153,14 @@ int runStaffImportCli(const QStringList& arguments, QTextStream& out, QTextStrea
         if (!texts) return 0;
         const QString settingsPath = ConnectionSettings::effectivePath(p.value(QStringLiteral("settings")));
         SmsGateway gateway = SmsGateway::fromSettings(settingsPath);
+        const QString ledgerAddress = s->url().display();
         const PayTextTally tally = PayrollImport::sendTexts(gateway, tab.smsAccount(), tab.pendingTexts(),
-                                                            [&](int, const QString& line, bool) { out << line << Qt::endl; });
-        tab.finishTexts(tally, sender, s->url().display());
+                                                            [&](int, const QString& line, bool sent) {
+                                                                out << line << Qt::endl;
+                                                                if (sent) tab.textWentOut(sender, ledgerAddress);
+                                                            });
+        tab.finishTexts(tally, sender, ledgerAddress);
+        if (tally.stopped) err << PayrollImport::tallyLine(tally) << Qt::endl;
         return tally.failed > 0 ? 4 : 0;
     } catch (const DbError& e) {
         err << "数据库错误：" << e.message() << Qt::endl;

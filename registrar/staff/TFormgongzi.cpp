@@ -176,8 +176,9 @@ void TFormgongzi::startTexts()
         SmsGateway g = gateway;   // one request object for the whole save, living on this thread
         const PayTextTally tally = PayrollImport::sendTexts(
             g, account, texts,
-            [this](int, const QString& line, bool) {
-                QMetaObject::invokeMethod(this, [this, line] {
+            [this](int, const QString& line, bool sent) {
+                QMetaObject::invokeMethod(this, [this, line, sent] {
+                    if (sent) recordFirstText();
                     MemoResult->addLine(line);
                     ProgressBar1->setValue(ProgressBar1->value() + 1);
                 }, Qt::QueuedConnection);
@@ -186,6 +187,15 @@ void TFormgongzi::startTexts()
         QMetaObject::invokeMethod(this, [this, tally] { textsDone(tally); }, Qt::QueuedConnection);
     });
     worker_->start();
+}
+
+void TFormgongzi::recordFirstText()
+{
+    try {
+        svc_->textWentOut(sender_, serverAddress_);
+    } catch (const DbError&) {
+        // finishTexts writes the row and reports the error if it still cannot.
+    }
 }
 
 void TFormgongzi::textsDone(PayTextTally tally)

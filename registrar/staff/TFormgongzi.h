@@ -74,6 +74,7 @@ private:
     void step(const std::function<void()>& f);
     void startTexts();
     void textsDone(PayTextTally tally);
+    void recordFirstText();
     void showBatch();
 
     Prompter& p_;

@@ -1,5 +1,6 @@
 #include "TestDb.h"
 #include "common/config/VarSet.h"
+#include "common/db/TextWidthGuard.h"
 
 #include <QThread>
 #include <gtest/gtest.h>
@@ -143,6 +144,68 @@ TEST_P(SessionTest, VarSetReading)
     EXPECT_FALSE(VarSet::moduleOn(s(), QStringLiteral("手机短信")));
     EXPECT_TRUE(VarSet::moduleOn(s(), QStringLiteral("学校网站")));   // NULL vname1 reads as empty
     EXPECT_TRUE(VarSet::moduleOn(s(), QStringLiteral("视频考勤")));   // missing row counts as on
+}
+
+// A text longer than its column is refused before the engine sees it, with the same words on both engines
+// (PostgreSQL would give its raw "value too long", SQLite would store the whole text).
+TEST_P(SessionTest, TextLongerThanItsColumnIsRefusedInTheSameWordsEverywhere)
+{
+    const QString fits(50, QChar(u'题'));
+    const QString tooLong(51, QChar(u'题'));
+    struct Case {
+        const char* name;
+        QString sql;
+        Params params;
+        QString refused;   // empty: stored
+    };
+    const QString refused = QStringLiteral("【试卷名称】太长：最多 50 个字，现在是 51 个字。没有保存，请改短后再保存。");
+    const QList<Case> cases = {
+        {"insert fits", QStringLiteral("insert into 试卷(id,试卷名称) values(:id,:名称)"), {{QStringLiteral("id"), 1}, {QStringLiteral("名称"), fits}}, {}},
+        {"insert too long", QStringLiteral("insert into 试卷(id,试卷名称) values(:id,:名称)"), {{QStringLiteral("id"), 2}, {QStringLiteral("名称"), tooLong}}, refused},
+        {"insert, spaced and with dbo.", QStringLiteral(" insert into dbo.试卷 ( id , 试卷名称 ) values ( :id , :名称 ) "), {{QStringLiteral("id"), 3}, {QStringLiteral("名称"), tooLong}}, refused},
+        {"update set too long", QStringLiteral("update 试卷 set 试卷名称 = :名称, 分数=:f where id=:id"), {{QStringLiteral("名称"), tooLong}, {QStringLiteral("f"), 1}, {QStringLiteral("id"), 1}}, refused},
+        {"a long text in the where clause is no write", QStringLiteral("update 试卷 set 分数=:f where 试卷名称<>:名称"), {{QStringLiteral("f"), 2}, {QStringLiteral("名称"), tooLong}}, {}},
+    };
+    for (const Case& c : cases) {
+        try {
+            s().exec(c.sql, c.params);
+            EXPECT_TRUE(c.refused.isEmpty()) << c.name << ": stored";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.message(), c.refused) << c.name;
+        }
+    }
+    EXPECT_EQ(s().scalar(QStringLiteral("select count(*) from 试卷")).toInt(), 1);
+    EXPECT_EQ(s().scalar(QStringLiteral("select 试卷名称 from 试卷 where id=1")).toString(), fits);
+
+    // A widened column takes the longer text at once (the widths are read again after DDL).
+    if (GetParam() == Engine::PostgreSQL) {
+        s().execRaw(QStringLiteral("ALTER TABLE 试卷 ALTER COLUMN 试卷名称 TYPE varchar(60)"));
+        EXPECT_NO_THROW(s().exec(QStringLiteral("insert into 试卷(id,试卷名称) values(:id,:名称)"),
+                                 {{QStringLiteral("id"), 4}, {QStringLiteral("名称"), tooLong}}));
+    }
+}
+
+TEST(TextWidthGuardParse, FindsWhichParameterLandsInWhichColumn)
+{
+    struct Case {
+        const char* sql;
+        const char* table;
+        QList<QPair<QString, QString>> pairs;
+    };
+    const QList<Case> cases = {
+        {"insert into gonggaopic(pic,shuoming) values(:pic,:shuoming)", "gonggaopic", {{"pic", "pic"}, {"shuoming", "shuoming"}}},
+        {"insert into dbo.gongzi (datetime, Tname, xiangmu, gongzi,label) values (:datetime,:Tname, :xiangmu, :gongzi, :label)", "gongzi",
+         {{"datetime", "datetime"}, {"tname", "Tname"}, {"xiangmu", "xiangmu"}, {"gongzi", "gongzi"}, {"label", "label"}}},
+        {"insert into t(a,b,c) values(:a, left(:x, 3), 'q,r')", "t", {{"a", "a"}}},
+        {"update  tongxinV5 set 状态=:state, 登陆IP = :ip where  Tname=:tname", "tongxinV5", {{"state", "状态"}, {"ip", "登陆IP"}}},
+        {"select * from t where a=:a", "", {}},
+        {"insert into t(a,b) select a,b from u", "", {}},
+    };
+    for (const Case& c : cases) {
+        const auto t = TextWidthGuard::parse(QString::fromUtf8(c.sql));
+        EXPECT_EQ(t.table, QString::fromUtf8(c.table)) << c.sql;
+        EXPECT_EQ(t.columnOfParam, c.pairs) << c.sql;
+    }
 }
 
 OA_INSTANTIATE_ENGINES(SessionTest);

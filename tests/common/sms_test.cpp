@@ -107,12 +107,13 @@ TEST_F(SmsGatewayTest, FailuresRaiseAClearMessageAndNothingCountsAsSent)
         QString phone;
         QString expectedStart;
         int requests;
+        SmsError::Kind kind;   // only a transport failure ends a run of texts
     };
     const Case cases[] = {
-        {"garbage", LoopbackGateway::Mode::Garbage, QStringLiteral("1"), QStringLiteral("短信网关的回答无法识别"), 1},
-        {"http error", LoopbackGateway::Mode::HttpError, QStringLiteral("1"), QStringLiteral("短信网关回答 HTTP 500"), 1},
-        {"closed without answer", LoopbackGateway::Mode::Close, QStringLiteral("1"), QStringLiteral("短信网关的回答无法识别"), 1},
-        {"letters in the phone", LoopbackGateway::Mode::Answer, QStringLiteral("1380013800a"), QStringLiteral("手机号码不正确：1380013800a"), 0},
+        {"garbage", LoopbackGateway::Mode::Garbage, QStringLiteral("1"), QStringLiteral("短信网关的回答无法识别"), 1, SmsError::Kind::Transport},
+        {"http error", LoopbackGateway::Mode::HttpError, QStringLiteral("1"), QStringLiteral("短信网关回答 HTTP 500"), 1, SmsError::Kind::Answer},
+        {"closed without answer", LoopbackGateway::Mode::Close, QStringLiteral("1"), QStringLiteral("短信网关的回答无法识别"), 1, SmsError::Kind::Transport},
+        {"letters in the phone", LoopbackGateway::Mode::Answer, QStringLiteral("1380013800a"), QStringLiteral("手机号码不正确：1380013800a"), 0, SmsError::Kind::Number},
     };
     for (const Case& c : cases) {
         gw.clear();
@@ -124,9 +125,34 @@ TEST_F(SmsGatewayTest, FailuresRaiseAClearMessageAndNothingCountsAsSent)
             ADD_FAILURE() << c.name << ": no error";
         } catch (const SmsError& e) {
             EXPECT_TRUE(e.message().startsWith(c.expectedStart)) << c.name << ": " << e.message().toStdString();
+            EXPECT_EQ(e.kind(), c.kind) << c.name;
         }
         EXPECT_EQ(gw.requestCount(), c.requests) << c.name;
     }
+}
+
+TEST_F(SmsGatewayTest, ALongAnswerIsStillTheGatewaysAnswerShownShortened)
+{
+    // A 10 MB answer is an HTTP answer: its beginning is shown, not "not an HTTP answer".
+    const QByteArray big = "0,ok " + QByteArray(10 * 1024 * 1024, 'x');
+    for (const auto mode : {LoopbackGateway::Mode::Answer, LoopbackGateway::Mode::Chunked}) {
+        gw.clear();
+        gw.setMode(mode);
+        gw.setAnswer(big);
+        SmsGateway g(gw.address(), 5000);
+        try {
+            const QString answer = SendSms(g, account, QStringLiteral("1"), QStringLiteral("x"));
+            EXPECT_TRUE(answer.startsWith(QStringLiteral("0,ok xxx"))) << answer.left(40).toStdString();
+            EXPECT_LE(answer.size(), SmsGateway::kMaxAnswerShown + 40);
+            EXPECT_TRUE(answer.contains(QStringLiteral("…"))) << answer.right(40).toStdString();
+        } catch (const SmsError& e) {
+            ADD_FAILURE() << int(mode) << ": " << e.message().toStdString();
+        }
+    }
+    gw.setMode(LoopbackGateway::Mode::Answer);
+    gw.setAnswer("short");
+    SmsGateway g(gw.address(), 3000);
+    EXPECT_EQ(SendSms(g, account, QStringLiteral("1"), QStringLiteral("x")), QStringLiteral("short"));
 }
 
 TEST_F(SmsGatewayTest, ASilentGatewayTimesOutWithinTheBound)

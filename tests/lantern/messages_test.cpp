@@ -292,4 +292,38 @@ TEST_P(MessagesTest, NotificationShowsAMessageWithoutWaitingForThePoll)
     EXPECT_TRUE(li->windows.shown.isEmpty());
 }
 
+// After a server restart the connection is dead until opened again: a send reconnects at once and goes out,
+// instead of failing until the next whole-minute reconnection tick.
+TEST_P(MessagesTest, ASendOnADroppedConnectionReconnectsAndGoesOutOnce)
+{
+    if (GetParam() != Engine::PostgreSQL) GTEST_SKIP() << "only a server can drop the connection";
+    const auto dropConnection = [&](Session& of) {
+        s().scalar(QStringLiteral("select pg_terminate_backend(:pid)"),
+                   {{QStringLiteral("pid"), of.scalar(QStringLiteral("select pg_backend_pid()"))}});
+        QTest::qWait(100);
+    };
+    QTextDocument doc;
+    doc.setPlainText(QStringLiteral("服务器重启后"));
+
+    // Without a way to reconnect, the send fails as before (and nothing is stored).
+    dropConnection(*li->session);
+    EXPECT_THROW(li->messages.send(kChen.tname, doc), DbError);
+    EXPECT_EQ(queued(kChen.tname), 0);
+
+    CoreRig rig(*chen->session);
+    LanternCore& core = rig.core;
+    core.state() = chen->st;
+    core.state().connResult = ConnResult::Ok;
+    ASSERT_NE(core.messages(), nullptr);
+    dropConnection(*chen->session);
+    int echoes = 0;
+    std::optional<MessageService::Sent> sent;
+    EXPECT_NO_THROW(sent = core.messages()->send(kLi.tname, doc, [&](const QDateTime&, const QString&) { ++echoes; }));
+    ASSERT_TRUE(sent.has_value());
+    EXPECT_EQ(echoes, 1);   // the local echo is shown once, not once per try
+    EXPECT_EQ(queued(kLi.tname), 1);
+    EXPECT_EQ(count(s(), QStringLiteral("select count(*) from tongxinMeg where 接收人=:r"), {{QStringLiteral("r"), kLi.tname}}), 1);
+    EXPECT_TRUE(core.connected());
+}
+
 OA_INSTANTIATE_ENGINES(MessagesTest);

@@ -1,5 +1,10 @@
 #include "LanternTestSupport.h"
 
+#include <QHostAddress>
+#include <QNetworkInterface>
+#include <QSqlDatabase>
+#include <QTest>
+
 using namespace oa;
 using namespace oa::lantern;
 using namespace oa::lantern::test;
@@ -145,6 +150,105 @@ TEST_P(PresenceTest, IdleDetectorDoesNotUndoASweep)
     d.presence.tickIdle();
     // Only a change from away restores online; the next login or reconnection does the rest.
     EXPECT_EQ(stateOf(s(), kChen.tname), QStringLiteral("3"));
+}
+
+// PostgreSQL knows the moment a connection ends: a killed Lantern is shown offline by the sweeping desktop
+// within one presence tick, while the 300 s heartbeat sweep stays for SQLite.
+TEST_P(PresenceTest, ACrashedDesktopIsOfflineAtTheNextTickOnPostgres)
+{
+    if (GetParam() != Engine::PostgreSQL) GTEST_SKIP() << "the server's own view of connections is PostgreSQL's";
+    Desk chen(*db, kChen);
+    auto li = std::make_unique<Desk>(*db, kLi);
+    auto huang = std::make_unique<Desk>(*db, kHuang);
+    EXPECT_EQ(chen.presence.tickLiveness(), 0);   // first look: Chen takes the sweeper lock, everyone is alive
+    EXPECT_TRUE(chen.presence.sweeping());
+    EXPECT_EQ(stateOf(s(), kLi.tname), QStringLiteral("1"));
+
+    // Li's Lantern is killed: the server ends its connection, and with it the lock.
+    s().scalar(QStringLiteral("select pg_terminate_backend(:pid)"),
+               {{QStringLiteral("pid"), li->session->scalar(QStringLiteral("select pg_backend_pid()"))}});
+    QTest::qWait(100);
+    EXPECT_EQ(chen.presence.tickLiveness(), 1);
+    EXPECT_EQ(stateOf(s(), kLi.tname), QStringLiteral("3"));
+    EXPECT_EQ(stateOf(s(), kChen.tname), QStringLiteral("1"));
+    EXPECT_EQ(stateOf(s(), kHuang.tname), QStringLiteral("1"));
+    // A follower does not sweep while the sweeper lives.
+    EXPECT_EQ(huang->presence.tickLiveness(), 0);
+    EXPECT_FALSE(huang->presence.sweeping());
+
+    // The sweeper itself dies: a follower takes over within its look interval and shows it.
+    Desk zhou(*db, Member{QStringLiteral("1009"), QStringLiteral("周老师"), QString(), QString()});
+    s().scalar(QStringLiteral("select pg_terminate_backend(:pid)"),
+               {{QStringLiteral("pid"), chen.session->scalar(QStringLiteral("select pg_backend_pid()"))}});
+    QTest::qWait(100);
+    int swept = 0;
+    for (int tick = 0; tick < PresenceService::kFollowerTicks && swept == 0; ++tick) swept = huang->presence.tickLiveness();
+    EXPECT_EQ(swept, 1);
+    EXPECT_TRUE(huang->presence.sweeping());
+    EXPECT_EQ(stateOf(s(), kChen.tname), QStringLiteral("3"));
+    EXPECT_EQ(stateOf(s(), kHuang.tname), QStringLiteral("1"));
+    EXPECT_EQ(stateOf(s(), QStringLiteral("周老师")), QStringLiteral("1"));
+}
+
+TEST_P(PresenceTest, ADesktopThatReconnectsTakesItsLockAgainAndComesBackOnline)
+{
+    if (GetParam() != Engine::PostgreSQL) GTEST_SKIP() << "advisory locks are PostgreSQL's";
+    Desk chen(*db, kChen);
+    Desk li(*db, kLi);
+    ASSERT_EQ(chen.presence.tickLiveness(), 0);
+    // Li's connection drops and is opened again in place (a server restart): its lock is gone, so the sweep
+    // marks it offline, and Li's next look takes the lock again and writes its state back.
+    QSqlDatabase dbLi = li.session->database();
+    dbLi.close();
+    ASSERT_TRUE(dbLi.open());
+    li.session->execRaw(QStringLiteral("SET search_path TO \"%1\"").arg(li.session->url().schema));
+    EXPECT_EQ(chen.presence.tickLiveness(), 1);
+    EXPECT_EQ(stateOf(s(), kLi.tname), QStringLiteral("3"));
+    li.presence.tickLiveness();
+    EXPECT_EQ(stateOf(s(), kLi.tname), QStringLiteral("1"));
+    EXPECT_EQ(chen.presence.tickLiveness(), 0);
+    EXPECT_EQ(stateOf(s(), kLi.tname), QStringLiteral("1"));
+}
+
+TEST_P(PresenceTest, LivenessLeavesSqliteToTheHeartbeatSweep)
+{
+    if (GetParam() != Engine::SQLite) GTEST_SKIP() << "SQLite only";
+    Desk chen(*db, kChen);
+    presenceRow(9, QStringLiteral("甲"));
+    EXPECT_EQ(chen.presence.tickLiveness(), 0);
+    EXPECT_EQ(stateOf(s(), QStringLiteral("甲")), QStringLiteral("1"));
+}
+
+TEST(LoginAddressTest, IsWhatTheServerSeesUnlessThatIsThisComputerItself)
+{
+    struct Case {
+        const char* seen;
+        const char* own;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"192.168.1.23", "10.0.0.5", "192.168.1.23"},        // a server elsewhere sees the desktop's LAN address
+        {"::ffff:192.168.1.23", "10.0.0.5", "192.168.1.23"}, // the same, through an IPv6 socket
+        {"127.0.0.1", "192.168.1.40", "192.168.1.40"},       // server on this computer: colleagues need the LAN address
+        {"::1", "192.168.1.40", "192.168.1.40"},
+        {"", "192.168.1.40", "192.168.1.40"},                // a Unix socket, or SQLite
+        {"fe80::1", "", "fe80::1"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PresenceService::chooseLoginAddress(QString::fromLatin1(c.seen), QString::fromLatin1(c.own)),
+                  QString::fromLatin1(c.expected))
+            << c.seen;
+}
+
+TEST(LoginAddressTest, ThisComputersAddressIsNotALoopbackWhenItHasANetwork)
+{
+    bool hasLan = false;
+    for (const QHostAddress& a : QNetworkInterface::allAddresses())
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback()) hasLan = true;
+    if (!hasLan) GTEST_SKIP() << "no network on this machine";
+    const QHostAddress own(Machine().lanternIPAddress());
+    EXPECT_FALSE(own.isNull());
+    EXPECT_FALSE(own.isLoopback()) << own.toString().toStdString();
 }
 
 OA_INSTANTIATE_ENGINES(PresenceTest);

@@ -232,11 +232,14 @@ TEST_P(PayrollTest, TextsGoOutAfterTheSaveWithOneLedgerRow)
     EXPECT_EQ(toDateTime(ledger[0].value(u("发送时间"))), imp.sendTime());
 }
 
-TEST_P(PayrollTest, NoLedgerRowForTextsThatDidNotGoOut)
+TEST_P(PayrollTest, AnUnreachableGatewayEndsTheRunAndNamesWhoGotNoText)
 {
+    // A refused number is that text's failure and the run goes on; a gateway that cannot be reached ends the
+    // run there (each further text would wait out the same timeout), naming everyone left without a text.
     addStaff(s(), u("1004"), u("张丽华"), u("138abc"));
     PayrollImport imp(s(), prompter, clock);
-    ASSERT_TRUE(loadAndCheck(imp, paySheet({{u("1"), u("陈国华"), u("2000")}, {u("2"), u("张丽华"), u("1")}},
+    ASSERT_TRUE(loadAndCheck(imp, paySheet({{u("1"), u("张丽华"), u("1")}, {u("2"), u("陈国华"), u("2000")},
+                                            {u("3"), u("黄志强"), u("5")}},
                                            {u("序号"), u("姓名"), u("基本工资")})));
     prompter.answer(true).answer(true);
     ASSERT_TRUE(imp.save({kPayDate, u("李四"), true}).ok);
@@ -246,14 +249,57 @@ TEST_P(PayrollTest, NoLedgerRowForTextsThatDidNotGoOut)
     const PayTextTally tally = PayrollImport::sendTexts(closed, imp.smsAccount(), imp.pendingTexts(),
                                                         [&](int, const QString& l, bool ok) { lines << l; sent << ok; });
     EXPECT_EQ(tally.sent, 0);
-    EXPECT_EQ(tally.failed, 2);
-    EXPECT_EQ(sent, (QList<bool>{false, false}));
-    EXPECT_TRUE(lines[0].startsWith(u("1、陈国华:  发送失败：无法连接短信网关"))) << lines[0].toStdString();
-    EXPECT_EQ(lines[1], u("2、张丽华:  发送失败：手机号码不正确：138abc"));
+    EXPECT_EQ(tally.failed, 3);
+    EXPECT_TRUE(tally.stopped);
+    EXPECT_EQ(tally.notSent, (QStringList{u("陈国华"), u("黄志强")}));
+    EXPECT_EQ(sent, (QList<bool>{false, false}));   // 黄志强 was not tried
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], u("1、张丽华:  发送失败：手机号码不正确：138abc"));
+    EXPECT_TRUE(lines[1].startsWith(u("2、陈国华:  发送失败：无法连接短信网关"))) << lines[1].toStdString();
     imp.finishTexts(tally, u("李四"), u("192.168.100.1"));
-    EXPECT_EQ(ledgerRows(), 0);
-    EXPECT_EQ(prompter.lastText(), u("短信发送完毕：成功 0 条，失败 2 条"));
-    EXPECT_EQ(payRows(), 2);   // the pay stays stored
+    EXPECT_EQ(ledgerRows(), 0);   // nothing went out
+    EXPECT_TRUE(prompter.lastText().startsWith(u("短信网关连接失败，发送已停止（无法连接短信网关")))
+        << prompter.lastText().toStdString();
+    EXPECT_TRUE(prompter.lastText().endsWith(u("已发出 0 条，以下 2 人没有收到短信：陈国华、黄志强")))
+        << prompter.lastText().toStdString();
+    EXPECT_EQ(payRows(), 3);   // the pay stays stored
+}
+
+TEST_P(PayrollTest, AGatewayThatStopsAnsweringMidRunKeepsTheLedgerRowOfWhatWentOut)
+{
+    s().exec(u("update varset set vname='acct', vname1='pw' where name='发送短信账号'"));
+    LoopbackGateway gw;
+    gw.setAnswer("0,ok");
+    PayrollImport imp(s(), prompter, clock);
+    ASSERT_TRUE(loadAndCheck(imp, paySheet({{u("1"), u("陈国华"), u("2000")}, {u("2"), u("黄志强"), u("1800")},
+                                            {u("3"), u("李慧敏"), u("1")}},
+                                           {u("序号"), u("姓名"), u("基本工资")})));
+    prompter.answer(true).answer(true);
+    ASSERT_TRUE(imp.save({kPayDate, u("李四"), true}).ok);
+    SmsGateway gateway(gw.address(), 500);
+    QStringList lines;
+    int ledgerAfterFirst = -1;
+    const PayTextTally tally = PayrollImport::sendTexts(gateway, imp.smsAccount(), imp.pendingTexts(),
+                                                        [&](int i, const QString& l, bool ok) {
+                                                            lines << l;
+                                                            if (ok) imp.textWentOut(u("李四"), u("192.168.100.1"));
+                                                            if (i == 0) {
+                                                                ledgerAfterFirst = ledgerRows();
+                                                                gw.setMode(LoopbackGateway::Mode::Hang);
+                                                            }
+                                                        });
+    // The row is stored the moment the first text went out, so a run cut off later still counts.
+    EXPECT_EQ(ledgerAfterFirst, 1);
+    EXPECT_EQ(tally.sent, 1);
+    EXPECT_TRUE(tally.stopped);
+    EXPECT_EQ(tally.notSent, (QStringList{u("黄志强"), u("李慧敏")}));
+    EXPECT_EQ(gw.requestCount(), 2);   // the third was never tried
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[1], u("2、黄志强:  发送失败：短信网关在1秒内没有回答"));
+    imp.finishTexts(tally, u("李四"), u("192.168.100.1"));
+    EXPECT_EQ(ledgerRows(), 1);   // one row per save, not a second one at the end
+    EXPECT_TRUE(prompter.lastText().endsWith(u("已发出 1 条，以下 2 人没有收到短信：黄志强、李慧敏")))
+        << prompter.lastText().toStdString();
 }
 
 TEST_P(PayrollTest, ReviewListsTwentyBatchesNewestFirstAndDeletesOne)
