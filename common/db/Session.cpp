@@ -151,8 +151,9 @@ Statement& Statement::exec()
     const QStringView head = QStringView(sql_).trimmed().left(6);
     if (sql_.size() < 4000 && (head.compare(QLatin1String("insert"), Qt::CaseInsensitive) == 0 ||
                                head.compare(QLatin1String("update"), Qt::CaseInsensitive) == 0)) {
-        Params bound;
-        for (const QString& n : names_) bound.append({n, values_.value(n.toLower())});
+        QList<QVariant> bound;
+        bound.reserve(names_.size());
+        for (const QString& n : names_) bound.append(values_.value(n.toLower()));
         if (const QString tooLong = widthGuardOf(s_).check(sql_, bound); !tooLong.isEmpty()) throw DbError(tooLong, sql_);
     }
     for (int k = 0; k < names_.size(); ++k) {

@@ -36,11 +36,16 @@ QStringList splitTop(const QString& text)
     return out;
 }
 
-QString paramName(const QString& expr)
+// Placeholders ('?' outside quotes) in a piece of the statement.
+int placeholders(const QString& text)
 {
-    static const QRegularExpression p(QStringLiteral("^\\s*:([^\\s,()=:']+)\\s*$"));
-    const auto m = p.match(expr);
-    return m.hasMatch() ? m.captured(1).toLower() : QString();
+    int n = 0;
+    bool quoted = false;
+    for (const QChar c : text) {
+        if (c == u'\'') quoted = !quoted;
+        else if (c == u'?' && !quoted) ++n;
+    }
+    return n;
 }
 
 }  // namespace
@@ -59,16 +64,20 @@ TextWidthGuard::Target TextWidthGuard::parse(const QString& sql)
         const QStringList vals = splitTop(m.captured(3));
         if (cols.size() != vals.size()) return t;
         t.table = bareName(m.captured(1));
-        for (qsizetype i = 0; i < cols.size(); ++i)
-            if (const QString p = paramName(vals[i]); !p.isEmpty()) t.columnOfParam.append({p, bareName(cols[i])});
+        int position = placeholders(m.captured(1) + m.captured(2));
+        for (qsizetype i = 0; i < cols.size(); ++i) {
+            if (vals[i].trimmed() == QLatin1String("?")) t.columnOfParam.append({position, bareName(cols[i])});
+            position += placeholders(vals[i]);
+        }
         return t;
     }
     if (const auto m = update.match(sql); m.hasMatch()) {
         t.table = bareName(m.captured(1));
+        int position = placeholders(m.captured(1));
         for (const QString& a : splitTop(m.captured(2))) {
             const qsizetype eq = a.indexOf(u'=');
-            if (eq <= 0) continue;
-            if (const QString p = paramName(a.mid(eq + 1)); !p.isEmpty()) t.columnOfParam.append({p, bareName(a.left(eq))});
+            if (eq > 0 && a.mid(eq + 1).trimmed() == QLatin1String("?")) t.columnOfParam.append({position, bareName(a.left(eq))});
+            position += placeholders(a);
         }
     }
     return t;
@@ -79,20 +88,16 @@ QString TextWidthGuard::message(const QString& column, int width, int length)
     return QStringLiteral("【%1】太长：最多 %2 个字，现在是 %3 个字。没有保存，请改短后再保存。").arg(column).arg(width).arg(length);
 }
 
-QString TextWidthGuard::check(const QString& sql, const QList<QPair<QString, QVariant>>& params)
+QString TextWidthGuard::check(const QString& sql, const QList<QVariant>& values)
 {
-    // Only writes with a text long enough to matter are worth a look: most statements end here.
-    bool anyLong = false;
-    for (const auto& p : params)
-        if (p.second.typeId() == QMetaType::QString && p.second.toString().size() > 1) {
-            anyLong = true;
+    // Only a text long enough to matter is worth a look: most statements end here.
+    bool anyText = false;
+    for (const QVariant& v : values)
+        if (v.typeId() == QMetaType::QString && v.toString().size() > 1) {
+            anyText = true;
             break;
         }
-    if (!anyLong) return {};
-    const QStringView head = QStringView(sql).trimmed().left(6);
-    if (head.compare(QLatin1String("insert"), Qt::CaseInsensitive) != 0 &&
-        head.compare(QLatin1String("update"), Qt::CaseInsensitive) != 0)
-        return {};
+    if (!anyText) return {};
     auto it = targets_.constFind(sql);
     if (it == targets_.cend()) it = targets_.insert(sql, parse(sql));
     const Target& t = it.value();
@@ -101,16 +106,11 @@ QString TextWidthGuard::check(const QString& sql, const QList<QPair<QString, QVa
     auto w = widths_.constFind(tableKey);
     if (w == widths_.cend()) w = widths_.insert(tableKey, widthsOf_(t.table));
     if (w->isEmpty()) return {};
-    for (const auto& p : params) {
-        if (p.second.typeId() != QMetaType::QString) continue;
-        QString name = p.first.toLower();
-        if (name.startsWith(u':')) name.remove(0, 1);
-        for (const auto& [param, column] : t.columnOfParam) {
-            if (param != name) continue;
-            const int width = w->value(column.toLower(), 0);
-            const int length = int(p.second.toString().size());
-            if (width > 0 && length > width) return message(column, width, length);
-        }
+    for (const auto& [position, column] : t.columnOfParam) {
+        if (position >= values.size() || values[position].typeId() != QMetaType::QString) continue;
+        const int width = w->value(column.toLower(), 0);
+        const int length = int(values[position].toString().size());
+        if (width > 0 && length > width) return message(column, width, length);
     }
     return {};
 }

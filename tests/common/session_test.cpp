@@ -185,21 +185,22 @@ TEST_P(SessionTest, TextLongerThanItsColumnIsRefusedInTheSameWordsEverywhere)
     }
 }
 
-TEST(TextWidthGuardParse, FindsWhichParameterLandsInWhichColumn)
+TEST(TextWidthGuardParse, FindsWhichPlaceholderLandsInWhichColumn)
 {
     struct Case {
         const char* sql;
         const char* table;
-        QList<QPair<QString, QString>> pairs;
+        QList<QPair<int, QString>> pairs;
     };
     const QList<Case> cases = {
-        {"insert into gonggaopic(pic,shuoming) values(:pic,:shuoming)", "gonggaopic", {{"pic", "pic"}, {"shuoming", "shuoming"}}},
-        {"insert into dbo.gongzi (datetime, Tname, xiangmu, gongzi,label) values (:datetime,:Tname, :xiangmu, :gongzi, :label)", "gongzi",
-         {{"datetime", "datetime"}, {"tname", "Tname"}, {"xiangmu", "xiangmu"}, {"gongzi", "gongzi"}, {"label", "label"}}},
-        {"insert into t(a,b,c) values(:a, left(:x, 3), 'q,r')", "t", {{"a", "a"}}},
-        {"update  tongxinV5 set 状态=:state, 登陆IP = :ip where  Tname=:tname", "tongxinV5", {{"state", "状态"}, {"ip", "登陆IP"}}},
-        {"select * from t where a=:a", "", {}},
-        {"insert into t(a,b) select a,b from u", "", {}},
+        {"insert into gonggaopic(pic,shuoming) values(?,?)", "gonggaopic", {{0, "pic"}, {1, "shuoming"}}},
+        {"insert into dbo.gongzi (datetime, Tname, xiangmu, gongzi,label) values (?,?, ?, ?, ?)", "gongzi",
+         {{0, "datetime"}, {1, "Tname"}, {2, "xiangmu"}, {3, "gongzi"}, {4, "label"}}},
+        {"insert into t(a,b,c,d) values(?, left(?, 3), 'q,r?', ?)", "t", {{0, "a"}, {2, "d"}}},
+        {"update  tongxinV5 set 状态=?, 登陆IP = ?, n=n+? where  Tname=?", "tongxinV5", {{0, "状态"}, {1, "登陆IP"}}},
+        {"update \"students\" set password=? where id=?", "students", {{0, "password"}}},
+        {"select * from t where a=?", "", {}},
+        {"insert into t(a,b) select a,b from u where c=?", "", {}},
     };
     for (const Case& c : cases) {
         const auto t = TextWidthGuard::parse(QString::fromUtf8(c.sql));
