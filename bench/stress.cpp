@@ -37,7 +37,7 @@ const QStringList kExams = {QStringLiteral("期中考试"), QStringLiteral("期�
 const QStringList kSubjects = {QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("英语")};
 constexpr int kStudents = 400;
 const QString kNextYear = QStringLiteral("2027-2028");
-constexpr int kNewStudents = 50;   // enrolled into 09班 by every desktop, stored once
+constexpr int kNewStudents = 50;   // enrolled into 初三级 09班 by every desktop (not the promoted grade), stored once
 constexpr int kNewStaff = 40;      // the same accounts sheet on every desktop
 constexpr int kPaid = 10;          // people on the same pay sheet, two items each
 const QStringList kPayItems = {QStringLiteral("基本工资"), QStringLiteral("津贴")};
@@ -95,7 +95,7 @@ void onceSave(Session& s, int which)
     case 1: {
         StudentChanges changes(s, p);
         for (int i = 1; i <= kNewStudents; ++i)
-            changes.enrol({kYear, QStringLiteral("初一级"), QStringLiteral("09班"), QString::number(i),
+            changes.enrol({kYear, QStringLiteral("初三级"), QStringLiteral("09班"), QString::number(i),
                            QStringLiteral("新生%1").arg(i), QStringLiteral("男")});
         break;
     }
@@ -181,8 +181,9 @@ int child(const QString& urlText, int id, int seconds)
                 const QString subject = kSubjects[int(rnd.bounded(kSubjects.size()))];
                 Transaction tx(*s);
                 s->lockForTransaction(QStringLiteral("stuscore:录入"));
+                // The promoted copy of the student (next year) has the same number: the score is this year's.
                 const Params key{{QStringLiteral("t"), QStringLiteral("S%1").arg(i, 4, 10, QLatin1Char('0'))},
-                                 {QStringLiteral("sub"), subject}};
+                                 {QStringLiteral("sub"), subject}, {QStringLiteral("y"), kYear}};
                 if (s->scalar(QStringLiteral("select count(*) from stuscore where TestName='录入' and tongyibianhao=:t and subject=:sub"), key)
                         .toInt() > 0) {
                     ++refused;
@@ -190,7 +191,7 @@ int child(const QString& urlText, int id, int seconds)
                 }
                 s->exec(QStringLiteral("insert into stuscore(tongyibianhao,Years,grade,class,Number,Uname,TestName,subject,score,upname) "
                                        "select tongyibianhao,Years,grade,class,Number,Uname,'录入',:sub,75,'typed' from students "
-                                       "where tongyibianhao=:t"),
+                                       "where tongyibianhao=:t and Years=:y"),
                         key);
                 tx.commit();
                 ++entries;
@@ -269,7 +270,7 @@ int parent(Engine engine, int processes, int seconds)
     };
     const Once onces[] = {
         {"promoted students", QStringLiteral("select count(*) from students where Years='2027-2028'"), kStudents},
-        {"enrolled students", QStringLiteral("select count(*) from students where class='09班'"), kNewStudents},
+        {"enrolled students", QStringLiteral("select count(*) from students where grade='初三级' and class='09班'"), kNewStudents},
         {"staff accounts", QStringLiteral("select count(*) from teachers where Tno like 'T%'"), kNewStaff},
         {"pay rows", QStringLiteral("select count(*) from gongzi"), kPaid * int(kPayItems.size())},
     };
