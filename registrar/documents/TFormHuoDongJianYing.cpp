@@ -73,6 +73,7 @@ TFormHuoDongJianYing::TFormHuoDongJianYing(Session& s, Prompter& p, QWidget* par
     Button1->setObjectName(QStringLiteral("Button1"));
     v->addWidget(Button1, 0, Qt::AlignLeft);
     ProgressBar1 = new QProgressBar(Panel1);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setValue(0);
     v->addWidget(ProgressBar1);
     Panel1->resize(640, 480);

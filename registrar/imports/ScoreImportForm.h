@@ -20,7 +20,6 @@ class ScoreImportPage : public QWidget {
 public:
     ScoreImportPage(Session& s, Prompter& p, const Clock& clock, ScoreLayout layout, QProgressBar* bar,
                     std::function<void(const std::function<void()>&)> run, QWidget* parent = nullptr);
-    ~ScoreImportPage() override;
     ScoreImport& service() { return *svc_; }
 
     ImportGridView* StringGridshow;
@@ -46,7 +45,7 @@ public:
 private:
     void focus(ImportOutcome::Focus f);
     std::unique_ptr<ScoreImport> svc_;
-    std::unique_ptr<ImportBridge> bridge_;
+    std::unique_ptr<ImportLink> link_;
     std::function<void(const std::function<void()>&)> run_;
 };
 

@@ -18,7 +18,6 @@ namespace oa {
 class StudentUpdateForm : public ImportWindow {
     Q_OBJECT
 public:
-    ~StudentUpdateForm() override;
     StudentUpdateImport& service() { return *svc_; }
 
     QWidget* TabSheet1;
@@ -45,7 +44,7 @@ protected:
     QVBoxLayout* panelLayout() const { return panelLayout_; }
 
     std::unique_ptr<StudentUpdateImport> svc_;
-    std::unique_ptr<ImportBridge> bridge_;
+    std::unique_ptr<ImportLink> link_;
 
 private:
     QVBoxLayout* panelLayout_ = nullptr;

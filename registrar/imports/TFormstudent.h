@@ -19,7 +19,6 @@ class TFormstudent : public ImportWindow {
     Q_OBJECT
 public:
     TFormstudent(Session& s, Prompter& p, const Clock& clock, QWidget* parent = nullptr);
-    ~TFormstudent() override;
     RosterImport& service() { return *svc_; }
 
     QWidget* TabSheet1;
@@ -42,7 +41,7 @@ public:
 
 private:
     std::unique_ptr<RosterImport> svc_;
-    std::unique_ptr<ImportBridge> bridge_;
+    std::unique_ptr<ImportLink> link_;
     QWidget* panel_ = nullptr;
 };
 
