@@ -160,12 +160,6 @@ public:
     ImportReviewTab(Session& s, Prompter& p, BatchReview::Kind kind, QWidget* parent = nullptr);
     BatchReview& review() { return review_; }
 
-    QComboBox* ComboBoxUpName;
-    QPushButton* ButtonFind;
-    QPushButton* ButtonDelete;
-    QTableView* DBGridResult;
-    RecordTableModel* model;
-
     // Refilled at every change of the window's tab.
     void refreshBatches();
     void ButtonFindClick();
@@ -173,6 +167,13 @@ public:
     void ComboBoxUpNameChange();
 
 private:
+    // The window's controls; tests find them by object name.
+    QComboBox* ComboBoxUpName;
+    QPushButton* ButtonFind;
+    QPushButton* ButtonDelete;
+    QTableView* DBGridResult;
+    RecordTableModel* model;
+
     void showRows();
     Prompter& p_;
     BatchReview review_;
@@ -207,10 +208,11 @@ public:
     // A window whose work goes on after a step (texts being sent) says so here: it does not close meanwhile.
     virtual bool busy() const { return busy_; }
 
+protected:
+    // The frame's tabs and progress bar: the window fills them; tests find them by object name.
     QTabWidget* PageControl1;
     QProgressBar* ProgressBar1;
 
-protected:
     ImportWindow(Prompter& p, const QString& objectName, QWidget* parent);
     // The window's tabs are added by then; the panels are disabled while a step runs.
     void finishLayout(const QList<QWidget*>& panels);

@@ -140,7 +140,7 @@ ScoreImportForm::ScoreImportForm(Session& s, Prompter& p, const Clock& clock, Sc
     PageControl1->setCurrentWidget(page(shown));
 
     QList<QWidget*> panels;
-    for (const auto& p : pages_) panels << p.second->Panel;
+    for (const auto& p : pages_) panels << p.second->panel();
     finishLayout(panels);
     setWindowTitle(scoreLayoutInfo(shown).command);
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });

@@ -42,7 +42,6 @@ public:
     TFTongBianHaoHeDui(Session& s, Prompter& p, QWidget* parent = nullptr);
     NumberReconciliation& service() { return svc_; }
 
-
     void FormShow();
     void ButtonQueryClick();
     void ButtonNamesakesClick();

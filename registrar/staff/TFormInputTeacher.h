@@ -30,7 +30,6 @@ public:
     StaffAccounts& accounts() { return accounts_; }
     PersonnelImport& personnel() { return *personnel_; }
 
-
     void FormShow();
     void reloadAccounts();
     void BitBtnInClick();

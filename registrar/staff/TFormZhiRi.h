@@ -23,7 +23,6 @@ public:
     DutyImport& service() { return *svc_; }
     DutyReview& review() { return review_; }
 
-
     void ButtonOpenClick();
     void Button1Click();
     void ButtonSaveClick();

@@ -35,7 +35,6 @@ public:
     // The gateway the texts go to; from the settings file unless a test sets another.
     void setGateway(const SmsGateway& g) { gateway_ = g; }
 
-
     void FormShow();
     void Button4Click();
     void Button1Click();
