@@ -9,6 +9,7 @@
 #include "registrar/imports/TFTongBianHaoHeDui.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
@@ -313,6 +314,8 @@ TEST_P(ReconciliationTest, WholeNumbersShowAndLongTextIsElidedWithTooltip)
         ASSERT_GE(numberColumn, 0);
         ASSERT_GE(addressColumn, 0);
         EXPECT_EQ(grid->model()->index(0, numberColumn).data().toString(), number);
+        // Wider than a column of the default width: it shows whole only when the column is sized to it.
+        ASSERT_GT(grid->fontMetrics().horizontalAdvance(number), grid->horizontalHeader()->defaultSectionSize());
         EXPECT_GE(grid->columnWidth(numberColumn), grid->fontMetrics().horizontalAdvance(number));
         EXPECT_LE(grid->columnWidth(addressColumn), ImportGridView::kMaxColumnWidth);
         EXPECT_EQ(grid->model()->index(0, addressColumn).data(Qt::ToolTipRole).toString(), address);

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -145,6 +146,8 @@ TEST_P(StaffWindowTest, AddressBookShowsWholeMobileNumbers)
     ASSERT_GE(row, 0);
     ASSERT_EQ(grid->model()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), u("手机"));
     EXPECT_EQ(grid->model()->index(row, 2).data().toString(), mobile);
+    // The number is wider than a column of the default width, so it shows whole only when sized to it.
+    ASSERT_GT(grid->fontMetrics().horizontalAdvance(mobile), grid->horizontalHeader()->defaultSectionSize());
     EXPECT_GE(grid->columnWidth(2), grid->fontMetrics().horizontalAdvance(mobile));
     EXPECT_LE(grid->columnWidth(4), ImportGridView::kMaxColumnWidth);
     EXPECT_EQ(grid->model()->index(row, 4).data(Qt::ToolTipRole).toString(), mail);
