@@ -38,6 +38,7 @@ QIcon thumbnail(const QString& path)
 TFormHuoDongJianYing::TFormHuoDongJianYing(Session& s, Prompter& p, QWidget* parent)
     : QWidget(parent), svc_(s, p), p_(p)
 {
+    setObjectName(QStringLiteral("TFormHuoDongJianYing"));
     setWindowTitle(QStringLiteral("活动剪影批量上传"));
     useMainColour(this);
     Panel1 = new QWidget(this);
