@@ -104,7 +104,7 @@ void BM_PayrollTexts400_Loopback50ms(benchmark::State& state)
         w.show();
         w.service().loadSheet(sheet, QStringLiteral("工资.xlsx"));
         w.service().check();
-        w.CheckBoxSms->setChecked(true);
+        w.findChild<QCheckBox*>(QStringLiteral("CheckBoxSms"))->setChecked(true);
         prompter.answer(true).answer(true);
         QEventLoop loop;
         QObject::connect(&w, &TFormgongzi::textsFinished, &loop, &QEventLoop::quit);
@@ -114,7 +114,7 @@ void BM_PayrollTexts400_Loopback50ms(benchmark::State& state)
         QObject::connect(&sampler, &QTimer::timeout, [&] {
             maxGap = std::max(maxGap, double(since.restart()));
         });
-        w.ButtonSave->click();
+        w.findChild<QPushButton*>(QStringLiteral("ButtonSave"))->click();
         since.start();
         sampler.start();
         if (w.sending()) loop.exec();

@@ -9,13 +9,6 @@
 
 namespace oa {
 
-bool SmsModuleOn(Session& s)
-{
-    const auto r = s.rows(QStringLiteral("select *  from varset   where  name='选用系统模块' and vname='手机短信'"));
-    if (r.isEmpty()) return true;
-    return fieldText(r.first().value(QStringLiteral("vname1"))) != QStringLiteral("不使用");
-}
-
 SmsAccount LoadSmsAccount(Session& s)
 {
     const auto r = s.rows(QStringLiteral("select * from  varset where name ='发送短信账号' order by vid"));

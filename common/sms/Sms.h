@@ -4,7 +4,7 @@
 //
 // Typical use (one SmsGateway per sending operation; it may live on a worker thread, it has no event loop):
 //
-//     if (!oa::SmsModuleOn(session)) return;                       // hide the SMS controls
+//     if (!oa::VarSet::moduleOn(session, oa::kSmsModule)) return;   // hide the SMS controls
 //     const oa::SmsAccount account = oa::LoadSmsAccount(session);
 //     const QDateTime when = session.serverNow();                   // at the start of the operation
 //     oa::SmsGateway gateway = oa::SmsGateway::fromSettings(settingsPath);
@@ -51,8 +51,8 @@ struct SmsAccount {
     QString password;
 };
 
-// SMS features are offered unless varset's "选用系统模块"/"手机短信" row says "不使用" (a missing row counts as on).
-bool SmsModuleOn(Session& s);
+// The system module that switches the SMS features: they are offered unless VarSet::moduleOn says it is off.
+inline const QString kSmsModule = QStringLiteral("手机短信");
 // varset "发送短信账号": vname = account, vname1 = password of the first row (empty when there is none).
 SmsAccount LoadSmsAccount(Session& s);
 

@@ -23,19 +23,19 @@ const char* const kNothingFound = "没有查到文件，不能导出";
 const DocumentExportKind& documentExportKind(DocumentKind k)
 {
     static const DocumentExportKind kinds[] = {
-        {DocumentKind::Teacher, u("教师文件批量下载"), u("学期"), u("xueqi"), u("类别"), u("wendangtype"), false,
+        {DocumentKind::Teacher, u("教师文件批量下载"), u("TFormTeacherFile"), u("学期"), u("xueqi"), u("类别"), u("wendangtype"), false,
          u("用下面的规则保存文件"), {u("姓名"), u("姓名+类型"), u("姓名+原文件名")},
          u("SELECT *  FROM wendang w INNER JOIN    wendangFile f ON w.id = f.fID  WHERE    years=:years  and  ftype=:ftype"),
          u("ftype")},
-        {DocumentKind::Department, u("部门文件导出"), u("学期"), u("xueqi"), u("类别"), u("bumenfile"), false,
+        {DocumentKind::Department, u("部门文件导出"), u("TFormBuMenFiles"), u("学期"), u("xueqi"), u("类别"), u("bumenfile"), false,
          u("上传文件名"), {u("文件名")},
          u("SELECT *  FROM bumenfile b INNER JOIN    bumenfilevalue f ON b.id = f.fID  WHERE    years=:years  and  bumen=:bumen"),
          u("bumen")},
-        {DocumentKind::Printing, u("印刷文件导出"), u("学期"), u("xueqi"), u("年级"), u("beikeji"), true,
+        {DocumentKind::Printing, u("印刷文件导出"), u("TFormYinShuaFile"), u("学期"), u("xueqi"), u("年级"), u("beikeji"), true,
          u("上传文件名"), {u("文件名")},
          u("SELECT *  FROM yinshua y INNER JOIN    yinshuaFile f ON   y.id = f.ziliaoID  WHERE    xueqi=:years  and  grade=:grade"),
          u("grade")},
-        {DocumentKind::LessonPlan, u("备课文件批量导出"), u("学期"), u("xueqi"), u("年级"), u("beikeji"), false,
+        {DocumentKind::LessonPlan, u("备课文件批量导出"), u("TFormBeiKeFile"), u("学期"), u("xueqi"), u("年级"), u("beikeji"), false,
          u("上传文件名"), {u("文件名")},
          u("SELECT *  FROM subject s INNER JOIN    subjectFile f ON   s.id = f.fid  WHERE    years=:years  and  Grade=:grade"),
          u("grade")},

@@ -17,6 +17,7 @@ enum class DocumentKind { Teacher, Department, Printing, LessonPlan };
 struct DocumentExportKind {
     DocumentKind kind;
     QString caption;          // window caption
+    QString formName;         // the window's object name, as the office's documentation names the form
     QString label1, key1;     // first selector: its label and varset key
     QString label2, key2;     // second selector
     bool addsAdministration;  // the grade list gains "行政"

@@ -35,18 +35,33 @@ TFormDocumentExport::TFormDocumentExport(DocumentKind kind, Session& s, Prompter
     : QWidget(parent), kind_(kind), s_(s), p_(p)
 {
     const DocumentExportKind& d = documentExportKind(kind);
+    setObjectName(d.formName);
     setWindowTitle(d.caption);
     useMainColour(this);
 
+    buildPanel(d);
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(ButtonOpenFolder, &QPushButton::clicked, this, [this] { ButtonOpenFolderClick(); });
+    try {
+        FormShow();
+    } catch (const DbError& e) {
+        p_.error(e.message());
+    }
+}
+
+void TFormDocumentExport::buildPanel(const DocumentExportKind& d)
+{
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     auto* g = new QGridLayout(Panel1);
     Label1 = new QLabel(d.label1 + QStringLiteral("："), Panel1);
+    Label1->setObjectName(QStringLiteral("Label1"));
     ComboBox1 = new QComboBox(Panel1);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setEditable(true);
     ComboBox1->setMinimumWidth(180);
     Label2 = new QLabel(d.label2 + QStringLiteral("："), Panel1);
+    Label2->setObjectName(QStringLiteral("Label2"));
     ComboBox2 = new QComboBox(Panel1);
     ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
     ComboBox2->setEditable(true);
@@ -67,14 +82,6 @@ TFormDocumentExport::TFormDocumentExport(DocumentKind kind, Session& s, Prompter
     g->addWidget(Button1, 2, 0);
     g->addWidget(ButtonOpenFolder, 2, 1);
     g->addWidget(ProgressBar1, 3, 0, 1, 2);
-
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-    connect(ButtonOpenFolder, &QPushButton::clicked, this, [this] { ButtonOpenFolderClick(); });
-    try {
-        FormShow();
-    } catch (const DbError& e) {
-        p_.error(e.message());
-    }
 }
 
 void TFormDocumentExport::FormShow()

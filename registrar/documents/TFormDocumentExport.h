@@ -20,15 +20,6 @@ class TFormDocumentExport : public QWidget {
 public:
     TFormDocumentExport(DocumentKind kind, Session& s, Prompter& p, QWidget* parent = nullptr);
 
-    QWidget* Panel1;
-    QLabel* Label1;
-    QComboBox* ComboBox1;      // 学期
-    QLabel* Label2;
-    QComboBox* ComboBox2;      // 类别 or 年级
-    QPushButton* Button1;      // 导出到文件夹
-    QPushButton* ButtonOpenFolder;
-    QProgressBar* ProgressBar1;
-
     void FormShow();
     void Button1Click();
     void ButtonOpenFolderClick();
@@ -40,6 +31,17 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    void buildPanel(const DocumentExportKind& d);
+
+    // The window's controls; tests find them by object name.
+    QWidget* Panel1;
+    QLabel* Label1;
+    QComboBox* ComboBox1;      // 学期
+    QLabel* Label2;
+    QComboBox* ComboBox2;      // 类别 or 年级
+    QPushButton* Button1;      // 导出到文件夹
+    QPushButton* ButtonOpenFolder;
+    QProgressBar* ProgressBar1;
     DocumentKind kind_;
     Session& s_;
     Prompter& p_;

@@ -38,6 +38,7 @@ QIcon thumbnail(const QString& path)
 TFormHuoDongJianYing::TFormHuoDongJianYing(Session& s, Prompter& p, QWidget* parent)
     : QWidget(parent), svc_(s, p), p_(p)
 {
+    setObjectName(QStringLiteral("TFormHuoDongJianYing"));
     setWindowTitle(QStringLiteral("活动剪影批量上传"));
     useMainColour(this);
     Panel1 = new QWidget(this);
@@ -73,6 +74,7 @@ TFormHuoDongJianYing::TFormHuoDongJianYing(Session& s, Prompter& p, QWidget* par
     Button1->setObjectName(QStringLiteral("Button1"));
     v->addWidget(Button1, 0, Qt::AlignLeft);
     ProgressBar1 = new QProgressBar(Panel1);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setValue(0);
     v->addWidget(ProgressBar1);
     Panel1->resize(640, 480);

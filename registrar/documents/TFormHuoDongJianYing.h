@@ -19,15 +19,6 @@ class TFormHuoDongJianYing : public QWidget {
 public:
     TFormHuoDongJianYing(Session& s, Prompter& p, QWidget* parent = nullptr);
 
-    QWidget* Panel1;
-    QComboBox* ComboBoxTitle;     // 活动剪影主题
-    QPushButton* bntAddPicture;   // 选择图片
-    QListWidget* CheckListBox1;   // the pictures, in upload order
-    QComboBox* ComboBoxWidth;     // 1024, 1280 or any whole number
-    QLineEdit* EditShuoMing;      // 批量说明
-    QPushButton* Button1;         // 上传以上图片文件
-    QProgressBar* ProgressBar1;
-
     void FormShow();
     void ComboBoxTitleChange();
     void bntAddPictureClick();
@@ -46,6 +37,18 @@ protected:
 
 private:
     void placePanel();
+
+    // The window's controls; tests find them by object name.
+    QWidget* Panel1;
+    QComboBox* ComboBoxTitle;     // 活动剪影主题
+    QPushButton* bntAddPicture;   // 选择图片
+    QListWidget* CheckListBox1;   // the pictures, in upload order
+    QComboBox* ComboBoxWidth;     // 1024, 1280 or any whole number
+    QLineEdit* EditShuoMing;      // 批量说明
+    QPushButton* Button1;         // 上传以上图片文件
+    QProgressBar* ProgressBar1;
+
+
     PhotoUpload svc_;
     Prompter& p_;
     QList<PhotoTheme> themes_;

@@ -46,11 +46,18 @@ bool chosen(const QString& what, const QString& value, const QStringList& list, 
 
 bool isImportCommand(const QStringList& arguments) { return arguments.contains(QStringLiteral("--import")); }
 
-int runImportCli(const QStringList& arguments, QTextStream& out, QTextStream& err)
+namespace {
+
+// The kind of sheet the command line names.
+struct ImportRun {
+    QString file, year;
+    bool roster = false, seats = false, numbers = false, saving = false;
+    std::optional<ScoreLayout> layout;
+};
+
+// Reads and checks the options; the exit status 2 (with the usage shown) when they do not make a run.
+std::optional<int> parseImportRun(const QStringList& arguments, ImportRun& run, QCommandLineParser& p, QTextStream& err)
 {
-    // Staff, address book, personnel, payroll and duty sheets have their own options.
-    if (isStaffImportCommand(arguments)) return runStaffImportCli(arguments, out, err);
-    QCommandLineParser p;
     p.addOptions({{QStringLiteral("database"), QStringLiteral("数据库"), QStringLiteral("URL")},
                   {QStringLiteral("settings"), QStringLiteral("连接设置文件"), QStringLiteral("FILE")},
                   {QStringLiteral("password-file"), QStringLiteral("数据库密码文件"), QStringLiteral("FILE")},
@@ -68,83 +75,107 @@ int runImportCli(const QStringList& arguments, QTextStream& out, QTextStream& er
     };
     if (!p.parse(arguments)) return usage(p.errorText());
     if (p.positionalArguments().size() != 1) return usage(QStringLiteral("需要一个表格文件"));
-    const QString file = p.positionalArguments().first();
+    run.file = p.positionalArguments().first();
     const QString kind = p.value(QStringLiteral("import"));
-    const QString year = p.value(QStringLiteral("year"));
-    if (year.isEmpty()) return usage(QStringLiteral("需要 --year"));
-    const bool roster = kind.compare(QStringLiteral("roster"), Qt::CaseInsensitive) == 0;
-    const bool seats = kind.compare(QStringLiteral("seats"), Qt::CaseInsensitive) == 0;
-    const bool numbers = kind.compare(QStringLiteral("numbers"), Qt::CaseInsensitive) == 0;
-    const std::optional<ScoreLayout> layout = roster || seats || numbers ? std::nullopt : scoreLayoutFromLetter(kind);
-    if (!roster && !seats && !numbers && !layout)
+    run.year = p.value(QStringLiteral("year"));
+    if (run.year.isEmpty()) return usage(QStringLiteral("需要 --year"));
+    run.roster = kind.compare(QStringLiteral("roster"), Qt::CaseInsensitive) == 0;
+    run.seats = kind.compare(QStringLiteral("seats"), Qt::CaseInsensitive) == 0;
+    run.numbers = kind.compare(QStringLiteral("numbers"), Qt::CaseInsensitive) == 0;
+    if (!run.roster && !run.seats && !run.numbers) run.layout = scoreLayoutFromLetter(kind);
+    if (!run.roster && !run.seats && !run.numbers && !run.layout)
         return usage(QStringLiteral("--import 必须是 roster、seats、numbers、A、B、C、D、E 或 F"));
-    if (numbers && p.isSet(QStringLiteral("skip-name"))) return usage(QStringLiteral("学籍号导入没有“不检查【姓名】字段”"));
-    if (layout) {
-        const ScoreLayoutInfo& info = scoreLayoutInfo(*layout);
+    if (run.numbers && p.isSet(QStringLiteral("skip-name"))) return usage(QStringLiteral("学籍号导入没有“不检查【姓名】字段”"));
+    if (run.layout) {
+        const ScoreLayoutInfo& info = scoreLayoutInfo(*run.layout);
         if (p.isSet(QStringLiteral("skip-number")) && !info.numberOption)
             return usage(info.command + QStringLiteral("没有“不检查【学号】字段”"));
         if (p.isSet(QStringLiteral("skip-name")) && !info.nameOption)
             return usage(info.command + QStringLiteral("没有“不检查【姓名】字段”"));
         if (info.usesGrade && !p.isSet(QStringLiteral("grade"))) return usage(info.command + QStringLiteral("需要 --grade"));
     }
-    const bool saving = p.isSet(QStringLiteral("save"));
+    run.saving = p.isSet(QStringLiteral("save"));
+    return std::nullopt;
+}
 
+// A save that names its batch on success.
+int savedBatch(const ImportOutcome& saved, QTextStream& out)
+{
+    if (!saved.ok) return 3;
+    out << "批次：" << saved.batch << Qt::endl;
+    return 0;
+}
+
+int runRoster(Session& s, CliPrompter& prompter, CliObserver& observer, const ImportRun& run, QTextStream& out, QTextStream& err)
+{
+    Clock clock;
+    RosterImport tab(s, prompter, clock);
+    tab.setObserver(&observer);
+    if (!chosen(QStringLiteral("学年度"), run.year, tab.years(), err)) return 2;
+    return runHeadlessImport(s, run.saving, {[&] { return tab.loadFile(run.file).ok ? 0 : 2; },
+                                             [&] { return tab.check(run.year).ok ? 0 : 1; }, {},
+                                             [&] { return savedBatch(tab.save(run.year), out); }});
+}
+
+int runStudentUpdate(Session& s, CliPrompter& prompter, CliObserver& observer, const ImportRun& run,
+                     const QCommandLineParser& p, QTextStream& err)
+{
+    Clock clock;
+    std::unique_ptr<StudentUpdateImport> tab;
+    if (run.seats) tab = std::make_unique<SeatImport>(s, prompter, clock);
+    else tab = std::make_unique<NumberImport>(s, prompter, clock);
+    tab->setObserver(&observer);
+    if (!chosen(QStringLiteral("学年度"), run.year, tab->years(), err)) return 2;
+    tab->setYear(run.year);
+    tab->setSkipNumber(p.isSet(QStringLiteral("skip-number")));
+    tab->setSkipName(p.isSet(QStringLiteral("skip-name")));
+    return runHeadlessImport(s, run.saving, {[&] { return tab->loadFile(run.file).ok ? 0 : 2; },
+                                             [&] { return tab->check().ok ? 0 : 1; }, {},
+                                             [&] { return tab->save().ok ? 0 : 3; }});
+}
+
+int runScores(Session& s, CliPrompter& prompter, CliObserver& observer, const ImportRun& run,
+              const QCommandLineParser& p, QTextStream& out, QTextStream& err)
+{
+    Clock clock;
+    ScoreImport tab(s, prompter, clock, *run.layout);
+    tab.setObserver(&observer);
+    if (!chosen(QStringLiteral("学年度"), run.year, tab.years(), err)) return 2;
+    tab.setYear(run.year);
+    const QString exam = p.isSet(QStringLiteral("exam")) ? p.value(QStringLiteral("exam")) : tab.currentExam();
+    if (!chosen(QStringLiteral("考试名称"), exam, tab.exams(), err)) return 2;
+    tab.setExam(exam);
+    if (tab.info().usesGrade) {
+        if (!chosen(QStringLiteral("级别"), p.value(QStringLiteral("grade")), tab.grades(), err)) return 2;
+        tab.setGrade(p.value(QStringLiteral("grade")));
+    }
+    tab.setSkipNumber(p.isSet(QStringLiteral("skip-number")));
+    tab.setSkipName(p.isSet(QStringLiteral("skip-name")));
+    return runHeadlessImport(s, run.saving, {[&] { return tab.loadFile(run.file).ok ? 0 : 2; },
+                                             [&] { return tab.check().ok ? 0 : 1; }, {},
+                                             [&] { return savedBatch(tab.save(), out); }});
+}
+
+}  // namespace
+
+int runImportCli(const QStringList& arguments, QTextStream& out, QTextStream& err)
+{
+    // Staff, address book, personnel, payroll and duty sheets have their own options.
+    if (isStaffImportCommand(arguments)) return runStaffImportCli(arguments, out, err);
+    QCommandLineParser p;
+    ImportRun run;
+    if (const auto refused = parseImportRun(arguments, run, p, err)) return *refused;
     std::unique_ptr<Session> s = openDatabase(p, err);
     if (!s) return 2;
     CliPrompter prompter(out, err);
     CliObserver observer(out);
-    Clock clock;
     try {
-        if (roster) {
-            RosterImport tab(*s, prompter, clock);
-            tab.setObserver(&observer);
-            if (!chosen(QStringLiteral("学年度"), year, tab.years(), err)) return 2;
-            return runHeadlessImport(*s, saving, {[&] { return tab.loadFile(file).ok ? 0 : 2; },
-                                                  [&] { return tab.check(year).ok ? 0 : 1; }, {},
-                                                  [&] {
-                                                      const ImportOutcome saved = tab.save(year);
-                                                      if (!saved.ok) return 3;
-                                                      out << "批次：" << saved.batch << Qt::endl;
-                                                      return 0;
-                                                  }});
-        }
-        if (seats || numbers) {
-            std::unique_ptr<StudentUpdateImport> tab;
-            if (seats) tab = std::make_unique<SeatImport>(*s, prompter, clock);
-            else tab = std::make_unique<NumberImport>(*s, prompter, clock);
-            tab->setObserver(&observer);
-            if (!chosen(QStringLiteral("学年度"), year, tab->years(), err)) return 2;
-            tab->setYear(year);
-            tab->setSkipNumber(p.isSet(QStringLiteral("skip-number")));
-            tab->setSkipName(p.isSet(QStringLiteral("skip-name")));
-            return runHeadlessImport(*s, saving, {[&] { return tab->loadFile(file).ok ? 0 : 2; },
-                                                  [&] { return tab->check().ok ? 0 : 1; }, {},
-                                                  [&] { return tab->save().ok ? 0 : 3; }});
-        }
-        ScoreImport tab(*s, prompter, clock, *layout);
-        tab.setObserver(&observer);
-        if (!chosen(QStringLiteral("学年度"), year, tab.years(), err)) return 2;
-        tab.setYear(year);
-        const QString exam = p.isSet(QStringLiteral("exam")) ? p.value(QStringLiteral("exam")) : tab.currentExam();
-        if (!chosen(QStringLiteral("考试名称"), exam, tab.exams(), err)) return 2;
-        tab.setExam(exam);
-        if (tab.info().usesGrade) {
-            if (!chosen(QStringLiteral("级别"), p.value(QStringLiteral("grade")), tab.grades(), err)) return 2;
-            tab.setGrade(p.value(QStringLiteral("grade")));
-        }
-        tab.setSkipNumber(p.isSet(QStringLiteral("skip-number")));
-        tab.setSkipName(p.isSet(QStringLiteral("skip-name")));
-        return runHeadlessImport(*s, saving, {[&] { return tab.loadFile(file).ok ? 0 : 2; },
-                                              [&] { return tab.check().ok ? 0 : 1; }, {},
-                                              [&] {
-                                                  const ImportOutcome saved = tab.save();
-                                                  if (!saved.ok) return 3;
-                                                  out << "批次：" << saved.batch << Qt::endl;
-                                                  return 0;
-                                              }});
+        if (run.roster) return runRoster(*s, prompter, observer, run, out, err);
+        if (run.seats || run.numbers) return runStudentUpdate(*s, prompter, observer, run, p, err);
+        return runScores(*s, prompter, observer, run, p, out, err);
     } catch (const DbError& e) {
         err << "数据库错误：" << e.message() << Qt::endl;
-        return saving ? 3 : 2;
+        return run.saving ? 3 : 2;
     }
 }
 

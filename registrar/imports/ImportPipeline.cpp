@@ -58,10 +58,7 @@ ImportOutcome ImportTab::loadFile(const QString& path)
         // reads as January in a Chinese office.
         sheet = SheetReader::read(path, ImportText::shortDateFormat());
     } catch (const SheetError& e) {
-        ImportOutcome out;
-        out.message = aboutFile(path, e.message());
-        showError(out.message);
-        return out;
+        return refuseLoad(aboutFile(path, e.message()));
     }
     return loadSheet(sheet, path);
 }
@@ -69,22 +66,46 @@ ImportOutcome ImportTab::loadFile(const QString& path)
 ImportOutcome ImportTab::loadSheet(const Sheet& sheet, const QString& path)
 {
     beginLoad();
+    if (const int maximum = loadProgressMaximum(); maximum > 0) obs_->progressMaximum(maximum);
+    return readSheet(sheet, path);
+}
+
+ImportOutcome ImportTab::refuseLoad(const QString& message)
+{
+    obs_->progressReset();
     ImportOutcome out;
-    if (blankSheet(sheet)) {
-        out.message = QStringLiteral("文件“%1”是空的：第一个工作表中没有数据").arg(QFileInfo(path).fileName());
-        showError(out.message);
-        return out;
-    }
+    out.message = message;
+    showError(out.message);
+    return out;
+}
+
+ImportOutcome ImportTab::finishLoad(const QString& path, int dataRows)
+{
     path_ = path;
+    dataRows_ = std::max(0, dataRows);
+    obs_->gridChanged();
+    obs_->progressReset();
+    ImportOutcome out;
+    out.ok = true;
+    out.rows = dataRows_;
+    if (announceLoad()) {
+        out.message = loadedMessage(dataRows_);
+        showMessage(out.message);
+    }
+    return out;
+}
+
+ImportOutcome ImportTab::readSheet(const Sheet& sheet, const QString& path)
+{
+    if (blankSheet(sheet))
+        return refuseLoad(QStringLiteral("文件“%1”是空的：第一个工作表中没有数据").arg(QFileInfo(path).fileName()));
     // The header row decides how many columns are read; the first empty cell in column 1 ends the sheet.
     const int columns = loadColumns(sheet);
     if (columns > kMaxImportColumns) {
         // No layout has more than a few dozen columns; a header this wide is not one of ours, and reading it
         // would cost rows x columns.
-        out.message = QStringLiteral("文件“%1”的表头有%2列，超过了%3列，不是系统的导入格式")
-                          .arg(QFileInfo(path).fileName()).arg(columns).arg(kMaxImportColumns);
-        showError(out.message);
-        return out;
+        return refuseLoad(QStringLiteral("文件“%1”的表头有%2列，超过了%3列，不是系统的导入格式")
+                              .arg(QFileInfo(path).fileName()).arg(columns).arg(kMaxImportColumns));
     }
     const int first = ordinalColumn() ? 1 : 0;
     int rows = 0;
@@ -101,14 +122,7 @@ ImportOutcome ImportTab::loadSheet(const Sheet& sheet, const QString& path)
         });
         obs_->progressStep();
     }
-    dataRows_ = std::max(0, rows - 1);
-    obs_->gridChanged();
-    obs_->progressReset();
-    out.ok = true;
-    out.rows = dataRows_;
-    out.message = loadedMessage(dataRows_);
-    showMessage(out.message);
-    return out;
+    return finishLoad(path, rows - 1);
 }
 
 int ImportTab::loadColumns(const Sheet& sheet) const

@@ -48,7 +48,8 @@ struct ImportOutcome {
 inline constexpr int kMaxImportColumns = 256;
 
 // One import tab: the loaded grid, the chosen file, the number of data rows and whether the save is enabled,
-// with the load step the roster and score imports share. Subclasses add the check and the save.
+// with the load step every import shares. Subclasses state what differs: how a sheet is copied into the
+// grid (readSheet), and their own check and save.
 class ImportTab {
 public:
     ImportTab(Session& s, Prompter& p, const Clock& clock, int gridRows);
@@ -68,7 +69,8 @@ public:
     // The grid row result line `line` is about; -1 when it is about none.
     int resultRow(int line) const { return line >= 0 && line < resultRows_.size() ? resultRows_[line] : -1; }
 
-    // Load: empties the grid and disables the save, asks for a file and reads its first worksheet.
+    // Load: empties the grid and disables the save, asks for a file and reads its first worksheet. These three
+    // are the same for every import; what a layout reads differently is readSheet below.
     ImportOutcome browse();
     // The same without the dialog.
     ImportOutcome loadFile(const QString& path);
@@ -85,9 +87,16 @@ public:
     void setRepeatAnswer(std::optional<bool> again) { repeatAnswer_ = again; }
 
 protected:
+    // Copies a sheet into the emptied grid and ends the load (finishLoad). By default: the header row decides
+    // how many columns are read, the first empty cell in column 1 ends the sheet, and a blank sheet is refused.
+    virtual ImportOutcome readSheet(const Sheet& sheet, const QString& path);
+    // The progress bar's maximum while a sheet is read; 0 leaves the bar as the window set it.
+    virtual int loadProgressMaximum() const { return 0; }
     virtual QString loadedMessage(int rows) const = 0;
+    // Whether a load says how many rows it read (the payroll sheet's load is silent).
+    virtual bool announceLoad() const { return true; }
     // Grid column 0 of the sheet row r (1-based; r = 1 is the header row). Unused without an ordinal column.
-    virtual QString ordinal(int sheetRow) const = 0;
+    virtual QString ordinal(int /*sheetRow*/) const { return {}; }
     // Whether grid column 0 holds a row ordinal (sheet column c then goes to grid column c + 1) or the sheet's
     // first column (grid column = sheet column - 1).
     virtual bool ordinalColumn() const { return true; }
@@ -97,6 +106,10 @@ protected:
     virtual int rowsToCheck() const { return dataRows_; }
 
     void beginLoad();   // step 1 of the load
+    // The last step of a load: `dataRows` rows are in the grid, the views are told and the message shown.
+    ImportOutcome finishLoad(const QString& path, int dataRows);
+    // A load that refused the sheet: the message is shown and nothing is kept.
+    ImportOutcome refuseLoad(const QString& message);
     // The first step of every check: with no data rows (no file loaded, or a sheet of headers only) there is
     // nothing to check, which is said plainly, and the save stays disabled. Returns the outcome to end the
     // check with, or nothing when there are rows.

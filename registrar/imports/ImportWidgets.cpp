@@ -168,6 +168,68 @@ void ImportBridge::gridChanged()
     if (grid_) grid_->gridModel()->refresh();
 }
 
+// ---- link and pages ----------------------------------------------------------------------------------
+
+ImportLink::ImportLink(ImportTab& svc, QProgressBar* bar, ResultList* results, QPushButton* save, ImportGridView* grid)
+    : svc_(svc), grid_(grid), bridge_(bar, results, save, grid)
+{
+    svc_.setObserver(&bridge_);
+}
+
+ImportLink::~ImportLink()
+{
+    svc_.setObserver(nullptr);
+    if (grid_) grid_->gridModel()->setGrid(nullptr);
+}
+
+ImportPage importPage(QWidget* page, const ImportTab& svc, const QStringList& steps, const QString& helpPage,
+                      int panelWidth)
+{
+    ImportPage out;
+    out.grid = new ImportGridView(&svc.grid(), page);
+    out.panel = new QWidget(page);
+    out.panel->setFixedWidth(panelWidth);
+    out.controls = new QVBoxLayout(out.panel);
+    out.controls->addWidget(importInstructions(steps, helpPage, &out.help, out.panel));
+    auto* h = new QHBoxLayout(page);
+    h->addWidget(out.grid, 1);
+    h->addWidget(out.panel);
+    return out;
+}
+
+void finishImportPage(ImportPage& page)
+{
+    page.results = new ResultList(page.panel);
+    page.results->setObjectName(QStringLiteral("MemoResult"));
+    page.results->setLines({QStringLiteral("文件检查结果")});
+    page.controls->addWidget(page.results, 1);
+}
+
+ReviewPage reviewPage(QAbstractItemModel* model, int columnWidth)
+{
+    ReviewPage out;
+    out.page = new QWidget;
+    out.bar = new QHBoxLayout;
+    out.grid = new QTableView(out.page);
+    out.grid->setModel(model);
+    out.grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    out.grid->horizontalHeader()->setDefaultSectionSize(columnWidth);
+    auto* v = new QVBoxLayout(out.page);
+    v->addLayout(out.bar);
+    v->addWidget(out.grid, 1);
+    return out;
+}
+
+void fitColumnsToValues(QTableView* view, int maxWidth)
+{
+    view->setWordWrap(false);
+    view->setTextElideMode(Qt::ElideRight);
+    view->resizeColumnsToContents();
+    const int columns = view->model() ? view->model()->columnCount() : 0;
+    for (int c = 0; c < columns; ++c)
+        if (view->columnWidth(c) > maxWidth) view->setColumnWidth(c, maxWidth);
+}
+
 // ---- record model ------------------------------------------------------------------------------------
 
 void RecordTableModel::setRows(const QList<QSqlRecord>& rows)
@@ -179,7 +241,13 @@ void RecordTableModel::setRows(const QList<QSqlRecord>& rows)
 
 QVariant RecordTableModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || role != Qt::DisplayRole) return {};
+    if (!index.isValid()) return {};
+    // A value elided in a narrow column shows whole in its tooltip.
+    if (role == Qt::ToolTipRole) {
+        const QString text = data(index, Qt::DisplayRole).toString();
+        return text.isEmpty() ? QVariant() : QVariant(text);
+    }
+    if (role != Qt::DisplayRole) return {};
     const QSqlRecord& r = rows_[index.row()];
     const QString& field = columns_[index.column()].first;
     const QVariant v = r.value(field);
@@ -319,7 +387,9 @@ ImportWindow::ImportWindow(Prompter& p, const QString& objectName, QWidget* pare
     setObjectName(objectName);
     setAttribute(Qt::WA_DeleteOnClose);
     PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
     ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setMaximum(500);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
@@ -358,7 +428,7 @@ void ImportWindow::run(const std::function<void()>& step)
 
 void ImportWindow::closeEvent(QCloseEvent* e)
 {
-    if (busy_) {
+    if (busy()) {
         e->ignore();
         return;
     }

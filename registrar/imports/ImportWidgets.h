@@ -16,6 +16,8 @@ class QTabWidget;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QHBoxLayout;
+class QVBoxLayout;
 
 namespace oa {
 
@@ -89,6 +91,50 @@ private:
     QMetaObject::Connection click_;
 };
 
+// Ties an import service to the views of its tab for as long as both live. Declared after the service it
+// ties, it goes first when the window is taken down: the service stops reporting and the grid forgets it
+// before either is destroyed.
+class ImportLink {
+public:
+    ImportLink(ImportTab& svc, QProgressBar* bar, ResultList* results, QPushButton* save, ImportGridView* grid);
+    ~ImportLink();
+    ImportLink(const ImportLink&) = delete;
+    ImportLink& operator=(const ImportLink&) = delete;
+
+private:
+    ImportTab& svc_;
+    ImportGridView* grid_;
+    ImportBridge bridge_;
+};
+
+// The import tab every import window shows: the sheet grid on the left; on the right a panel with the
+// numbered instructions (the first a link to the sample sheet), the window's own controls and the result
+// list. `importPage` lays out the grid, the panel and the instructions; the window adds its controls to
+// `controls` and then calls `finishImportPage`, which adds the result list.
+struct ImportPage {
+    ImportGridView* grid = nullptr;
+    QWidget* panel = nullptr;
+    QVBoxLayout* controls = nullptr;
+    QLabel* help = nullptr;          // "1、浏览查看EXCEL文件", object name Label1
+    ResultList* results = nullptr;   // object name MemoResult
+};
+ImportPage importPage(QWidget* page, const ImportTab& svc, const QStringList& steps, const QString& helpPage,
+                      int panelWidth);
+void finishImportPage(ImportPage& page);
+
+// The review tab of an import window: a bar of the window's controls above a read-only grid of stored rows.
+struct ReviewPage {
+    QWidget* page = nullptr;
+    QHBoxLayout* bar = nullptr;
+    QTableView* grid = nullptr;
+};
+ReviewPage reviewPage(QAbstractItemModel* model, int columnWidth);
+
+// Sizes each column of a list to its values and caption, so identifiers (a 19-character 学籍号, a mobile
+// number) show whole; a long free-text value stops at `maxWidth`, elided, its whole text in the tooltip.
+// The import windows' own call until every grid shares one column-sizing helper.
+void fitColumnsToValues(QTableView* view, int maxWidth = ImportGridView::kMaxColumnWidth);
+
 // Rows of a query shown under chosen captions, read-only.
 class RecordTableModel : public QAbstractTableModel {
     Q_OBJECT
@@ -114,12 +160,6 @@ public:
     ImportReviewTab(Session& s, Prompter& p, BatchReview::Kind kind, QWidget* parent = nullptr);
     BatchReview& review() { return review_; }
 
-    QComboBox* ComboBoxUpName;
-    QPushButton* ButtonFind;
-    QPushButton* ButtonDelete;
-    QTableView* DBGridResult;
-    RecordTableModel* model;
-
     // Refilled at every change of the window's tab.
     void refreshBatches();
     void ButtonFindClick();
@@ -127,6 +167,13 @@ public:
     void ComboBoxUpNameChange();
 
 private:
+    // The window's controls; tests find them by object name.
+    QComboBox* ComboBoxUpName;
+    QPushButton* ButtonFind;
+    QPushButton* ButtonDelete;
+    QTableView* DBGridResult;
+    RecordTableModel* model;
+
     void showRows();
     Prompter& p_;
     BatchReview review_;
@@ -158,12 +205,14 @@ private:
 class ImportWindow : public QWidget {
     Q_OBJECT
 public:
-    bool busy() const { return busy_; }
+    // A window whose work goes on after a step (texts being sent) says so here: it does not close meanwhile.
+    virtual bool busy() const { return busy_; }
 
+protected:
+    // The frame's tabs and progress bar: the window fills them; tests find them by object name.
     QTabWidget* PageControl1;
     QProgressBar* ProgressBar1;
 
-protected:
     ImportWindow(Prompter& p, const QString& objectName, QWidget* parent);
     // The window's tabs are added by then; the panels are disabled while a step runs.
     void finishLayout(const QList<QWidget*>& panels);

@@ -173,49 +173,7 @@ ImportOutcome RosterImport::check(const QString& year)
         return out;
     }
     for (int i = 1; i <= rows; ++i) {
-        const QString n = QString::number(i + 1);
-        for (int c = 1; c <= lastColumn; ++c) {
-            const QString h = grid_.trimmed(0, c);
-            const QString v = grid_.trimmed(i, c);
-            const QString raw = grid_.cell(i, c);
-            if (ImportText::hasNul(raw)) {
-                ++k;
-                addResult(n + QStringLiteral("行，【") + h + QStringLiteral("】 含有空字符（NUL），不能保存"));
-                continue;
-            }
-            const int width = widths.value(columnFor(h).toLower());
-            // jifen is stored as "是" when empty; every other text is stored as it stands.
-            if (width > 0 && raw.size() > width) {
-                ++k;
-                addResult(n + QStringLiteral("行，【") + h + QStringLiteral("】 长度为%1个字符，超过了%2个字符").arg(raw.size()).arg(width));
-                continue;
-            }
-            if (h == QStringLiteral("级别")) {
-                if (!grades_.contains(v)) {
-                    ++k;
-                    addResult(n + QStringLiteral("行，【级别】") + kThreeBlanks + v + QStringLiteral(" 不是系统年级"), i);
-                }
-            } else if (h == QStringLiteral("班别")) {
-                // Listed only: a class missing from the list does not block the save.
-                if (!classes_.contains(v))
-                    addResult(n + QStringLiteral("行，【班别】") + kThreeBlanks + v + QStringLiteral(" 不是系统班别"), i);
-            } else if (h == QStringLiteral("学号")) {
-                if (!ImportText::toInteger(v)) {
-                    ++k;
-                    addResult(n + QStringLiteral("行，【学号】") + kThreeBlanks + v + QStringLiteral(" 不是数字"), i);
-                }
-            } else if (h == QStringLiteral("性别")) {
-                if (v != QStringLiteral("男") && v != QStringLiteral("女") && !v.isEmpty()) {
-                    ++k;
-                    addResult(n + QStringLiteral("行，【性别】") + kThreeBlanks + v + QStringLiteral(" 不是男\\女或空"), i);
-                }
-            } else if (h == QStringLiteral("出生日期")) {
-                if (!v.isEmpty() && !ImportText::toShortDate(v)) {
-                    ++k;
-                    addResult(n + QStringLiteral("行，【生日】") + kThreeBlanks + v + QStringLiteral(" 不是日期"), i);
-                }
-            }
-        }
+        for (int c = 1; c <= lastColumn; ++c) k += checkCell(i, c, widths);
         obs_->progressStep();
     }
     if (!year.trimmed().isEmpty())
@@ -224,6 +182,39 @@ ImportOutcome RosterImport::check(const QString& year)
             addResult(dup.second);
         }
     return finishCheck(rows, k);
+}
+
+int RosterImport::checkCell(int i, int c, const QHash<QString, int>& widths)
+{
+    const QString n = QString::number(i + 1);
+    const QString h = grid_.trimmed(0, c);
+    const QString v = grid_.trimmed(i, c);
+    const QString raw = grid_.cell(i, c);
+    auto problem = [&](const QString& text, int gridRow) {
+        addResult(text, gridRow);
+        return 1;
+    };
+    if (ImportText::hasNul(raw)) return problem(n + QStringLiteral("行，【") + h + QStringLiteral("】 含有空字符（NUL），不能保存"), -1);
+    const int width = widths.value(columnFor(h).toLower());
+    // jifen is stored as "是" when empty; every other text is stored as it stands.
+    if (width > 0 && raw.size() > width)
+        return problem(n + QStringLiteral("行，【") + h + QStringLiteral("】 长度为%1个字符，超过了%2个字符").arg(raw.size()).arg(width), -1);
+    if (h == QStringLiteral("级别")) {
+        if (!grades_.contains(v)) return problem(n + QStringLiteral("行，【级别】") + kThreeBlanks + v + QStringLiteral(" 不是系统年级"), i);
+    } else if (h == QStringLiteral("班别")) {
+        // Listed only: a class missing from the list does not block the save.
+        if (!classes_.contains(v))
+            addResult(n + QStringLiteral("行，【班别】") + kThreeBlanks + v + QStringLiteral(" 不是系统班别"), i);
+    } else if (h == QStringLiteral("学号")) {
+        if (!ImportText::toInteger(v)) return problem(n + QStringLiteral("行，【学号】") + kThreeBlanks + v + QStringLiteral(" 不是数字"), i);
+    } else if (h == QStringLiteral("性别")) {
+        if (v != QStringLiteral("男") && v != QStringLiteral("女") && !v.isEmpty())
+            return problem(n + QStringLiteral("行，【性别】") + kThreeBlanks + v + QStringLiteral(" 不是男\\女或空"), i);
+    } else if (h == QStringLiteral("出生日期")) {
+        if (!v.isEmpty() && !ImportText::toShortDate(v))
+            return problem(n + QStringLiteral("行，【生日】") + kThreeBlanks + v + QStringLiteral(" 不是日期"), i);
+    }
+    return 0;
 }
 
 ImportOutcome RosterImport::save(const QString& year)

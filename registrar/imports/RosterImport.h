@@ -1,6 +1,8 @@
 #pragma once
 #include "registrar/imports/ImportPipeline.h"
 
+#include <QHash>
+
 namespace oa {
 
 // The student roster import: a sheet whose header row names the columns of students, checked against the
@@ -31,6 +33,9 @@ protected:
     QString ordinal(int sheetRow) const override { return QString::number(sheetRow - 1); }
 
 private:
+    // Checks one cell of the sheet (grid row, grid column) and lists what is wrong with it; 1 when that
+    // blocks the save, 0 when the cell is fine or only worth a note.
+    int checkCell(int row, int column, const QHash<QString, int>& widths);
     // The sheet's rows whose student the year already holds, by grid row; each with its line for the list.
     QList<QPair<int, QString>> alreadyStored(const QString& year);
     QStringList years_, grades_, classes_;

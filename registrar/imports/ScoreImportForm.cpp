@@ -23,49 +23,49 @@ ScoreImportPage::ScoreImportPage(Session& s, Prompter& p, const Clock& clock, Sc
 {
     const ScoreLayoutInfo& info = svc_->info();
     setObjectName(QStringLiteral("TabSheet") + info.letter);
-    StringGridshow = new ImportGridView(&svc_->grid(), this);
-
-    Panel = new QWidget(this);
-    Panel->setFixedWidth(270);
-    auto* pv = new QVBoxLayout(Panel);
-    QStringList steps{QStringLiteral("1、浏览查看EXCEL文件"), QStringLiteral("2、查看左表，确保正确"),
-                      QStringLiteral("3、左表不能有空行"), QStringLiteral("4、选择学期和考试名称，学生对应检查后保存")};
-    pv->addWidget(importInstructions(steps, info.helpPage, &Label1, Panel));
-
+    ImportPage page = importPage(this, *svc_,
+                                 {QStringLiteral("1、浏览查看EXCEL文件"), QStringLiteral("2、查看左表，确保正确"),
+                                  QStringLiteral("3、左表不能有空行"), QStringLiteral("4、选择学期和考试名称，学生对应检查后保存")},
+                                 info.helpPage, 270);
+    StringGridshow = page.grid;
+    Label1 = page.help;
+    Panel = page.panel;
     auto* form = new QFormLayout;
     cbxYears = new QComboBox(Panel);
+    cbxYears->setObjectName(QStringLiteral("cbxYears"));
     cbxTestName = new QComboBox(Panel);
+    cbxTestName->setObjectName(QStringLiteral("cbxTestName"));
     cbxGrade = new QComboBox(Panel);
+    cbxGrade->setObjectName(QStringLiteral("cbxGrade"));
     cbxSubject = new QComboBox(Panel);
+    cbxSubject->setObjectName(QStringLiteral("cbxSubject"));
     cbxSubject->hide();
     form->addRow(QStringLiteral("学期："), cbxYears);
     form->addRow(QStringLiteral("考试名称："), cbxTestName);
     if (info.usesGrade) form->addRow(QStringLiteral("级别："), cbxGrade);
     else cbxGrade->hide();
-    pv->addLayout(form);
+    page.controls->addLayout(form);
     CheckBoxNoNumber = new QCheckBox(QStringLiteral("不检查【学号】字段"), Panel);
+    CheckBoxNoNumber->setObjectName(QStringLiteral("CheckBoxNoNumber"));
     CheckBoxNoName = new QCheckBox(QStringLiteral("不检查【姓名】字段"), Panel);
+    CheckBoxNoName->setObjectName(QStringLiteral("CheckBoxNoName"));
     CheckBoxNoNumber->setVisible(info.numberOption);
     CheckBoxNoName->setVisible(info.nameOption);
-    pv->addWidget(CheckBoxNoNumber);
-    pv->addWidget(CheckBoxNoName);
+    page.controls->addWidget(CheckBoxNoNumber);
+    page.controls->addWidget(CheckBoxNoName);
     ButtonLoad = new QPushButton(QStringLiteral("浏览Excel文件"), Panel);
+    ButtonLoad->setObjectName(QStringLiteral("ButtonLoad"));
     ButtonCheck = new QPushButton(QStringLiteral("学生对应检查"), Panel);
+    ButtonCheck->setObjectName(QStringLiteral("ButtonCheck"));
     ButtonSave = new QPushButton(QStringLiteral("保存到以下"), Panel);
+    ButtonSave->setObjectName(QStringLiteral("ButtonSave"));
     ButtonSave->setEnabled(false);
-    pv->addWidget(ButtonLoad);
-    pv->addWidget(ButtonCheck);
-    pv->addWidget(ButtonSave);
-    MemoResult = new ResultList(Panel);
-    MemoResult->setLines({QStringLiteral("文件检查结果")});
-    pv->addWidget(MemoResult, 1);
-
-    auto* h = new QHBoxLayout(this);
-    h->addWidget(StringGridshow, 1);
-    h->addWidget(Panel);
-
-    bridge_ = std::make_unique<ImportBridge>(bar, MemoResult, ButtonSave, StringGridshow);
-    svc_->setObserver(bridge_.get());
+    page.controls->addWidget(ButtonLoad);
+    page.controls->addWidget(ButtonCheck);
+    page.controls->addWidget(ButtonSave);
+    finishImportPage(page);
+    MemoResult = page.results;
+    link_ = std::make_unique<ImportLink>(*svc_, bar, MemoResult, ButtonSave, StringGridshow);
 
     connect(ButtonLoad, &QPushButton::clicked, this, [this] { ButtonLoadClick(); });
     connect(ButtonCheck, &QPushButton::clicked, this, [this] { ButtonCheckClick(); });
@@ -76,13 +76,6 @@ ScoreImportPage::ScoreImportPage(Session& s, Prompter& p, const Clock& clock, Sc
     connect(CheckBoxNoNumber, &QCheckBox::toggled, this, [this](bool on) { svc_->setSkipNumber(on); });
     connect(CheckBoxNoName, &QCheckBox::toggled, this, [this](bool on) { svc_->setSkipName(on); });
     FormShow();
-}
-
-ScoreImportPage::~ScoreImportPage()
-{
-    // The views outlive the service while the window is taken down: let them forget its grid first.
-    svc_->setObserver(nullptr);
-    StringGridshow->gridModel()->setGrid(nullptr);
 }
 
 void ScoreImportPage::FormShow()
@@ -141,12 +134,13 @@ ScoreImportForm::ScoreImportForm(Session& s, Prompter& p, const Clock& clock, Sc
         PageControl1->addTab(page, scoreLayoutInfo(l).tabCaption);
     }
     TabSheetReview = new ImportReviewTab(s, p, BatchReview::Kind::Scores);
+    TabSheetReview->setObjectName(QStringLiteral("TabSheetReview"));
     PageControl1->addTab(TabSheetReview, QStringLiteral("查看导入结果"));
     for (int i = 0; i < pages_.size(); ++i) PageControl1->setTabVisible(i, pages_[i].first == shown);
     PageControl1->setCurrentWidget(page(shown));
 
     QList<QWidget*> panels;
-    for (const auto& p : pages_) panels << p.second->Panel;
+    for (const auto& p : pages_) panels << p.second->panel();
     finishLayout(panels);
     setWindowTitle(scoreLayoutInfo(shown).command);
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });

@@ -20,9 +20,18 @@ class ScoreImportPage : public QWidget {
 public:
     ScoreImportPage(Session& s, Prompter& p, const Clock& clock, ScoreLayout layout, QProgressBar* bar,
                     std::function<void(const std::function<void()>&)> run, QWidget* parent = nullptr);
-    ~ScoreImportPage() override;
     ScoreImport& service() { return *svc_; }
+    // The controls the window disables while a step runs.
+    QWidget* panel() const { return Panel; }
 
+    void FormShow();
+    void ButtonLoadClick();
+    void ButtonCheckClick();
+    void ButtonSaveClick();
+    void cbxTestNameChange();
+
+private:
+    // The window's controls; tests find them by object name.
     ImportGridView* StringGridshow;
     QLabel* Label1;                 // "1、浏览查看EXCEL文件"
     QComboBox* cbxYears;
@@ -37,16 +46,9 @@ public:
     ResultList* MemoResult;
     QWidget* Panel;
 
-    void FormShow();
-    void ButtonLoadClick();
-    void ButtonCheckClick();
-    void ButtonSaveClick();
-    void cbxTestNameChange();
-
-private:
     void focus(ImportOutcome::Focus f);
     std::unique_ptr<ScoreImport> svc_;
-    std::unique_ptr<ImportBridge> bridge_;
+    std::unique_ptr<ImportLink> link_;
     std::function<void(const std::function<void()>&)> run_;
 };
 
@@ -60,11 +62,12 @@ public:
     ScoreImportPage* page(ScoreLayout layout) const;
     ScoreImportPage* shownPage() const { return page(shown_); }
 
-    ImportReviewTab* TabSheetReview;
-
     void PageControl1Change();
 
 private:
+    // The window's controls; tests find them by object name.
+    ImportReviewTab* TabSheetReview;
+
     ScoreLayout shown_;
     QList<QPair<ScoreLayout, ScoreImportPage*>> pages_;
 };

@@ -21,45 +21,42 @@ StudentUpdateForm::StudentUpdateForm(std::unique_ptr<StudentUpdateImport> svc, P
 {
     setWindowTitle(caption);
     TabSheet1 = new QWidget;
-    StringGridshow = new ImportGridView(&svc_->grid(), TabSheet1);
+    ImportPage page = importPage(TabSheet1, *svc_,
+                                 {QStringLiteral("1、浏览查看EXCEL文件"), QStringLiteral("2、查看左表，确保正确"),
+                                  QStringLiteral("3、左表不能有空行"), QStringLiteral("4、选择学期，学生对应检查后保存")},
+                                 helpPage, 270);
+    StringGridshow = page.grid;
     StringGridshow->gridModel()->setOrdinalColumn(false);
-
-    Panel = new QWidget(TabSheet1);
-    Panel->setFixedWidth(270);
-    panelLayout_ = new QVBoxLayout(Panel);
-    panelLayout_->addWidget(importInstructions({QStringLiteral("1、浏览查看EXCEL文件"), QStringLiteral("2、查看左表，确保正确"),
-                                                QStringLiteral("3、左表不能有空行"),
-                                                QStringLiteral("4、选择学期，学生对应检查后保存")},
-                                               helpPage, &Label1, Panel));
+    Label1 = page.help;
+    Panel = page.panel;
+    panelLayout_ = page.controls;
     auto* form = new QFormLayout;
     ComboBoxYears = new QComboBox(Panel);
     ComboBoxYears->setObjectName(QStringLiteral("ComboBoxYears"));
     form->addRow(QStringLiteral("学期："), ComboBoxYears);
     panelLayout_->addLayout(form);
     CheckBoxNoNumber = new QCheckBox(QStringLiteral("不检查【学号】字段"), Panel);
+    CheckBoxNoNumber->setObjectName(QStringLiteral("CheckBoxNoNumber"));
     CheckBoxNoName = new QCheckBox(QStringLiteral("不检查【姓名】字段"), Panel);
+    CheckBoxNoName->setObjectName(QStringLiteral("CheckBoxNoName"));
     CheckBoxNoName->setVisible(nameOption);
     panelLayout_->addWidget(CheckBoxNoNumber);
     panelLayout_->addWidget(CheckBoxNoName);
     ButtonLoad = new QPushButton(QStringLiteral("浏览Excel文件"), Panel);
+    ButtonLoad->setObjectName(QStringLiteral("ButtonLoad"));
     ButtonCheck = new QPushButton(QStringLiteral("学生对应检查"), Panel);
+    ButtonCheck->setObjectName(QStringLiteral("ButtonCheck"));
     ButtonSave = new QPushButton(QStringLiteral("保存到学生表中"), Panel);
+    ButtonSave->setObjectName(QStringLiteral("ButtonSave"));
     ButtonSave->setEnabled(false);
     panelLayout_->addWidget(ButtonLoad);
     panelLayout_->addWidget(ButtonCheck);
     panelLayout_->addWidget(ButtonSave);
-    MemoResult = new ResultList(Panel);
-    MemoResult->setLines({QStringLiteral("文件检查结果")});
-    panelLayout_->addWidget(MemoResult, 1);
-
-    auto* h = new QHBoxLayout(TabSheet1);
-    h->addWidget(StringGridshow, 1);
-    h->addWidget(Panel);
+    finishImportPage(page);
+    MemoResult = page.results;
     PageControl1->addTab(TabSheet1, tabCaption);
     finishLayout({Panel});
-
-    bridge_ = std::make_unique<ImportBridge>(ProgressBar1, MemoResult, ButtonSave, StringGridshow);
-    svc_->setObserver(bridge_.get());
+    link_ = std::make_unique<ImportLink>(*svc_, ProgressBar1, MemoResult, ButtonSave, StringGridshow);
 
     connect(ButtonLoad, &QPushButton::clicked, this, [this] { ButtonLoadClick(); });
     connect(ButtonCheck, &QPushButton::clicked, this, [this] { ButtonCheckClick(); });
@@ -67,13 +64,6 @@ StudentUpdateForm::StudentUpdateForm(std::unique_ptr<StudentUpdateImport> svc, P
     connect(ComboBoxYears, &QComboBox::currentTextChanged, this, [this](const QString& t) { svc_->setYear(t); });
     connect(CheckBoxNoNumber, &QCheckBox::toggled, this, [this](bool on) { svc_->setSkipNumber(on); });
     connect(CheckBoxNoName, &QCheckBox::toggled, this, [this](bool on) { svc_->setSkipName(on); });
-}
-
-StudentUpdateForm::~StudentUpdateForm()
-{
-    // The views outlive the service while the window is taken down: let them forget its grid first.
-    svc_->setObserver(nullptr);
-    StringGridshow->gridModel()->setGrid(nullptr);
 }
 
 void StudentUpdateForm::FormShow()

@@ -18,9 +18,14 @@ namespace oa {
 class StudentUpdateForm : public ImportWindow {
     Q_OBJECT
 public:
-    ~StudentUpdateForm() override;
     StudentUpdateImport& service() { return *svc_; }
 
+    void ButtonLoadClick();
+    void ButtonCheckClick();
+    void ButtonSaveClick();
+
+protected:
+    // The window's controls; tests find them by object name.
     QWidget* TabSheet1;
     ImportGridView* StringGridshow;
     QLabel* Label1;                 // "1、浏览查看EXCEL文件"
@@ -33,11 +38,6 @@ public:
     ResultList* MemoResult;
     QWidget* Panel;
 
-    void ButtonLoadClick();
-    void ButtonCheckClick();
-    void ButtonSaveClick();
-
-protected:
     StudentUpdateForm(std::unique_ptr<StudentUpdateImport> svc, Prompter& p, const QString& objectName,
                       const QString& caption, const QString& tabCaption, const QString& helpPage, bool nameOption,
                       QWidget* parent);
@@ -45,7 +45,7 @@ protected:
     QVBoxLayout* panelLayout() const { return panelLayout_; }
 
     std::unique_ptr<StudentUpdateImport> svc_;
-    std::unique_ptr<ImportBridge> bridge_;
+    std::unique_ptr<ImportLink> link_;
 
 private:
     QVBoxLayout* panelLayout_ = nullptr;
@@ -57,6 +57,8 @@ class TFInputShiShiHao : public StudentUpdateForm {
 public:
     TFInputShiShiHao(Session& s, Prompter& p, const Clock& clock, QWidget* parent = nullptr);
     SeatImport& seats() { return static_cast<SeatImport&>(*svc_); }
+
+private:
     QComboBox* ComboBoxShiShiHao;   // hidden: the check's room list
 };
 

@@ -37,7 +37,6 @@ public:
 
 protected:
     QString loadedMessage(int rows) const override;
-    QString ordinal(int) const override { return QString(); }
     bool ordinalColumn() const override { return false; }
 
     // The fixed headers from grid column 0 and the message that refuses each.

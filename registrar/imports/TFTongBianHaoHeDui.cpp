@@ -1,6 +1,7 @@
 #include "registrar/imports/TFTongBianHaoHeDui.h"
 
 #include "registrar/imports/ImportPipeline.h"
+#include "registrar/imports/ImportWidgets.h"
 #include "registrar/shell/ListHelpers.h"
 
 #include <QComboBox>
@@ -46,6 +47,11 @@ int ReconciliationModel::numberColumn() const
 QVariant ReconciliationModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= side_.rows.size()) return {};
+    // A value elided in a narrow column shows whole in its tooltip.
+    if (role == Qt::ToolTipRole) {
+        const QString text = data(index, Qt::DisplayRole).toString();
+        return text.isEmpty() ? QVariant() : QVariant(text);
+    }
     if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
     const QString& field = columns_[index.column()].first;
     const QVariant v = side_.rows[index.row()].value(field);
@@ -99,7 +105,42 @@ TFTongBianHaoHeDui::TFTongBianHaoHeDui(Session& s, Prompter& p, QWidget* parent)
     setObjectName(QStringLiteral("TFTongBianHaoHeDui"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("学籍号核对"));
+    auto* v = new QVBoxLayout(this);
+    v->addLayout(buildButtons());
+    v->addLayout(buildLists(), 1);
+    connectButtons();
+    try {
+        FormShow();
+    } catch (const DbError& e) {
+        p_.error(e.message());
+    }
+    showLists();
+}
 
+QWidget* TFTongBianHaoHeDui::buildSide(const QString& title, const QString& suffix, ReconciliationModel* model)
+{
+    auto* box = new QGroupBox(title, this);
+    auto* v = new QVBoxLayout(box);
+    auto* top = new QHBoxLayout;
+    auto* years = new QComboBox(box);
+    years->setObjectName(QStringLiteral("cbxYears") + suffix);
+    auto* grade = new QComboBox(box);
+    grade->setObjectName(QStringLiteral("cbxGrade") + suffix);
+    auto* count = new QLabel(box);
+    count->setObjectName(QStringLiteral("LabelCount") + suffix);
+    top->addWidget(new QLabel(QStringLiteral("学期："), box));
+    top->addWidget(years);
+    top->addWidget(new QLabel(QStringLiteral("级别："), box));
+    top->addWidget(grade);
+    top->addWidget(count);
+    top->addStretch();
+    v->addLayout(top);
+    v->addWidget(listView(model, QStringLiteral("DBGrid") + suffix, box), 1);
+    return box;
+}
+
+QLayout* TFTongBianHaoHeDui::buildLists()
+{
     auto writer = [this](NumberReconciliation::Side& side) {
         return [this, &side](int row, const QString& number) {
             try {
@@ -113,35 +154,22 @@ TFTongBianHaoHeDui::TFTongBianHaoHeDui(Session& s, Prompter& p, QWidget* parent)
     };
     modelLeft = new ReconciliationModel(svc_.left(), writer(svc_.left()), this);
     modelRight = new ReconciliationModel(svc_.right(), writer(svc_.right()), this);
-
-    auto side = [this](const QString& title, QComboBox*& years, QComboBox*& grade, QLabel*& count, QTableView*& grid,
-                       ReconciliationModel* model, const QString& suffix) {
-        auto* box = new QGroupBox(title, this);
-        auto* v = new QVBoxLayout(box);
-        auto* top = new QHBoxLayout;
-        years = new QComboBox(box);
-        years->setObjectName(QStringLiteral("cbxYears") + suffix);
-        grade = new QComboBox(box);
-        grade->setObjectName(QStringLiteral("cbxGrade") + suffix);
-        count = new QLabel(box);
-        count->setObjectName(QStringLiteral("LabelCount") + suffix);
-        top->addWidget(new QLabel(QStringLiteral("学期："), box));
-        top->addWidget(years);
-        top->addWidget(new QLabel(QStringLiteral("级别："), box));
-        top->addWidget(grade);
-        top->addWidget(count);
-        top->addStretch();
-        v->addLayout(top);
-        grid = listView(model, QStringLiteral("DBGrid") + suffix, box);
-        v->addWidget(grid, 1);
-        return box;
-    };
     auto* lists = new QHBoxLayout;
-    lists->addWidget(side(QStringLiteral("左边"), cbxYearsLeft, cbxGradeLeft, LabelCountLeft, DBGridLeft, modelLeft,
-                          QStringLiteral("Left")), 1);
-    lists->addWidget(side(QStringLiteral("右边"), cbxYearsRight, cbxGradeRight, LabelCountRight, DBGridRight, modelRight,
-                          QStringLiteral("Right")), 1);
+    lists->addWidget(buildSide(QStringLiteral("左边"), QStringLiteral("Left"), modelLeft), 1);
+    lists->addWidget(buildSide(QStringLiteral("右边"), QStringLiteral("Right"), modelRight), 1);
+    cbxYearsLeft = findChild<QComboBox*>(QStringLiteral("cbxYearsLeft"));
+    cbxGradeLeft = findChild<QComboBox*>(QStringLiteral("cbxGradeLeft"));
+    cbxYearsRight = findChild<QComboBox*>(QStringLiteral("cbxYearsRight"));
+    cbxGradeRight = findChild<QComboBox*>(QStringLiteral("cbxGradeRight"));
+    LabelCountLeft = findChild<QLabel*>(QStringLiteral("LabelCountLeft"));
+    LabelCountRight = findChild<QLabel*>(QStringLiteral("LabelCountRight"));
+    DBGridLeft = findChild<QTableView*>(QStringLiteral("DBGridLeft"));
+    DBGridRight = findChild<QTableView*>(QStringLiteral("DBGridRight"));
+    return lists;
+}
 
+QLayout* TFTongBianHaoHeDui::buildButtons()
+{
     auto button = [this](const QString& text, const QString& name) {
         auto* b = new QPushButton(text, this);
         b->setObjectName(name);
@@ -165,11 +193,11 @@ TFTongBianHaoHeDui::TFTongBianHaoHeDui(Session& s, Prompter& p, QWidget* parent)
     pv->addWidget(new QLabel(QStringLiteral("注意：一般学期中途修改学籍号才用这个功能"), push));
     buttons->addWidget(push);
     buttons->addStretch();
+    return buttons;
+}
 
-    auto* v = new QVBoxLayout(this);
-    v->addLayout(buttons);
-    v->addLayout(lists, 1);
-
+void TFTongBianHaoHeDui::connectButtons()
+{
     connect(ButtonQuery, &QPushButton::clicked, this, [this] { ButtonQueryClick(); });
     connect(ButtonNamesakes, &QPushButton::clicked, this, [this] { ButtonNamesakesClick(); });
     connect(ButtonCopy, &QPushButton::clicked, this, [this] { ButtonCopyClick(); });
@@ -178,12 +206,6 @@ TFTongBianHaoHeDui::TFTongBianHaoHeDui(Session& s, Prompter& p, QWidget* parent)
     connect(ButtonDuplicates, &QPushButton::clicked, this, [this] { ButtonDuplicatesClick(); });
     connect(ButtonClearRight, &QPushButton::clicked, this, [this] { ButtonClearRightClick(); });
     connect(ButtonPushScores, &QPushButton::clicked, this, [this] { ButtonPushScoresClick(); });
-    try {
-        FormShow();
-    } catch (const DbError& e) {
-        p_.error(e.message());
-    }
-    showLists();
 }
 
 void TFTongBianHaoHeDui::FormShow()
@@ -203,6 +225,9 @@ void TFTongBianHaoHeDui::showLists()
 {
     modelLeft->refresh();
     modelRight->refresh();
+    // Comparing 学籍号 is what the window is for: every column fits its values.
+    fitColumnsToValues(DBGridLeft);
+    fitColumnsToValues(DBGridRight);
     LabelCountLeft->setText(QStringLiteral("共 %1 人").arg(svc_.left().open ? svc_.left().rows.size() : 0));
     LabelCountRight->setText(QStringLiteral("共 %1 人").arg(svc_.right().open ? svc_.right().rows.size() : 0));
 }

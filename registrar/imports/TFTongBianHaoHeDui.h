@@ -7,6 +7,7 @@
 
 class QComboBox;
 class QLabel;
+class QLayout;
 class QPushButton;
 class QTableView;
 
@@ -41,6 +42,18 @@ public:
     TFTongBianHaoHeDui(Session& s, Prompter& p, QWidget* parent = nullptr);
     NumberReconciliation& service() { return svc_; }
 
+    void FormShow();
+    void ButtonQueryClick();
+    void ButtonNamesakesClick();
+    void ButtonCopyClick();
+    void ButtonCheckClick();
+    void ButtonBlanksClick();
+    void ButtonDuplicatesClick();
+    void ButtonClearRightClick();
+    void ButtonPushScoresClick();
+
+private:
+    // The window's controls; tests find them by object name.
     QComboBox* cbxYearsLeft;
     QComboBox* cbxGradeLeft;
     QComboBox* cbxYearsRight;
@@ -60,17 +73,10 @@ public:
     QPushButton* ButtonClearRight;     // 清空右边学籍号
     QPushButton* ButtonPushScores;     // 已经录入成绩记录中
 
-    void FormShow();
-    void ButtonQueryClick();
-    void ButtonNamesakesClick();
-    void ButtonCopyClick();
-    void ButtonCheckClick();
-    void ButtonBlanksClick();
-    void ButtonDuplicatesClick();
-    void ButtonClearRightClick();
-    void ButtonPushScoresClick();
-
-private:
+    QLayout* buildButtons();
+    QLayout* buildLists();
+    QWidget* buildSide(const QString& title, const QString& suffix, ReconciliationModel* model);
+    void connectButtons();
     // Takes the four lists' choices, runs the step and shows both lists; a database error is shown.
     void step(const std::function<void()>& f);
     void showLists();

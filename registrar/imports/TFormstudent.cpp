@@ -19,44 +19,43 @@ TFormstudent::TFormstudent(Session& s, Prompter& p, const Clock& clock, QWidget*
     setWindowTitle(QStringLiteral("学生导入"));
 
     TabSheet1 = new QWidget;
-    StringGridshow = new ImportGridView(&svc_->grid(), TabSheet1);
-
-    panel_ = new QWidget(TabSheet1);
-    panel_->setFixedWidth(260);
-    auto* pv = new QVBoxLayout(panel_);
-    pv->addWidget(importInstructions({QStringLiteral("1、浏览查看EXCEL文件"), QStringLiteral("2、查看左表，确保正确"),
-                                      QStringLiteral("3、左表不能有空行"), QStringLiteral("4、检查数据，选择学年度后保存"),
-                                      QStringLiteral("5、如果中途错误，请查看导入结果把已导入部分删除再整理数据导入")},
-                                     QStringLiteral("学生表样板"), &Label1, panel_));
+    ImportPage page = importPage(TabSheet1, *svc_,
+                                 {QStringLiteral("1、浏览查看EXCEL文件"), QStringLiteral("2、查看左表，确保正确"),
+                                  QStringLiteral("3、左表不能有空行"), QStringLiteral("4、检查数据，选择学年度后保存"),
+                                  QStringLiteral("5、如果中途错误，请查看导入结果把已导入部分删除再整理数据导入")},
+                                 QStringLiteral("学生表样板"), 260);
+    StringGridshow = page.grid;
+    Label1 = page.help;
+    panel_ = page.panel;
     ButtonLoad = new QPushButton(QStringLiteral("浏  览"), panel_);
+    ButtonLoad->setObjectName(QStringLiteral("ButtonLoad"));
     ButtonCheck = new QPushButton(QStringLiteral("检查数据"), panel_);
+    ButtonCheck->setObjectName(QStringLiteral("ButtonCheck"));
     ButtonSave = new QPushButton(QStringLiteral("保存到以下"), panel_);
+    ButtonSave->setObjectName(QStringLiteral("ButtonSave"));
     ButtonSave->setEnabled(false);
     ComboBoxYears = new QComboBox(panel_);
+    ComboBoxYears->setObjectName(QStringLiteral("ComboBoxYears"));
     ComboBoxGrade = new QComboBox(panel_);
+    ComboBoxGrade->setObjectName(QStringLiteral("ComboBoxGrade"));
     ComboBoxClass = new QComboBox(panel_);
+    ComboBoxClass->setObjectName(QStringLiteral("ComboBoxClass"));
     ComboBoxGrade->hide();
     ComboBoxClass->hide();
-    MemoResult = new ResultList(panel_);
-    MemoResult->setLines({QStringLiteral("文件检查结果")});
-    pv->addWidget(ButtonLoad);
-    pv->addWidget(ButtonCheck);
-    pv->addWidget(ButtonSave);
-    pv->addWidget(new QLabel(QStringLiteral("学年度："), panel_));
-    pv->addWidget(ComboBoxYears);
-    pv->addWidget(MemoResult, 1);
-
-    auto* h = new QHBoxLayout(TabSheet1);
-    h->addWidget(StringGridshow, 1);
-    h->addWidget(panel_);
+    page.controls->addWidget(ButtonLoad);
+    page.controls->addWidget(ButtonCheck);
+    page.controls->addWidget(ButtonSave);
+    page.controls->addWidget(new QLabel(QStringLiteral("学年度："), panel_));
+    page.controls->addWidget(ComboBoxYears);
+    finishImportPage(page);
+    MemoResult = page.results;
     PageControl1->addTab(TabSheet1, QStringLiteral("学生导入"));
     TabSheet2 = new ImportReviewTab(s, p, BatchReview::Kind::Roster);
+    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
     PageControl1->addTab(TabSheet2, QStringLiteral("查看导入结果"));
 
     finishLayout({panel_});
-
-    bridge_ = std::make_unique<ImportBridge>(ProgressBar1, MemoResult, ButtonSave, StringGridshow);
-    svc_->setObserver(bridge_.get());
+    link_ = std::make_unique<ImportLink>(*svc_, ProgressBar1, MemoResult, ButtonSave, StringGridshow);
 
     connect(ButtonLoad, &QPushButton::clicked, this, [this] { ButtonLoadClick(); });
     connect(ButtonCheck, &QPushButton::clicked, this, [this] { ButtonCheckClick(); });
@@ -67,13 +66,6 @@ TFormstudent::TFormstudent(Session& s, Prompter& p, const Clock& clock, QWidget*
     } catch (const DbError& e) {
         p_.error(e.message());
     }
-}
-
-TFormstudent::~TFormstudent()
-{
-    // The views outlive the service while the window is taken down: let them forget its grid first.
-    svc_->setObserver(nullptr);
-    StringGridshow->gridModel()->setGrid(nullptr);
 }
 
 void TFormstudent::FormShow()

@@ -19,9 +19,16 @@ class TFormstudent : public ImportWindow {
     Q_OBJECT
 public:
     TFormstudent(Session& s, Prompter& p, const Clock& clock, QWidget* parent = nullptr);
-    ~TFormstudent() override;
     RosterImport& service() { return *svc_; }
 
+    void FormShow();
+    void ButtonLoadClick();
+    void ButtonCheckClick();
+    void ButtonSaveClick();
+    void PageControl1Change();
+
+private:
+    // The window's controls; tests find them by object name.
     QWidget* TabSheet1;
     ImportReviewTab* TabSheet2;
     ImportGridView* StringGridshow;
@@ -34,15 +41,8 @@ public:
     QPushButton* ButtonSave;
     ResultList* MemoResult;
 
-    void FormShow();
-    void ButtonLoadClick();
-    void ButtonCheckClick();
-    void ButtonSaveClick();
-    void PageControl1Change();
-
-private:
     std::unique_ptr<RosterImport> svc_;
-    std::unique_ptr<ImportBridge> bridge_;
+    std::unique_ptr<ImportLink> link_;
     QWidget* panel_ = nullptr;
 };
 

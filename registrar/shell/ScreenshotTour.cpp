@@ -183,8 +183,8 @@ int runScreenshotTour(const TourOptions& o, QTextStream& out, QTextStream& err)
         QString year;
         prompter.nextFile = writeTourScoreSheet(w.session(), scratch.path(), &year);
         if (ScoreImportPage* page = scores->page(ScoreLayout::A); page && !prompter.nextFile.isEmpty()) {
-            page->cbxYears->setCurrentText(year);
-            page->cbxTestName->setCurrentText(QStringLiteral("期末考试"));
+            page->findChild<QComboBox*>(QStringLiteral("cbxYears"))->setCurrentText(year);
+            page->findChild<QComboBox*>(QStringLiteral("cbxTestName"))->setCurrentText(QStringLiteral("期末考试"));
             page->ButtonLoadClick();
             page->ButtonCheckClick();
             prompter.confirmSaves = true;

@@ -45,38 +45,12 @@ QString DutyImport::loadedMessage(int rows) const
     return QStringLiteral("一共") + QString::number(rows) + QStringLiteral("条记录，读完数据，数据中间不要空着的行和列");
 }
 
-ImportOutcome DutyImport::browse()
-{
-    beginLoad();
-    const QString path = p_.openFile(QStringLiteral("打开"), fileFilter());
-    if (path.isEmpty()) {
-        ImportOutcome out;
-        out.cancelled = true;
-        return out;
-    }
-    return loadFile(path);
-}
-
-ImportOutcome DutyImport::loadFile(const QString& path)
-{
-    beginLoad();
-    obs_->progressMaximum(50);
-    try {
-        return loadSheet(SheetReader::read(path, ImportText::shortDateFormat()), path);
-    } catch (const SheetError& e) {
-        ImportOutcome out;
-        out.message = e.message();
-        showError(out.message);
-        return out;
-    }
-}
-
 ImportOutcome DutyImport::check()
 {
     if (auto none = nothingToCheck()) return *none;
     resetResults({QStringLiteral("文件检查结果")});
     const int rows = grid_.rowsUntilEmpty(1);
-    const int lastName = std::min(kLastNameColumn, grid_.columnCount() - 1);
+    const int lastName = lastNameColumn();
     // Every account name once, rather than one query per cell: a term's roster names thousands of cells.
     QSet<QString> known;
     for (const QSqlRecord& r : s_.rows(QStringLiteral("select tname from teachers")))
@@ -105,86 +79,26 @@ ImportOutcome DutyImport::save(const QString& title, const QString& time, const 
 {
     ImportOutcome out;
     if (!saveEnabled_) return out;
-    if (title.isEmpty()) {
-        out.message = QStringLiteral("请重新选择或输入值班内容！");
-        out.focus = ImportOutcome::ExamList;   // the title field
+    auto refuse = [&](const QString& message, ImportOutcome::Focus focus) {
+        out.message = message;
+        out.focus = focus;   // ExamList: the title field
         showError(out.message);
         return out;
-    }
-    if (title.size() > 200) {
-        out.message = QStringLiteral("标题太长（最多200个字符）");
-        out.focus = ImportOutcome::ExamList;
-        showError(out.message);
-        return out;
-    }
+    };
+    if (title.isEmpty()) return refuse(QStringLiteral("请重新选择或输入值班内容！"), ImportOutcome::ExamList);
+    if (title.size() > 200) return refuse(QStringLiteral("标题太长（最多200个字符）"), ImportOutcome::ExamList);
     // The reminder time is combined with every date: one that cannot be is refused before anything is written.
     const auto at = reminderTime(time);
-    if (!at) {
-        out.message = QStringLiteral("提示时间不正确：") + time + QStringLiteral("（例如 20:00）");
-        showError(out.message);
-        return out;
-    }
-    const int rows = grid_.rowsUntilEmpty(1);
-    const int lastName = std::min(kLastNameColumn, grid_.columnCount() - 1);
+    if (!at) return refuse(QStringLiteral("提示时间不正确：") + time + QStringLiteral("（例如 20:00）"), ImportOutcome::NoFocus);
     // Entries of this sheet already in the calendar under the same planner, title, date and person: a rerun
     // after an interrupted or doubtful save would remind everyone twice.
-    auto storedEntries = [&] {
-        // One read of this planner's entries under the title, then the sheet's cells are looked up in it.
-        QHash<QString, int> stored;
-        const auto key = [](const QString& date, const QString& name) { return date + QLatin1Char('\t') + name; };
-        Statement same(s_, QStringLiteral("select curDate, userName from CalendarPlan where PlanType=:type and planMan=:planMan and "
-                                          "title=:title"));
-        same.bind(QStringLiteral("type"), kPlanType).bind(QStringLiteral("planMan"), planner).bind(QStringLiteral("title"), title).exec();
-        while (same.next()) ++stored[key(rtrimmed(fieldText(same.value(0))), rtrimmed(fieldText(same.value(1))))];
-        int n = 0;
-        for (int r = 1; r <= rows; ++r)
-            for (int c = 2; c <= lastName; ++c) {
-                const QString name = grid_.cell(r, c);
-                if (!name.isEmpty()) n += stored.value(key(rtrimmed(grid_.trimmed(r, 1)), rtrimmed(name)));
-            }
-        return n;
-    };
-    const int already = storedEntries();
+    const int already = storedEntries(title, planner);
     if (already > 0 &&
         !confirmRepeat(QStringLiteral("这张值班表已经保存过：“%1”中已有 %2 条相同日期和人员的值班记录。").arg(title).arg(already), out))
         return out;
     int count = 0;
     try {
-        Transaction tx(s_);
-        // Again under the lock: another desktop may have saved the same sheet since the question.
-        s_.lockForTransaction(QStringLiteral("CalendarPlan:") + kPlanType);
-        if (already == 0 && storedEntries() > 0)
-            throw DbError(QStringLiteral("另一台电脑刚刚保存了同一张值班表（“%1”）。").arg(title));
-        MultiRowInsert insert(s_, QStringLiteral(
-            "insert into CalendarPlan (curDate,beginTime,PlanType,title,planValue,planMan,userName,begindatetime) "
-            "values (:curDate,:beginTime,:PlanType,:title,:planValue,:planMan,:userName,:begindatetime)"));
-        QList<Params> batch;
-        for (int n = 1; n <= rows; ++n) {
-            const QString date = grid_.trimmed(n, 1);
-            const auto day = ImportText::toShortDate(date);
-            if (!day) throw DbError(QString::number(n + 1) + QStringLiteral("行，") + kThreeBlanks + date + QStringLiteral(" 不是日期"));
-            const QVariant when = s_.dateTimeValue(QDateTime(*day, *at));
-            for (int c = 2; c <= lastName; ++c) {
-                const QString name = grid_.cell(n, c);
-                if (name.isEmpty()) continue;
-                batch << Params{{QStringLiteral("curDate"), date},
-                                {QStringLiteral("beginTime"), time},
-                                {QStringLiteral("PlanType"), kPlanType},
-                                {QStringLiteral("title"), title},
-                                {QStringLiteral("planValue"), planValue(planner)},
-                                {QStringLiteral("planMan"), planner},
-                                {QStringLiteral("userName"), rtrimmed(name)},
-                                {QStringLiteral("begindatetime"), when}};
-                ++count;
-                if (batch.size() >= 100) {
-                    insert.exec(batch);
-                    batch.clear();
-                }
-            }
-            obs_->progressStep();
-        }
-        if (!batch.isEmpty()) insert.exec(batch);
-        tx.commit();
+        count = writeEntries(title, time, *at, planner, already);
     } catch (const DbError& e) {
         obs_->progressReset();
         out.message = QStringLiteral("保存失败，没有保存任何值班记录：") + e.message();
@@ -199,6 +113,71 @@ ImportOutcome DutyImport::save(const QString& title, const QString& time, const 
     out.message = QStringLiteral("一共") + QString::number(count) + QStringLiteral("条记录，数据导入完毕");
     showMessage(out.message);
     return out;
+}
+
+int DutyImport::lastNameColumn() const { return std::min(kLastNameColumn, grid_.columnCount() - 1); }
+
+int DutyImport::storedEntries(const QString& title, const QString& planner)
+{
+    // One read of this planner's entries under the title, then the sheet's cells are looked up in it.
+    QHash<QString, int> stored;
+    const auto key = [](const QString& date, const QString& name) { return date + QLatin1Char('\t') + name; };
+    Statement same(s_, QStringLiteral("select curDate, userName from CalendarPlan where PlanType=:type and planMan=:planMan and "
+                                      "title=:title"));
+    same.bind(QStringLiteral("type"), kPlanType).bind(QStringLiteral("planMan"), planner).bind(QStringLiteral("title"), title).exec();
+    while (same.next()) ++stored[key(rtrimmed(fieldText(same.value(0))), rtrimmed(fieldText(same.value(1))))];
+    const int rows = grid_.rowsUntilEmpty(1);
+    const int lastName = lastNameColumn();
+    int n = 0;
+    for (int r = 1; r <= rows; ++r)
+        for (int c = 2; c <= lastName; ++c) {
+            const QString name = grid_.cell(r, c);
+            if (!name.isEmpty()) n += stored.value(key(rtrimmed(grid_.trimmed(r, 1)), rtrimmed(name)));
+        }
+    return n;
+}
+
+int DutyImport::writeEntries(const QString& title, const QString& time, const QTime& at, const QString& planner, int already)
+{
+    Transaction tx(s_);
+    // Again under the lock: another desktop may have saved the same sheet since the question.
+    s_.lockForTransaction(QStringLiteral("CalendarPlan:") + kPlanType);
+    if (already == 0 && storedEntries(title, planner) > 0)
+        throw DbError(QStringLiteral("另一台电脑刚刚保存了同一张值班表（“%1”）。").arg(title));
+    MultiRowInsert insert(s_, QStringLiteral(
+        "insert into CalendarPlan (curDate,beginTime,PlanType,title,planValue,planMan,userName,begindatetime) "
+        "values (:curDate,:beginTime,:PlanType,:title,:planValue,:planMan,:userName,:begindatetime)"));
+    QList<Params> batch;
+    const int rows = grid_.rowsUntilEmpty(1);
+    const int lastName = lastNameColumn();
+    int count = 0;
+    for (int n = 1; n <= rows; ++n) {
+        const QString date = grid_.trimmed(n, 1);
+        const auto day = ImportText::toShortDate(date);
+        if (!day) throw DbError(QString::number(n + 1) + QStringLiteral("行，") + kThreeBlanks + date + QStringLiteral(" 不是日期"));
+        const QVariant when = s_.dateTimeValue(QDateTime(*day, at));
+        for (int c = 2; c <= lastName; ++c) {
+            const QString name = grid_.cell(n, c);
+            if (name.isEmpty()) continue;
+            batch << Params{{QStringLiteral("curDate"), date},
+                            {QStringLiteral("beginTime"), time},
+                            {QStringLiteral("PlanType"), kPlanType},
+                            {QStringLiteral("title"), title},
+                            {QStringLiteral("planValue"), planValue(planner)},
+                            {QStringLiteral("planMan"), planner},
+                            {QStringLiteral("userName"), rtrimmed(name)},
+                            {QStringLiteral("begindatetime"), when}};
+            ++count;
+            if (batch.size() >= 100) {
+                insert.exec(batch);
+                batch.clear();
+            }
+        }
+        obs_->progressStep();
+    }
+    if (!batch.isEmpty()) insert.exec(batch);
+    tx.commit();
+    return count;
 }
 
 // ---- review ----

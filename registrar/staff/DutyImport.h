@@ -1,6 +1,8 @@
 #pragma once
 #include "registrar/imports/ImportPipeline.h"
 
+class QTime;
+
 namespace oa {
 
 // The duty roster: column 1 a date, columns 2 to 20 the people on duty that day. Saved into the shared
@@ -14,11 +16,6 @@ public:
     static constexpr int kLastNameColumn = 20;
     static QString planValue(const QString& planner) { return QStringLiteral("请按学校具体要求值班!   <br>") + planner; }
 
-    ImportOutcome browse();
-    // Dates are read in the short date format the check and the save expect, whatever the desktop's locale.
-    ImportOutcome loadFile(const QString& path);
-    using ImportTab::loadSheet;
-
     ImportOutcome check();
     // "到存到标题：" under a title, with the reminder time, planned by `planner` (the logged-in member).
     ImportOutcome save(const QString& title, const QString& time, const QString& planner);
@@ -26,6 +23,15 @@ public:
 protected:
     QString loadedMessage(int rows) const override;
     QString ordinal(int sheetRow) const override { return QString::number(sheetRow); }
+    int loadProgressMaximum() const override { return 50; }
+
+private:
+    int lastNameColumn() const;
+    // How many of the sheet's date and person cells the calendar holds already under this planner and title.
+    int storedEntries(const QString& title, const QString& planner);
+    // Writes one entry per date and person in one transaction under the lock; the number written. Throws
+    // DbError when nothing was written.
+    int writeEntries(const QString& title, const QString& time, const QTime& at, const QString& planner, int already);
 };
 
 // The "查看导入结果" tab. "admin" sees and counts every planner's entries, everybody else their own.

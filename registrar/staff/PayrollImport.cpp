@@ -24,60 +24,23 @@ QString rtrimmed(QString s)
 
 PayrollImport::PayrollImport(Session& s, Prompter& p, const Clock& clock) : ImportTab(s, p, clock, 8000) {}
 
-ImportOutcome PayrollImport::browse()
+ImportOutcome PayrollImport::readSheet(const Sheet& sheet, const QString& path)
 {
-    beginLoad();
-    const QString path = p_.openFile(QStringLiteral("打开"), fileFilter());
-    if (path.isEmpty()) {
-        ImportOutcome out;
-        out.cancelled = true;
-        return out;
-    }
-    return loadFile(path);
-}
-
-ImportOutcome PayrollImport::loadFile(const QString& path)
-{
-    beginLoad();
-    try {
-        return loadSheet(SheetReader::read(path, ImportText::shortDateFormat()), path);
-    } catch (const SheetError& e) {
-        ImportOutcome out;
-        out.message = e.message();
-        showError(out.message);
-        return out;
-    }
-}
-
-ImportOutcome PayrollImport::loadSheet(const Sheet& sheet, const QString& path)
-{
-    beginLoad();
-    ImportOutcome out;
     // Sheet row 2 is the header. Column 1 is free and read whatever its header says (often nothing); the
     // items end at the first empty header from column 2 on.
     int columns = 1;
     while (!sheet.cell(1, columns).trimmed().isEmpty()) ++columns;
     int last = 1;   // 0-based sheet row of the last person
     while (last + 1 < sheet.rowCount() && !sheet.cell(last + 1, 1).isEmpty()) ++last;
-    if (sheet.cell(1, 1).isEmpty()) {
-        out.message = QStringLiteral("文件“%1”不是工资表：第二行是表头，第二列必须为  姓名").arg(QFileInfo(path).fileName());
-        showError(out.message);
-        obs_->progressReset();
-        return out;
-    }
-    path_ = path;
+    if (sheet.cell(1, 1).isEmpty())
+        return refuseLoad(QStringLiteral("文件“%1”不是工资表：第二行是表头，第二列必须为  姓名").arg(QFileInfo(path).fileName()));
     grid_.setCell(last, columns, QString());
     obs_->gridChanged();
     for (int r = 1; r <= last; ++r) {
         for (int c = 0; c < columns; ++c) grid_.setCell(r, c, sheet.cell(r, c));
         obs_->progressStep();
     }
-    dataRows_ = last - 1;
-    obs_->gridChanged();
-    obs_->progressReset();
-    out.ok = true;
-    out.rows = dataRows_;
-    return out;
+    return finishLoad(path, last - 1);
 }
 
 int PayrollImport::people() const
@@ -187,8 +150,6 @@ ImportOutcome PayrollImport::save(const SaveOptions& o)
         out.cancelled = true;
         return out;
     }
-    const int rows = people();
-    const int lastItem = lastItemColumn();
     const QString label = batchLabel(path_, o.payDate);
     if (label.size() > 250) {
         out.message = QStringLiteral("文件名太长，请改短后再导入：") + QFileInfo(path_).fileName();
@@ -196,69 +157,21 @@ ImportOutcome PayrollImport::save(const SaveOptions& o)
         return out;
     }
     // A rerun after an interrupted or doubtful save would pay every member's items twice under one label.
-    const QString storedRows = QStringLiteral("select count(*) from gongzi where label=:label");
-    const int already = s_.scalar(storedRows, {{QStringLiteral("label"), label}}).toInt();
+    const int already = storedRows(label);
     if (already > 0 &&
         !confirmRepeat(QStringLiteral("这张工资表已经保存过：批次“%1”有 %2 条工资数据。").arg(label).arg(already), out))
         return out;
-    QString batchName = label;
-
-    QList<PayText> texts;
-    if (o.texts) {
-        Statement phone(s_, QStringLiteral("SELECT *  FROM  Teachers WHERE rtrim(tname)=:tname order by id"));
-        for (int p = 2; p < rows + 2; ++p) {
-            const QString name = grid_.cell(p, 1);
-            phone.bind(QStringLiteral("tname"), rtrimmed(name)).exec();
-            const QString mobile = phone.next() ? fieldText(phone.value(QStringLiteral("手机"))) : QString();
-            phone.query().finish();
-            texts << PayText{grid_.cell(p, 0), name, mobile, composeText(p, o.sender)};
-        }
-        // Nothing is saved or sent until the member has seen what goes out.
-        if (!texts.isEmpty() &&
-            !ask(QStringLiteral("将给%1位员工发送工资短信，第一条是：\n\n").arg(texts.size()) + texts.first().text +
-                 QStringLiteral("\n\n确定保存并发送吗？"))) {
-            out.cancelled = true;
-            return out;
-        }
+    const QList<PayText> texts = o.texts ? composeTexts(o.sender) : QList<PayText>();
+    // Nothing is saved or sent until the member has seen what goes out.
+    if (!texts.isEmpty() &&
+        !ask(QStringLiteral("将给%1位员工发送工资短信，第一条是：\n\n").arg(texts.size()) + texts.first().text +
+             QStringLiteral("\n\n确定保存并发送吗？"))) {
+        out.cancelled = true;
+        return out;
     }
-
-    // Every row of the batch in one transaction: a failure leaves no half batch behind, and no text goes out
-    // for pay that was not stored.
+    QString batchName;
     try {
-        Transaction tx(s_);
-        // Again under the lock: another desktop may have saved the same sheet since the question. A repeat the
-        // person asked for gets a label of its own, so the review lists and deletes each batch on its own.
-        s_.lockForTransaction(QStringLiteral("gongzi"));
-        for (int k = 1; s_.scalar(storedRows, {{QStringLiteral("label"), batchName}}).toInt() > 0; ++k) {
-            if (already == 0)
-                throw DbError(QStringLiteral("另一台电脑刚刚保存了同一张工资表（批次“%1”）。").arg(label));
-            batchName = batchLabel(path_, o.payDate.addSecs(k));
-        }
-        // Many rows per round trip: a school's payroll is tens of thousands of rows.
-        MultiRowInsert insert(s_, QStringLiteral("insert into dbo.gongzi (datetime, Tname, xiangmu, gongzi,label) values (:datetime,:Tname, :xiangmu, :gongzi, :label)"));
-        QList<Params> batch;
-        const QVariant day = s_.dateTimeValue(o.payDate.date().startOfDay());
-        for (int p = 2; p < rows + 2; ++p) {
-            for (int q = 2; q <= lastItem; ++q) {
-                const QString cell = grid_.cell(p, q);
-                const ImportText::Score v = ImportText::toScore(cell);
-                if (!v.ok)
-                    throw DbError(QString::number(p) + QStringLiteral("行，【") + grid_.trimmed(1, q) + QStringLiteral("】") +
-                                  kThreeBlanks + cell.trimmed() + QStringLiteral(" 不是数字"));
-                batch << Params{{QStringLiteral("datetime"), day},
-                                {QStringLiteral("Tname"), rtrimmed(grid_.cell(p, 1))},
-                                {QStringLiteral("xiangmu"), grid_.cell(1, q)},
-                                {QStringLiteral("gongzi"), v.value ? QVariant(*v.value) : QVariant(QMetaType(QMetaType::Double))},
-                                {QStringLiteral("label"), batchName}};
-                if (batch.size() >= 100) {
-                    insert.exec(batch);
-                    batch.clear();
-                }
-            }
-            obs_->progressStep();
-        }
-        if (!batch.isEmpty()) insert.exec(batch);
-        tx.commit();
+        batchName = writeBatch(label, already, o.payDate);
     } catch (const DbError& e) {
         obs_->progressReset();
         out.message = QStringLiteral("保存失败，没有保存任何工资数据：") + e.message();
@@ -269,6 +182,7 @@ ImportOutcome PayrollImport::save(const SaveOptions& o)
     setSaveEnabled(false);
     obs_->progressReset();
     resetResults({QStringLiteral("结果")});
+    const int rows = people();
     if (!o.texts)
         for (int p = 2; p < rows + 2; ++p)
             addResult(grid_.cell(p, 0) + QStringLiteral("、") + grid_.cell(p, 1) + QStringLiteral(": 成功! "));
@@ -279,6 +193,69 @@ ImportOutcome PayrollImport::save(const SaveOptions& o)
     out.message = QStringLiteral("数据已经成功导入到数据库");
     showMessage(out.message);
     return out;
+}
+
+int PayrollImport::storedRows(const QString& label)
+{
+    return s_.scalar(QStringLiteral("select count(*) from gongzi where label=:label"), {{QStringLiteral("label"), label}}).toInt();
+}
+
+QList<PayText> PayrollImport::composeTexts(const QString& sender)
+{
+    QList<PayText> texts;
+    const int rows = people();
+    Statement phone(s_, QStringLiteral("SELECT *  FROM  Teachers WHERE rtrim(tname)=:tname order by id"));
+    for (int p = 2; p < rows + 2; ++p) {
+        const QString name = grid_.cell(p, 1);
+        phone.bind(QStringLiteral("tname"), rtrimmed(name)).exec();
+        const QString mobile = phone.next() ? fieldText(phone.value(QStringLiteral("手机"))) : QString();
+        phone.query().finish();
+        texts << PayText{grid_.cell(p, 0), name, mobile, composeText(p, sender)};
+    }
+    return texts;
+}
+
+QString PayrollImport::writeBatch(const QString& label, int already, const QDateTime& payDate)
+{
+    // Every row of the batch in one transaction: a failure leaves no half batch behind, and no text goes out
+    // for pay that was not stored.
+    Transaction tx(s_);
+    // Again under the lock: another desktop may have saved the same sheet since the question. A repeat the
+    // person asked for gets a label of its own, so the review lists and deletes each batch on its own.
+    s_.lockForTransaction(QStringLiteral("gongzi"));
+    QString batchName = label;
+    for (int k = 1; storedRows(batchName) > 0; ++k) {
+        if (already == 0) throw DbError(QStringLiteral("另一台电脑刚刚保存了同一张工资表（批次“%1”）。").arg(label));
+        batchName = batchLabel(path_, payDate.addSecs(k));
+    }
+    // Many rows per round trip: a school's payroll is tens of thousands of rows.
+    MultiRowInsert insert(s_, QStringLiteral("insert into dbo.gongzi (datetime, Tname, xiangmu, gongzi,label) values (:datetime,:Tname, :xiangmu, :gongzi, :label)"));
+    QList<Params> batch;
+    const QVariant day = s_.dateTimeValue(payDate.date().startOfDay());
+    const int rows = people();
+    const int lastItem = lastItemColumn();
+    for (int p = 2; p < rows + 2; ++p) {
+        for (int q = 2; q <= lastItem; ++q) {
+            const QString cell = grid_.cell(p, q);
+            const ImportText::Score v = ImportText::toScore(cell);
+            if (!v.ok)
+                throw DbError(QString::number(p) + QStringLiteral("行，【") + grid_.trimmed(1, q) + QStringLiteral("】") +
+                              kThreeBlanks + cell.trimmed() + QStringLiteral(" 不是数字"));
+            batch << Params{{QStringLiteral("datetime"), day},
+                            {QStringLiteral("Tname"), rtrimmed(grid_.cell(p, 1))},
+                            {QStringLiteral("xiangmu"), grid_.cell(1, q)},
+                            {QStringLiteral("gongzi"), v.value ? QVariant(*v.value) : QVariant(QMetaType(QMetaType::Double))},
+                            {QStringLiteral("label"), batchName}};
+            if (batch.size() >= 100) {
+                insert.exec(batch);
+                batch.clear();
+            }
+        }
+        obs_->progressStep();
+    }
+    if (!batch.isEmpty()) insert.exec(batch);
+    tx.commit();
+    return batchName;
 }
 
 PayTextTally PayrollImport::sendTexts(SmsGateway& gateway, const SmsAccount& account, const QList<PayText>& texts,

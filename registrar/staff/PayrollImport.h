@@ -34,10 +34,6 @@ class PayrollImport : public ImportTab {
 public:
     PayrollImport(Session& s, Prompter& p, const Clock& clock);
 
-    ImportOutcome browse();
-    ImportOutcome loadFile(const QString& path);
-    ImportOutcome loadSheet(const Sheet& sheet, const QString& path);
-
     // "文件内容检查": B2 must read 姓名, every name must be an account, every pay cell a number or empty.
     ImportOutcome check();
 
@@ -85,11 +81,20 @@ public:
     static QString resultLine(const PayText& t, const QString& answer) { return t.ordinal + QStringLiteral("、") + t.name + QStringLiteral(":  ") + answer; }
 
 protected:
+    // Sheet row 2 is the header and the names are in column 2; the grid keeps the sheet's own columns.
+    ImportOutcome readSheet(const Sheet& sheet, const QString& path) override;
     QString loadedMessage(int rows) const override { return QString::number(rows); }
-    QString ordinal(int) const override { return QString(); }
+    bool announceLoad() const override { return false; }
     int rowsToCheck() const override { return people(); }
 
 private:
+    int storedRows(const QString& label);
+    // The notices of every person, each to the mobile number of the first account of that name.
+    QList<PayText> composeTexts(const QString& sender);
+    // Writes every pay cell under the lock in one transaction and returns the batch label the rows carry;
+    // throws DbError when nothing was written.
+    QString writeBatch(const QString& label, int already, const QDateTime& payDate);
+
     QList<PayText> pending_;
     QDateTime sendTime_;
     bool ledgerWritten_ = false;   // this save's SMS ledger row is stored

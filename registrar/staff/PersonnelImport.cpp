@@ -55,62 +55,23 @@ QString PersonnelImport::loadedMessage(int rows) const
     return QStringLiteral("一共") + QString::number(rows) + QStringLiteral("条记录，读完数据");
 }
 
-ImportOutcome PersonnelImport::browse()
+ImportOutcome PersonnelImport::readSheet(const Sheet& sheet, const QString& path)
 {
-    beginLoad();
-    const QString path = p_.openFile(QStringLiteral("打开"), fileFilter());
-    if (path.isEmpty()) {
-        ImportOutcome out;
-        out.cancelled = true;
-        return out;
-    }
-    return loadFile(path);
-}
-
-ImportOutcome PersonnelImport::loadFile(const QString& path)
-{
-    beginLoad();
-    try {
-        return loadSheet(SheetReader::read(path, ImportText::shortDateFormat()), path);
-    } catch (const SheetError& e) {
-        ImportOutcome out;
-        out.message = e.message();
-        showError(out.message);
-        return out;
-    }
-}
-
-ImportOutcome PersonnelImport::loadSheet(const Sheet& sheet, const QString& path)
-{
-    beginLoad();
-    ImportOutcome out;
-    obs_->progressMaximum(100);
     int columns = 0;
     while (!sheet.cell(0, columns).trimmed().isEmpty()) ++columns;
     // The register's sheets often leave the staff number empty: the second column decides where they end.
     int rows = 0;
     while (rows < sheet.rowCount() && !sheet.cell(rows, 1).isEmpty()) ++rows;
-    if (rows == 0 || columns == 0) {
-        out.message = QStringLiteral("文件“%1”的第一个工作表中没有员工资料：第一行是表头，第二列不能空")
-                          .arg(QFileInfo(path).fileName());
-        showError(out.message);
-        return out;
-    }
-    path_ = path;
+    if (rows == 0 || columns == 0)
+        return refuseLoad(QStringLiteral("文件“%1”的第一个工作表中没有员工资料：第一行是表头，第二列不能空")
+                              .arg(QFileInfo(path).fileName()));
     grid_.setCell(rows - 1, columns, QString());
     obs_->gridChanged();
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) grid_.setCell(r, c + 1, sheet.cell(r, c));
         obs_->progressStep();
     }
-    dataRows_ = rows - 1;
-    obs_->gridChanged();
-    obs_->progressReset();
-    out.ok = true;
-    out.rows = dataRows_;
-    out.message = loadedMessage(dataRows_);
-    showMessage(out.message);
-    return out;
+    return finishLoad(path, rows - 1);
 }
 
 ImportOutcome PersonnelImport::check()

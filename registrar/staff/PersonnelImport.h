@@ -17,17 +17,14 @@ public:
     static const QStringList& exportColumns();
     static int columnLimit(const QString& field);   // characters the column holds
 
-    // Load: as the other imports, but rows are read while their second column is filled.
-    ImportOutcome browse();
-    ImportOutcome loadFile(const QString& path);
-    ImportOutcome loadSheet(const Sheet& sheet, const QString& path);
-
     ImportOutcome check();
     ImportOutcome save();
 
 protected:
+    // As the other imports, but rows are read while their second column is filled.
+    ImportOutcome readSheet(const Sheet& sheet, const QString& path) override;
+    int loadProgressMaximum() const override { return 100; }
     QString loadedMessage(int rows) const override;
-    QString ordinal(int) const override { return QString(); }
 };
 
 // The "员工资料列表" tab: search, export and clear the register.

@@ -34,17 +34,6 @@ QString skippedList(const QStringList& skipped)
     return QStringLiteral("\n\n以下用户已经存在或在表中重复，没有导入：\n") + skipped.join(QLatin1Char('\n'));
 }
 
-Sheet readSheet(Prompter& p, const QString& path, QString* error)
-{
-    try {
-        return SheetReader::read(path, ImportText::shortDateFormat());
-    } catch (const SheetError& e) {
-        *error = e.message();
-        p.error(*error);
-        return {};
-    }
-}
-
 }  // namespace
 
 bool askAdminCode(Prompter& p, const QString& title)
@@ -83,10 +72,10 @@ void StaffAccounts::insertAccount(const QString& tno, const QString& tname, cons
                              {QStringLiteral("imgdir"), imgdir}});
 }
 
-StaffAccounts::Result StaffAccounts::importAccounts()
+StaffAccounts::Result StaffAccounts::importChosenFile(const QString& question, SheetImport fromSheet)
 {
     Result out;
-    if (!p_.confirm(QStringLiteral("提示"), QStringLiteral("你确定导入新教师数据吗吗？？？"))) {
+    if (!p_.confirm(QStringLiteral("提示"), question)) {
         out.cancelled = true;
         return out;
     }
@@ -95,19 +84,29 @@ StaffAccounts::Result StaffAccounts::importAccounts()
         out.cancelled = true;
         return out;
     }
-    return importAccountsFile(path);
+    return importFile(path, fromSheet);
+}
+
+StaffAccounts::Result StaffAccounts::importFile(const QString& path, SheetImport fromSheet)
+{
+    try {
+        return (this->*fromSheet)(SheetReader::read(path, ImportText::shortDateFormat()));
+    } catch (const SheetError& e) {
+        Result out;
+        out.message = e.message();
+        p_.error(out.message);
+        return out;
+    }
+}
+
+StaffAccounts::Result StaffAccounts::importAccounts()
+{
+    return importChosenFile(QStringLiteral("你确定导入新教师数据吗吗？？？"), &StaffAccounts::importAccountsSheet);
 }
 
 StaffAccounts::Result StaffAccounts::importAccountsFile(const QString& path)
 {
-    QString error;
-    const Sheet sheet = readSheet(p_, path, &error);
-    if (!error.isEmpty()) {
-        Result out;
-        out.message = error;
-        return out;
-    }
-    return importAccountsSheet(sheet);
+    return importFile(path, &StaffAccounts::importAccountsSheet);
 }
 
 StaffAccounts::Result StaffAccounts::importAccountsSheet(const Sheet& sheet)
@@ -271,29 +270,12 @@ bool StaffAccounts::exportAccountsTo(const QList<QSqlRecord>& listed, const QStr
 
 StaffAccounts::Result StaffAccounts::importAddressBook()
 {
-    Result out;
-    if (!p_.confirm(QStringLiteral("提示"), QStringLiteral("你确定导入新教师通信录数据吗？？？"))) {
-        out.cancelled = true;
-        return out;
-    }
-    const QString path = p_.openFile(QStringLiteral("打开"), ImportTab::fileFilter());
-    if (path.isEmpty()) {
-        out.cancelled = true;
-        return out;
-    }
-    return importAddressBookFile(path);
+    return importChosenFile(QStringLiteral("你确定导入新教师通信录数据吗？？？"), &StaffAccounts::importAddressBookSheet);
 }
 
 StaffAccounts::Result StaffAccounts::importAddressBookFile(const QString& path)
 {
-    QString error;
-    const Sheet sheet = readSheet(p_, path, &error);
-    if (!error.isEmpty()) {
-        Result out;
-        out.message = error;
-        return out;
-    }
-    return importAddressBookSheet(sheet);
+    return importFile(path, &StaffAccounts::importAddressBookSheet);
 }
 
 StaffAccounts::Result StaffAccounts::importAddressBookSheet(const Sheet& sheet)

@@ -56,6 +56,12 @@ public:
     Result importAddressBookSheet(const Sheet& sheet);
 
 private:
+    using SheetImport = Result (StaffAccounts::*)(const Sheet&);
+    // The one road of the sheet imports: the question, the file dialog, reading the file, then `fromSheet`.
+    // The clipboard's list joins the sheet's at writeAccounts.
+    Result importChosenFile(const QString& question, SheetImport fromSheet);
+    Result importFile(const QString& path, SheetImport fromSheet);
+
     struct AccountRow {
         QString label;   // "第N行", as the messages name the row
         QString tno, tname, password, group;

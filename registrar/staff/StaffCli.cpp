@@ -2,6 +2,7 @@
 
 #include "registrar/imports/CliIo.h"
 
+#include "common/config/VarSet.h"
 #include "common/db/ConnectionSettings.h"
 #include "common/db/HeadlessOpen.h"
 #include "common/platform/Machine.h"
@@ -49,9 +50,18 @@ const char* const kUsage =
 
 bool isStaffImportCommand(const QStringList& arguments) { return kinds().contains(importKind(arguments)); }
 
-int runStaffImportCli(const QStringList& arguments, QTextStream& out, QTextStream& err)
+namespace {
+
+// What the command line asked for, checked.
+struct StaffRun {
+    QString file, kind, sender, title, time, settings;
+    bool saving = false, texts = false, again = false;
+    QDateTime payDate = QDateTime::currentDateTime();
+};
+
+// Reads and checks the options; the exit status 2 (with the usage shown) when they do not make a run.
+std::optional<int> parseStaffRun(const QStringList& arguments, StaffRun& run, QCommandLineParser& p, QTextStream& err)
 {
-    QCommandLineParser p;
     p.addOptions({{QStringLiteral("database"), QStringLiteral("数据库"), QStringLiteral("URL")},
                   {QStringLiteral("settings"), QStringLiteral("连接设置文件"), QStringLiteral("FILE")},
                   {QStringLiteral("import"), QStringLiteral("导入的种类"), QStringLiteral("KIND")},
@@ -69,102 +79,127 @@ int runStaffImportCli(const QStringList& arguments, QTextStream& out, QTextStrea
     };
     if (!p.parse(arguments)) return usage(p.errorText());
     if (p.positionalArguments().size() != 1) return usage(QStringLiteral("需要一个表格文件"));
-    const QString file = p.positionalArguments().first();
-    const QString kind = p.value(QStringLiteral("import")).toLower();
-    const bool saving = p.isSet(QStringLiteral("save"));
-    const bool texts = p.isSet(QStringLiteral("send-sms"));
-    const QString sender = p.value(QStringLiteral("sender"));
-    if (texts && (kind != QStringLiteral("payroll") || !saving)) return usage(QStringLiteral("--send-sms 只用于 payroll，并且需要 --save"));
-    if (texts && sender.isEmpty()) return usage(QStringLiteral("发送工资短信需要 --sender"));
-    if (kind == QStringLiteral("duty") && saving && (p.value(QStringLiteral("title")).isEmpty() || sender.isEmpty()))
+    run.file = p.positionalArguments().first();
+    run.kind = p.value(QStringLiteral("import")).toLower();
+    run.saving = p.isSet(QStringLiteral("save"));
+    run.texts = p.isSet(QStringLiteral("send-sms"));
+    run.again = p.isSet(QStringLiteral("again"));
+    run.sender = p.value(QStringLiteral("sender"));
+    run.title = p.value(QStringLiteral("title"));
+    run.time = p.isSet(QStringLiteral("time")) ? p.value(QStringLiteral("time")) : DutyImport::defaultTime();
+    run.settings = p.value(QStringLiteral("settings"));
+    if (run.texts && (run.kind != QStringLiteral("payroll") || !run.saving))
+        return usage(QStringLiteral("--send-sms 只用于 payroll，并且需要 --save"));
+    if (run.texts && run.sender.isEmpty()) return usage(QStringLiteral("发送工资短信需要 --sender"));
+    if (run.kind == QStringLiteral("duty") && run.saving && (run.title.isEmpty() || run.sender.isEmpty()))
         return usage(QStringLiteral("保存值日值班需要 --title 和 --sender"));
-    QDateTime payDate = QDateTime::currentDateTime();
     if (p.isSet(QStringLiteral("date"))) {
         const QString d = p.value(QStringLiteral("date"));
-        payDate = QDateTime::fromString(d, ImportText::dateTimeFormat());
-        if (!payDate.isValid())
-            if (const auto day = ImportText::toShortDate(d)) payDate = day->startOfDay();
-        if (!payDate.isValid()) return usage(QStringLiteral("--date 不是日期：") + d);
+        run.payDate = QDateTime::fromString(d, ImportText::dateTimeFormat());
+        if (!run.payDate.isValid())
+            if (const auto day = ImportText::toShortDate(d)) run.payDate = day->startOfDay();
+        if (!run.payDate.isValid()) return usage(QStringLiteral("--date 不是日期：") + d);
     }
+    return std::nullopt;
+}
 
-    std::unique_ptr<Session> s = openHeadless({p.value(QStringLiteral("database")), p.value(QStringLiteral("settings")), std::nullopt, false}, err);
-    if (!s) return 2;
-    CliPrompter prompter(out, err);
+int runAccounts(Session& s, CliPrompter& prompter, const StaffRun& run, QTextStream& out)
+{
+    StaffAccounts accounts(s, prompter);
+    const bool staff = run.kind == QStringLiteral("staff");
+    // Without --save the rows are written and taken back, so the messages are those of a real import.
+    Transaction tx(s);
+    return runHeadlessImport(s, run.saving,
+                             {{},
+                              [&] {
+                                  const StaffAccounts::Result r =
+                                      staff ? accounts.importAccountsFile(run.file) : accounts.importAddressBookFile(run.file);
+                                  for (const QString& line : r.skipped)
+                                      if (!staff) out << line << Qt::endl;
+                                  if (!r.ok) return r.inserted == 0 && r.skipped.isEmpty() ? 2 : 3;
+                                  return 0;
+                              },
+                              [&] { out << "没有 --save：什么也没有写入。" << Qt::endl; },
+                              [&] {
+                                  tx.commit();
+                                  return 0;
+                              }});
+}
+
+int runPayroll(Session& s, PayrollImport& tab, const StaffRun& run, QTextStream& out, QTextStream& err)
+{
+    ImportOutcome saved;
+    const int rc = runHeadlessImport(s, run.saving, {[&] { return tab.loadFile(run.file).ok ? 0 : 2; },
+                                                     [&] { return tab.check().ok ? 0 : 1; }, {},
+                                                     [&] {
+                                                         saved = tab.save({run.payDate, run.sender, run.texts});
+                                                         return saved.ok ? 0 : saved.repeated ? 1 : 3;
+                                                     }});
+    if (rc != 0 || !run.saving) return rc;
+    out << "批次：" << saved.batch << Qt::endl;
+    if (!run.texts) return 0;
+    SmsGateway gateway = SmsGateway::fromSettings(ConnectionSettings::effectivePath(run.settings));
+    const QString ledgerAddress = s.url().display();
+    const PayTextTally tally = PayrollImport::sendTexts(gateway, tab.smsAccount(), tab.pendingTexts(),
+                                                        [&](int, const QString& line, bool sent) {
+                                                            out << line << Qt::endl;
+                                                            // The ledger row as soon as a text went out: a run cut off later keeps it.
+                                                            if (sent) tab.textWentOut(run.sender, ledgerAddress);
+                                                        });
+    tab.finishTexts(tally, run.sender, ledgerAddress);
+    if (tally.stopped) err << PayrollImport::tallyLine(tally) << Qt::endl;
+    return tally.failed > 0 ? 4 : 0;
+}
+
+int runStaffKind(Session& s, CliPrompter& prompter, const StaffRun& run, QTextStream& out, QTextStream& err)
+{
     CliObserver observer(out);
     Clock clock;
-    try {
-        if (texts && !SmsModuleOn(*s)) {
-            err << "学校没有使用手机短信模块（系统模块“手机短信”设为“不使用”），不能发送工资短信。" << Qt::endl;
-            return 2;
-        }
-        if (kind == QStringLiteral("staff") || kind == QStringLiteral("addressbook")) {
-            StaffAccounts accounts(*s, prompter);
-            // Without --save the rows are written and taken back, so the messages are those of a real import.
-            Transaction tx(*s);
-            return runHeadlessImport(*s, saving,
-                                     {{},
-                                      [&] {
-                                          const StaffAccounts::Result r = kind == QStringLiteral("staff")
-                                                                              ? accounts.importAccountsFile(file)
-                                                                              : accounts.importAddressBookFile(file);
-                                          for (const QString& line : r.skipped)
-                                              if (kind == QStringLiteral("addressbook")) out << line << Qt::endl;
-                                          if (!r.ok) return r.inserted == 0 && r.skipped.isEmpty() ? 2 : 3;
-                                          return 0;
-                                      },
-                                      [&] { out << "没有 --save：什么也没有写入。" << Qt::endl; },
-                                      [&] {
-                                          tx.commit();
-                                          return 0;
-                                      }});
-        }
-        if (kind == QStringLiteral("personnel")) {
-            PersonnelImport tab(*s, prompter, clock);
-            tab.setObserver(&observer);
-            return runHeadlessImport(*s, saving, {[&] { return tab.loadFile(file).ok ? 0 : 2; },
-                                                  [&] { return tab.check().ok ? 0 : 1; }, {},
-                                                  [&] { return tab.save().ok ? 0 : 3; }});
-        }
-        if (kind == QStringLiteral("duty")) {
-            DutyImport tab(*s, prompter, clock);
-            tab.setObserver(&observer);
-            const QString time = p.isSet(QStringLiteral("time")) ? p.value(QStringLiteral("time")) : DutyImport::defaultTime();
-            tab.setRepeatAnswer(p.isSet(QStringLiteral("again")));
-            return runHeadlessImport(*s, saving, {[&] { return tab.loadFile(file).ok ? 0 : 2; },
-                                                  [&] { return tab.check().ok ? 0 : 1; }, {},
-                                                  [&] {
-                                                      const ImportOutcome saved = tab.save(p.value(QStringLiteral("title")), time, sender);
-                                                      return saved.ok ? 0 : saved.repeated ? 1 : 3;
-                                                  }});
-        }
-        // payroll
-        PayrollImport tab(*s, prompter, clock);
+    if (run.texts && !VarSet::moduleOn(s, kSmsModule)) {
+        err << "学校没有使用手机短信模块（系统模块“手机短信”设为“不使用”），不能发送工资短信。" << Qt::endl;
+        return 2;
+    }
+    if (run.kind == QStringLiteral("staff") || run.kind == QStringLiteral("addressbook"))
+        return runAccounts(s, prompter, run, out);
+    if (run.kind == QStringLiteral("personnel")) {
+        PersonnelImport tab(s, prompter, clock);
         tab.setObserver(&observer);
-        tab.setRepeatAnswer(p.isSet(QStringLiteral("again")));
-        ImportOutcome saved;
-        const int rc = runHeadlessImport(*s, saving, {[&] { return tab.loadFile(file).ok ? 0 : 2; },
-                                                      [&] { return tab.check().ok ? 0 : 1; }, {},
-                                                      [&] {
-                                                          saved = tab.save({payDate, sender, texts});
-                                                          return saved.ok ? 0 : saved.repeated ? 1 : 3;
-                                                      }});
-        if (rc != 0 || !saving) return rc;
-        out << "批次：" << saved.batch << Qt::endl;
-        if (!texts) return 0;
-        const QString settingsPath = ConnectionSettings::effectivePath(p.value(QStringLiteral("settings")));
-        SmsGateway gateway = SmsGateway::fromSettings(settingsPath);
-        const QString ledgerAddress = s->url().display();
-        const PayTextTally tally = PayrollImport::sendTexts(gateway, tab.smsAccount(), tab.pendingTexts(),
-                                                            [&](int, const QString& line, bool sent) {
-                                                                out << line << Qt::endl;
-                                                                if (sent) tab.textWentOut(sender, ledgerAddress);
-                                                            });
-        tab.finishTexts(tally, sender, ledgerAddress);
-        if (tally.stopped) err << PayrollImport::tallyLine(tally) << Qt::endl;
-        return tally.failed > 0 ? 4 : 0;
+        return runHeadlessImport(s, run.saving, {[&] { return tab.loadFile(run.file).ok ? 0 : 2; },
+                                                 [&] { return tab.check().ok ? 0 : 1; }, {},
+                                                 [&] { return tab.save().ok ? 0 : 3; }});
+    }
+    if (run.kind == QStringLiteral("duty")) {
+        DutyImport tab(s, prompter, clock);
+        tab.setObserver(&observer);
+        tab.setRepeatAnswer(run.again);
+        return runHeadlessImport(s, run.saving, {[&] { return tab.loadFile(run.file).ok ? 0 : 2; },
+                                                 [&] { return tab.check().ok ? 0 : 1; }, {},
+                                                 [&] {
+                                                     const ImportOutcome saved = tab.save(run.title, run.time, run.sender);
+                                                     return saved.ok ? 0 : saved.repeated ? 1 : 3;
+                                                 }});
+    }
+    PayrollImport tab(s, prompter, clock);
+    tab.setObserver(&observer);
+    tab.setRepeatAnswer(run.again);
+    return runPayroll(s, tab, run, out, err);
+}
+
+}  // namespace
+
+int runStaffImportCli(const QStringList& arguments, QTextStream& out, QTextStream& err)
+{
+    QCommandLineParser p;
+    StaffRun run;
+    if (const auto refused = parseStaffRun(arguments, run, p, err)) return *refused;
+    std::unique_ptr<Session> s = openHeadless({p.value(QStringLiteral("database")), run.settings, std::nullopt, false}, err);
+    if (!s) return 2;
+    CliPrompter prompter(out, err);
+    try {
+        return runStaffKind(*s, prompter, run, out, err);
     } catch (const DbError& e) {
         err << "数据库错误：" << e.message() << Qt::endl;
-        return saving ? 3 : 2;
+        return run.saving ? 3 : 2;
     }
 }
 

@@ -1,7 +1,6 @@
 #include "registrar/staff/TFormInputTeacher.h"
 
 #include "registrar/imports/HelpPages.h"
-#include "registrar/staff/StaffWindowSupport.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -51,14 +50,10 @@ QList<QPair<QString, QString>> employeeColumns()
 
 TFormInputTeacher::TFormInputTeacher(Session& s, Prompter& p, const Clock& clock, Task task, const QString& runner,
                                      QWidget* parent)
-    : QWidget(parent), s_(s), p_(p), task_(task), accounts_(s, p, runner), register_(s, p),
-      personnel_(std::make_unique<PersonnelImport>(s, p, clock))
+    : ImportWindow(p, QStringLiteral("TFormInputTeacher"), parent), task_(task), accounts_(s, p, runner),
+      register_(s, p), personnel_(std::make_unique<PersonnelImport>(s, p, clock))
 {
-    setObjectName(QStringLiteral("TFormInputTeacher"));
     setWindowTitle(QStringLiteral("教师导入"));
-    setAttribute(Qt::WA_DeleteOnClose);
-
-    PageControl1 = new QTabWidget(this);
     PageControl1->addTab(buildUsersTab(), QStringLiteral("系统用户导入"));
     PageControl1->addTab(buildPersonnelTab(), QStringLiteral("学校员工资料导入"));
     PageControl1->addTab(buildAddressTab(), QStringLiteral("导入校通讯录"));
@@ -70,26 +65,14 @@ TFormInputTeacher::TFormInputTeacher(Session& s, Prompter& p, const Clock& clock
     PageControl1->setTabVisible(3, task == Task::Personnel);
     PageControl1->setCurrentIndex(task == Task::Accounts ? 0 : task == Task::Personnel ? 1 : 2);
 
-    ProgressBar1 = new QProgressBar(this);
+    finishLayout({TabSheetUsers, TabSheetPersonnel, TabSheetAddress, TabSheetEmployees});
     ProgressBar1->setMaximum(100);
-    ProgressBar1->setTextVisible(false);
-    auto* v = new QVBoxLayout(this);
-    v->addWidget(PageControl1, 1);
-    v->addWidget(ProgressBar1);
-
-    bridge_ = std::make_unique<ImportBridge>(ProgressBar1, MemoResult, ButtonSave, StringGridshow);
-    personnel_->setObserver(bridge_.get());
+    link_ = std::make_unique<ImportLink>(*personnel_, ProgressBar1, MemoResult, ButtonSave, StringGridshow);
     try {
         FormShow();
     } catch (const DbError& e) {
         p_.error(e.message());
     }
-}
-
-TFormInputTeacher::~TFormInputTeacher()
-{
-    personnel_->setObserver(nullptr);
-    StringGridshow->gridModel()->setGrid(nullptr);
 }
 
 QWidget* TFormInputTeacher::buildUsersTab()
@@ -104,6 +87,7 @@ QWidget* TFormInputTeacher::buildUsersTab()
     DBGridTeachers->setObjectName(QStringLiteral("DBGridTeachers"));
     DBGridTeachers->setContextMenuPolicy(Qt::ActionsContextMenu);
     N1 = new QAction(QStringLiteral("粘贴教师名单"), DBGridTeachers);
+    N1->setObjectName(QStringLiteral("N1"));
     DBGridTeachers->addAction(N1);
     connect(N1, &QAction::triggered, this, [this] { N1Click(); });
 
@@ -112,8 +96,11 @@ QWidget* TFormInputTeacher::buildUsersTab()
     auto* pv = new QVBoxLayout(panel);
     Label2 = helpLink(QStringLiteral("1、浏览查看EXCEL文件格式"), QStringLiteral("导入教师样板"), panel);
     BitBtnIn = new QPushButton(QStringLiteral("导入教师Excel"), panel);
+    BitBtnIn->setObjectName(QStringLiteral("BitBtnIn"));
     BitBtndelTecahers = new QPushButton(QStringLiteral("删除教师用户"), panel);
+    BitBtndelTecahers->setObjectName(QStringLiteral("BitBtndelTecahers"));
     BitBtnOut = new QPushButton(QStringLiteral("导出教师EXCEL"), panel);
+    BitBtnOut->setObjectName(QStringLiteral("BitBtnOut"));
     auto* hint = new QLabel(QStringLiteral("也可以在表格中复制“用户、教师名单、密码、权限”四列，在左表上按右键选“粘贴教师名单”。"), panel);
     hint->setWordWrap(true);
     pv->addWidget(Label2);
@@ -135,26 +122,23 @@ QWidget* TFormInputTeacher::buildUsersTab()
 QWidget* TFormInputTeacher::buildPersonnelTab()
 {
     TabSheetPersonnel = new QWidget;
-    StringGridshow = new ImportGridView(&personnel_->grid(), TabSheetPersonnel);
+    ImportPage page = importPage(TabSheetPersonnel, *personnel_, {QStringLiteral("1、浏览查看EXCEL文件格式")},
+                                 QStringLiteral("教职工表"), 260);
+    StringGridshow = page.grid;
     StringGridshow->setColumnWidth(0, 30);
-    auto* panel = new QWidget(TabSheetPersonnel);
-    panel->setFixedWidth(260);
-    auto* pv = new QVBoxLayout(panel);
-    Label1 = helpLink(QStringLiteral("1、浏览查看EXCEL文件格式"), QStringLiteral("教职工表"), panel);
-    ButtonLoadEXCEL = new QPushButton(QStringLiteral("浏  览"), panel);
-    Button1 = new QPushButton(QStringLiteral("检查数据"), panel);
-    ButtonSave = new QPushButton(QStringLiteral("到存数据"), panel);
+    Label1 = page.help;
+    ButtonLoadEXCEL = new QPushButton(QStringLiteral("浏  览"), page.panel);
+    ButtonLoadEXCEL->setObjectName(QStringLiteral("ButtonLoadEXCEL"));
+    Button1 = new QPushButton(QStringLiteral("检查数据"), page.panel);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    ButtonSave = new QPushButton(QStringLiteral("到存数据"), page.panel);
+    ButtonSave->setObjectName(QStringLiteral("ButtonSave"));
     ButtonSave->setEnabled(false);
-    MemoResult = new ResultList(panel);
-    MemoResult->setLines({QStringLiteral("文件检查结果")});
-    pv->addWidget(Label1);
-    pv->addWidget(ButtonLoadEXCEL);
-    pv->addWidget(Button1);
-    pv->addWidget(ButtonSave);
-    pv->addWidget(MemoResult, 1);
-    auto* h = new QHBoxLayout(TabSheetPersonnel);
-    h->addWidget(StringGridshow, 1);
-    h->addWidget(panel);
+    page.controls->addWidget(ButtonLoadEXCEL);
+    page.controls->addWidget(Button1);
+    page.controls->addWidget(ButtonSave);
+    finishImportPage(page);
+    MemoResult = page.results;
     connect(ButtonLoadEXCEL, &QPushButton::clicked, this, [this] { ButtonLoadEXCELClick(); });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(ButtonSave, &QPushButton::clicked, this, [this] { ButtonSaveClick(); });
@@ -178,7 +162,9 @@ QWidget* TFormInputTeacher::buildAddressTab()
     auto* note = new QLabel(QStringLiteral("表格第一行是表头，从第二行起五列依次是：姓名、家庭电话、手机、短号、电子邮箱。"), panel);
     note->setWordWrap(true);
     BitBtn3 = new QPushButton(QStringLiteral("导入通讯录Excel"), panel);
+    BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
     ListBoxResult = new ResultList(panel);
+    ListBoxResult->setObjectName(QStringLiteral("ListBoxResult"));
     pv->addWidget(note);
     pv->addWidget(BitBtn3);
     pv->addWidget(ListBoxResult, 1);
@@ -196,13 +182,19 @@ QWidget* TFormInputTeacher::buildEmployeesTab()
     DBGridEmployee = recordGrid(employeeModel, TabSheetEmployees);
     DBGridEmployee->setObjectName(QStringLiteral("DBGridEmployee"));
     ComboBoxField = new QComboBox(TabSheetEmployees);
+    ComboBoxField->setObjectName(QStringLiteral("ComboBoxField"));
     ComboBoxField->addItems(PersonnelImport::fields());
     ComboBoxField->setCurrentText(QStringLiteral("姓名"));
     EditFind = new QLineEdit(TabSheetEmployees);
+    EditFind->setObjectName(QStringLiteral("EditFind"));
     ButtonFindYuanGong = new QPushButton(QStringLiteral("查 询"), TabSheetEmployees);
+    ButtonFindYuanGong->setObjectName(QStringLiteral("ButtonFindYuanGong"));
     LabelCount = new QLabel(QStringLiteral("人数："), TabSheetEmployees);
+    LabelCount->setObjectName(QStringLiteral("LabelCount"));
     BitBtnDaoChuYuanGong = new QPushButton(QStringLiteral("导出员工EXCEL"), TabSheetEmployees);
+    BitBtnDaoChuYuanGong->setObjectName(QStringLiteral("BitBtnDaoChuYuanGong"));
     BitBtn1 = new QPushButton(QStringLiteral("清除员工数据"), TabSheetEmployees);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     auto* bar = new QHBoxLayout;
     bar->addWidget(ComboBoxField);
     bar->addWidget(EditFind);
@@ -232,16 +224,14 @@ void TFormInputTeacher::reloadAccounts()
     listed_ = accounts_.listAccounts();
     teachersModel->setRows(listed_);
     addressModel->setRows(listed_);
-}
-
-void TFormInputTeacher::step(const std::function<void()>& f)
-{
-    staffui::runStep(p_, PageControl1, busy_, f);
+    // A mobile number or a login name is read whole, never as "13800000…".
+    fitColumnsToValues(DBGridTeachers);
+    fitColumnsToValues(DBGridAddress);
 }
 
 void TFormInputTeacher::BitBtnInClick()
 {
-    step([this] {
+    run([this] {
         accounts_.importAccounts();
         reloadAccounts();
     });
@@ -249,14 +239,14 @@ void TFormInputTeacher::BitBtnInClick()
 
 void TFormInputTeacher::BitBtndelTecahersClick()
 {
-    step([this] {
+    run([this] {
         if (accounts_.deleteAll()) reloadAccounts();
     });
 }
 
 void TFormInputTeacher::BitBtnOutClick()
 {
-    step([this] { accounts_.exportAccounts(listed_); });
+    run([this] { accounts_.exportAccounts(listed_); });
 }
 
 void TFormInputTeacher::N1Click()
@@ -266,7 +256,7 @@ void TFormInputTeacher::N1Click()
 
 void TFormInputTeacher::pasteText(const QString& text)
 {
-    step([this, text] {
+    run([this, text] {
         accounts_.pasteAccounts(text);
         reloadAccounts();
     });
@@ -274,22 +264,22 @@ void TFormInputTeacher::pasteText(const QString& text)
 
 void TFormInputTeacher::ButtonLoadEXCELClick()
 {
-    step([this] { personnel_->browse(); });
+    run([this] { personnel_->browse(); });
 }
 
 void TFormInputTeacher::Button1Click()
 {
-    step([this] { personnel_->check(); });
+    run([this] { personnel_->check(); });
 }
 
 void TFormInputTeacher::ButtonSaveClick()
 {
-    step([this] { personnel_->save(); });
+    run([this] { personnel_->save(); });
 }
 
 void TFormInputTeacher::BitBtn3Click()
 {
-    step([this] {
+    run([this] {
         reloadAccounts();
         ListBoxResult->setLines({});
         const StaffAccounts::Result r = accounts_.importAddressBook();
@@ -300,36 +290,28 @@ void TFormInputTeacher::BitBtn3Click()
 
 void TFormInputTeacher::ButtonFindYuanGongClick()
 {
-    step([this] {
+    run([this] {
         bool ok = false;
         const QList<QSqlRecord> rows = register_.find(ComboBoxField->currentText(), EditFind->text(), &ok);
         employeeModel->setRows(rows);
+        fitColumnsToValues(DBGridEmployee);
         LabelCount->setText(QStringLiteral("人数：") + QString::number(rows.size()));
     });
 }
 
 void TFormInputTeacher::BitBtnDaoChuYuanGongClick()
 {
-    step([this] { register_.exportAll(); });
+    run([this] { register_.exportAll(); });
 }
 
 void TFormInputTeacher::BitBtn1Click()
 {
-    step([this] {
+    run([this] {
         if (register_.clear()) {
             employeeModel->clear();
             LabelCount->setText(QStringLiteral("人数：0"));
         }
     });
-}
-
-void TFormInputTeacher::closeEvent(QCloseEvent* e)
-{
-    if (busy_) {
-        e->ignore();
-        return;
-    }
-    QWidget::closeEvent(e);
 }
 
 }  // namespace oa

@@ -19,20 +19,34 @@ namespace oa {
 
 // "教师导入": system user accounts, the personnel register and the address book. Each of the three menu
 // commands opens it on its own task, the other tabs hidden.
-class TFormInputTeacher : public QWidget {
+class TFormInputTeacher : public ImportWindow {
     Q_OBJECT
 public:
     enum class Task { Accounts, AddressBook, Personnel };
     TFormInputTeacher(Session& s, Prompter& p, const Clock& clock, Task task, const QString& runner = {},
                       QWidget* parent = nullptr);
-    ~TFormInputTeacher() override;
 
     Task task() const { return task_; }
     StaffAccounts& accounts() { return accounts_; }
     PersonnelImport& personnel() { return *personnel_; }
-    bool busy() const { return busy_; }
 
-    QTabWidget* PageControl1;
+    void FormShow();
+    void reloadAccounts();
+    void BitBtnInClick();
+    void BitBtndelTecahersClick();
+    void BitBtnOutClick();
+    void N1Click();                                  // pastes the clipboard
+    void pasteText(const QString& text);             // the same with given text
+    void ButtonLoadEXCELClick();
+    void Button1Click();
+    void ButtonSaveClick();
+    void BitBtn3Click();
+    void ButtonFindYuanGongClick();
+    void BitBtnDaoChuYuanGongClick();
+    void BitBtn1Click();
+
+private:
+    // The window's controls; tests find them by object name.
     // 系统用户导入
     QWidget* TabSheetUsers;
     QLabel* Label2;
@@ -50,7 +64,6 @@ public:
     QPushButton* Button1;
     QPushButton* ButtonSave;
     ResultList* MemoResult;
-    QProgressBar* ProgressBar1;
     // 导入校通讯录
     QWidget* TabSheetAddress;
     QPushButton* BitBtn3;
@@ -68,40 +81,16 @@ public:
     QTableView* DBGridEmployee;
     RecordTableModel* employeeModel;
 
-    void FormShow();
-    void reloadAccounts();
-    void BitBtnInClick();
-    void BitBtndelTecahersClick();
-    void BitBtnOutClick();
-    void N1Click();                                  // pastes the clipboard
-    void pasteText(const QString& text);             // the same with given text
-    void ButtonLoadEXCELClick();
-    void Button1Click();
-    void ButtonSaveClick();
-    void BitBtn3Click();
-    void ButtonFindYuanGongClick();
-    void BitBtnDaoChuYuanGongClick();
-    void BitBtn1Click();
-
-protected:
-    void closeEvent(QCloseEvent* e) override;
-
-private:
     QWidget* buildUsersTab();
     QWidget* buildPersonnelTab();
     QWidget* buildAddressTab();
     QWidget* buildEmployeesTab();
-    void step(const std::function<void()>& f);
-
-    Session& s_;
-    Prompter& p_;
     Task task_;
     StaffAccounts accounts_;
     PersonnelRegister register_;
     std::unique_ptr<PersonnelImport> personnel_;
-    std::unique_ptr<ImportBridge> bridge_;
+    std::unique_ptr<ImportLink> link_;
     QList<QSqlRecord> listed_;
-    bool busy_ = false;
 };
 
 }  // namespace oa

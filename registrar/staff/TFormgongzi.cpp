@@ -1,7 +1,7 @@
 #include "registrar/staff/TFormgongzi.h"
 
+#include "common/config/VarSet.h"
 #include "common/db/ConnectionSettings.h"
-#include "registrar/staff/StaffWindowSupport.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -22,74 +22,16 @@ namespace oa {
 
 TFormgongzi::TFormgongzi(Session& s, Prompter& p, const Clock& clock, QString sender, QString serverAddress,
                          QWidget* parent)
-    : QWidget(parent), p_(p), sender_(std::move(sender)), serverAddress_(std::move(serverAddress)),
-      svc_(std::make_unique<PayrollImport>(s, p, clock)), review_(s, p),
+    : ImportWindow(p, QStringLiteral("TFormgongzi"), parent), sender_(std::move(sender)),
+      serverAddress_(std::move(serverAddress)), svc_(std::make_unique<PayrollImport>(s, p, clock)), review_(s, p),
       gateway_(SmsGateway::fromSettings(ConnectionSettings::effectivePath()))
 {
-    setObjectName(QStringLiteral("TFormgongzi"));
     setWindowTitle(QStringLiteral("工资导入"));
-    setAttribute(Qt::WA_DeleteOnClose);
-
-    PageControl1 = new QTabWidget(this);
-    TabSheet1 = new QWidget;
-    StringGridshow = new ImportGridView(&svc_->grid(), TabSheet1);
-    panel_ = new QWidget(TabSheet1);
-    panel_->setFixedWidth(280);
-    auto* pv = new QVBoxLayout(panel_);
-    pv->addWidget(importInstructions({QStringLiteral("1、浏览查看EXCEL文件"), QStringLiteral("2、查看左表，确保正确"),
-                                      QStringLiteral("3、左表不能有空行，空列"), QStringLiteral("4、保存到你要的工资月")},
-                                     QStringLiteral("工资表模板"), &Label6, panel_));
-    Button4 = new QPushButton(QStringLiteral("浏览Excel文件"), panel_);
-    Button1 = new QPushButton(QStringLiteral("文件内容检查"), panel_);
-    ButtonSave = new QPushButton(QStringLiteral("到存到以下日期"), panel_);
-    ButtonSave->setEnabled(false);
-    DateTimePicker1 = new QDateTimeEdit(clock.now(), panel_);
-    DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy-M-d H:mm:ss"));
-    DateTimePicker1->setCalendarPopup(true);
-    CheckBoxSms = new QCheckBox(QStringLiteral("同时发送到手机"), panel_);
-    CheckBoxSms->setVisible(false);
-    MemoResult = new ResultList(panel_);
-    MemoResult->setLines({QStringLiteral("文件检查结果")});
-    pv->addWidget(Button4);
-    pv->addWidget(Button1);
-    pv->addWidget(ButtonSave);
-    pv->addWidget(DateTimePicker1);
-    pv->addWidget(CheckBoxSms);
-    pv->addWidget(MemoResult, 1);
-    auto* h = new QHBoxLayout(TabSheet1);
-    h->addWidget(StringGridshow, 1);
-    h->addWidget(panel_);
-    PageControl1->addTab(TabSheet1, QStringLiteral("工资导入"));
-
-    TabSheet2 = new QWidget;
-    ComboBoxLabel = new QComboBox(TabSheet2);
-    ComboBoxLabel->setMinimumWidth(320);
-    Button2 = new QPushButton(QStringLiteral("查找"), TabSheet2);
-    Button3 = new QPushButton(QStringLiteral("删除本次导入工资"), TabSheet2);
-    reviewModel = new RecordTableModel(PayrollReview::gridColumns(), TabSheet2);
-    DBGridShow = new QTableView(TabSheet2);
-    DBGridShow->setModel(reviewModel);
-    DBGridShow->horizontalHeader()->setDefaultSectionSize(120);
-    auto* bar = new QHBoxLayout;
-    bar->addWidget(new QLabel(QStringLiteral("导入的工资："), TabSheet2));
-    bar->addWidget(ComboBoxLabel);
-    bar->addWidget(Button2);
-    bar->addWidget(Button3);
-    bar->addStretch(1);
-    auto* v2 = new QVBoxLayout(TabSheet2);
-    v2->addLayout(bar);
-    v2->addWidget(DBGridShow, 1);
-    PageControl1->addTab(TabSheet2, QStringLiteral("导入工资查看"));
-
-    ProgressBar1 = new QProgressBar(this);
+    buildImportTab(clock);
+    buildReviewTab();
+    finishLayout({panel_, TabSheet2});
     ProgressBar1->setMaximum(100);
-    ProgressBar1->setTextVisible(false);
-    auto* v = new QVBoxLayout(this);
-    v->addWidget(PageControl1, 1);
-    v->addWidget(ProgressBar1);
-
-    bridge_ = std::make_unique<ImportBridge>(ProgressBar1, MemoResult, ButtonSave, StringGridshow);
-    svc_->setObserver(bridge_.get());
+    link_ = std::make_unique<ImportLink>(*svc_, ProgressBar1, MemoResult, ButtonSave, StringGridshow);
 
     // A double click on the result list shows all of it in a message box, to read or copy long lists.
     MemoResult->viewport()->installEventFilter(this);
@@ -107,6 +49,62 @@ TFormgongzi::TFormgongzi(Session& s, Prompter& p, const Clock& clock, QString se
     }
 }
 
+void TFormgongzi::buildImportTab(const Clock& clock)
+{
+    TabSheet1 = new QWidget;
+    ImportPage page = importPage(TabSheet1, *svc_,
+                                 {QStringLiteral("1、浏览查看EXCEL文件"), QStringLiteral("2、查看左表，确保正确"),
+                                  QStringLiteral("3、左表不能有空行，空列"), QStringLiteral("4、保存到你要的工资月")},
+                                 QStringLiteral("工资表模板"), 280);
+    StringGridshow = page.grid;
+    Label6 = page.help;
+    panel_ = page.panel;
+    Button4 = new QPushButton(QStringLiteral("浏览Excel文件"), panel_);
+    Button4->setObjectName(QStringLiteral("Button4"));
+    Button1 = new QPushButton(QStringLiteral("文件内容检查"), panel_);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    ButtonSave = new QPushButton(QStringLiteral("到存到以下日期"), panel_);
+    ButtonSave->setObjectName(QStringLiteral("ButtonSave"));
+    ButtonSave->setEnabled(false);
+    DateTimePicker1 = new QDateTimeEdit(clock.now(), panel_);
+    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
+    DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy-M-d H:mm:ss"));
+    DateTimePicker1->setCalendarPopup(true);
+    CheckBoxSms = new QCheckBox(QStringLiteral("同时发送到手机"), panel_);
+    CheckBoxSms->setObjectName(QStringLiteral("CheckBoxSms"));
+    CheckBoxSms->setVisible(false);
+    page.controls->addWidget(Button4);
+    page.controls->addWidget(Button1);
+    page.controls->addWidget(ButtonSave);
+    page.controls->addWidget(DateTimePicker1);
+    page.controls->addWidget(CheckBoxSms);
+    finishImportPage(page);
+    MemoResult = page.results;
+    PageControl1->addTab(TabSheet1, QStringLiteral("工资导入"));
+}
+
+void TFormgongzi::buildReviewTab()
+{
+    reviewModel = new RecordTableModel(PayrollReview::gridColumns(), this);
+    ReviewPage page = reviewPage(reviewModel, 120);
+    TabSheet2 = page.page;
+    DBGridShow = page.grid;
+    DBGridShow->setObjectName(QStringLiteral("DBGridShow"));
+    ComboBoxLabel = new QComboBox(TabSheet2);
+    ComboBoxLabel->setObjectName(QStringLiteral("ComboBoxLabel"));
+    ComboBoxLabel->setMinimumWidth(320);
+    Button2 = new QPushButton(QStringLiteral("查找"), TabSheet2);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button3 = new QPushButton(QStringLiteral("删除本次导入工资"), TabSheet2);
+    Button3->setObjectName(QStringLiteral("Button3"));
+    page.bar->addWidget(new QLabel(QStringLiteral("导入的工资："), TabSheet2));
+    page.bar->addWidget(ComboBoxLabel);
+    page.bar->addWidget(Button2);
+    page.bar->addWidget(Button3);
+    page.bar->addStretch(1);
+    PageControl1->addTab(TabSheet2, QStringLiteral("导入工资查看"));
+}
+
 TFormgongzi::~TFormgongzi()
 {
     if (worker_) {
@@ -114,45 +112,29 @@ TFormgongzi::~TFormgongzi()
         worker_->wait();
         delete worker_;
     }
-    svc_->setObserver(nullptr);
-    StringGridshow->gridModel()->setGrid(nullptr);
 }
 
 void TFormgongzi::FormShow()
 {
     // The SMS control is offered only while the school uses the SMS module.
-    CheckBoxSms->setVisible(SmsModuleOn(svc_->session()));
-}
-
-void TFormgongzi::step(const std::function<void()>& f)
-{
-    staffui::runStep(p_, panel_, busy_, [&] {
-        PageControl1->tabBar()->setEnabled(false);
-        try {
-            f();
-        } catch (...) {
-            PageControl1->tabBar()->setEnabled(true);
-            throw;
-        }
-        PageControl1->tabBar()->setEnabled(true);
-    });
+    CheckBoxSms->setVisible(VarSet::moduleOn(svc_->session(), kSmsModule));
 }
 
 void TFormgongzi::Button4Click()
 {
-    step([this] { svc_->browse(); });
+    run([this] { svc_->browse(); });
 }
 
 void TFormgongzi::Button1Click()
 {
-    step([this] { svc_->check(); });
+    run([this] { svc_->check(); });
 }
 
 void TFormgongzi::ButtonSaveClick()
 {
     if (sending_) return;
     bool texts = false;
-    step([this, &texts] {
+    run([this, &texts] {
         const bool withTexts = !CheckBoxSms->isHidden() && CheckBoxSms->isChecked();
         const ImportOutcome out = svc_->save({DateTimePicker1->dateTime(), sender_, withTexts});
         texts = out.ok && withTexts && !svc_->pendingTexts().isEmpty();
@@ -242,7 +224,7 @@ void TFormgongzi::showBatch() { reviewModel->setRows(review_.rows()); }
 
 void TFormgongzi::Button2Click()
 {
-    step([this] {
+    run([this] {
         review_.find(ComboBoxLabel->currentText());
         showBatch();
     });
@@ -250,7 +232,7 @@ void TFormgongzi::Button2Click()
 
 void TFormgongzi::Button3Click()
 {
-    step([this] {
+    run([this] {
         if (review_.deleteShown()) showBatch();
     });
 }
@@ -262,15 +244,6 @@ bool TFormgongzi::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void TFormgongzi::closeEvent(QCloseEvent* e)
-{
-    if (busy()) {
-        e->ignore();
-        return;
-    }
-    QWidget::closeEvent(e);
 }
 
 }  // namespace oa

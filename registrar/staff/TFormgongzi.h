@@ -2,7 +2,6 @@
 #include "registrar/imports/ImportWidgets.h"
 #include "registrar/staff/PayrollImport.h"
 
-#include <QWidget>
 #include <atomic>
 #include <memory>
 
@@ -21,7 +20,7 @@ namespace oa {
 // "工资导入": loads a month's pay sheet, checks it, saves it under the chosen pay date and optionally texts
 // every member their own pay lines. The texts go out on a worker thread after the save, so the window stays
 // responsive; the second tab reviews and deletes earlier batches.
-class TFormgongzi : public QWidget {
+class TFormgongzi : public ImportWindow {
     Q_OBJECT
 public:
     // sender: the logged-in member's display name; serverAddress: the database server, for the SMS ledger.
@@ -31,28 +30,10 @@ public:
 
     PayrollImport& service() { return *svc_; }
     PayrollReview& review() { return review_; }
-    bool busy() const { return busy_ || sending_; }
+    bool busy() const override { return ImportWindow::busy() || sending_; }
     bool sending() const { return sending_; }
     // The gateway the texts go to; from the settings file unless a test sets another.
     void setGateway(const SmsGateway& g) { gateway_ = g; }
-
-    QTabWidget* PageControl1;
-    QWidget* TabSheet1;
-    QWidget* TabSheet2;
-    ImportGridView* StringGridshow;
-    QLabel* Label6;
-    QPushButton* Button4;
-    QPushButton* Button1;
-    QPushButton* ButtonSave;
-    QDateTimeEdit* DateTimePicker1;
-    QCheckBox* CheckBoxSms;          // "同时发送到手机"
-    ResultList* MemoResult;
-    QProgressBar* ProgressBar1;
-    QComboBox* ComboBoxLabel;
-    QPushButton* Button2;
-    QPushButton* Button3;
-    QTableView* DBGridShow;
-    RecordTableModel* reviewModel;
 
     void FormShow();
     void Button4Click();
@@ -67,28 +48,43 @@ signals:
     void textsFinished(int sent, int failed);
 
 protected:
-    void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void step(const std::function<void()>& f);
+    // The window's controls; tests find them by object name.
+    QWidget* TabSheet1;
+    QWidget* TabSheet2;
+    ImportGridView* StringGridshow;
+    QLabel* Label6;
+    QPushButton* Button4;
+    QPushButton* Button1;
+    QPushButton* ButtonSave;
+    QDateTimeEdit* DateTimePicker1;
+    QCheckBox* CheckBoxSms;          // "同时发送到手机"
+    ResultList* MemoResult;
+    QComboBox* ComboBoxLabel;
+    QPushButton* Button2;
+    QPushButton* Button3;
+    QTableView* DBGridShow;
+    RecordTableModel* reviewModel;
+
+    void buildImportTab(const Clock& clock);
+    void buildReviewTab();
     void startTexts();
     void textsDone(PayTextTally tally);
     void recordFirstText();
     void showBatch();
 
-    Prompter& p_;
     QString sender_;
     QString serverAddress_;
     std::unique_ptr<PayrollImport> svc_;
     PayrollReview review_;
-    std::unique_ptr<ImportBridge> bridge_;
+    std::unique_ptr<ImportLink> link_;
     SmsGateway gateway_;
     QWidget* panel_ = nullptr;
     QThread* worker_ = nullptr;
     std::unique_ptr<ImportRunGuard> sendingGuard_;
     std::atomic<bool> cancel_{false};
-    bool busy_ = false;
     bool sending_ = false;
 };
 

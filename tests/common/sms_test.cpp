@@ -1,5 +1,6 @@
 #include "LoopbackGateway.h"
 #include "TestDb.h"
+#include "common/config/VarSet.h"
 #include "common/sms/Sms.h"
 
 #include <QElapsedTimer>
@@ -202,13 +203,13 @@ protected:
 
 TEST_P(SmsDbTest, ModuleSwitchFollowsTheVarsetRow)
 {
-    EXPECT_TRUE(SmsModuleOn(s()));   // seeded, vname1 not "不使用"
+    EXPECT_TRUE(VarSet::moduleOn(s(), kSmsModule));   // seeded, vname1 not "不使用"
     s().exec(QStringLiteral("update varset set vname1='不使用' where name='选用系统模块' and vname='手机短信'"));
-    EXPECT_FALSE(SmsModuleOn(s()));
+    EXPECT_FALSE(VarSet::moduleOn(s(), kSmsModule));
     s().exec(QStringLiteral("update varset set vname1='使用' where name='选用系统模块' and vname='手机短信'"));
-    EXPECT_TRUE(SmsModuleOn(s()));
+    EXPECT_TRUE(VarSet::moduleOn(s(), kSmsModule));
     s().exec(QStringLiteral("delete from varset where name='选用系统模块' and vname='手机短信'"));
-    EXPECT_TRUE(SmsModuleOn(s()));   // a missing row counts as on
+    EXPECT_TRUE(VarSet::moduleOn(s(), kSmsModule));   // a missing row counts as on
 }
 
 TEST_P(SmsDbTest, AccountComesFromTheFirstRow)

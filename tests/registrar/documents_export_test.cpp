@@ -1,6 +1,7 @@
 // Stored documents exported to folders: naming rules, subfolders, grade lists, an empty selection, a target
 // that cannot be written, and each window through one real path offscreen.
 #include "shell_support.h"
+#include "window_child.h"
 
 #include "registrar/documents/DocumentExport.h"
 #include "registrar/documents/TFormDocumentExport.h"
@@ -19,6 +20,7 @@
 using namespace oa;
 using namespace oa::shelltest;
 using oa::test::SchoolDatabase;
+using oa::test::child;
 
 namespace {
 
@@ -206,41 +208,44 @@ TEST_P(DocumentExportTest, WindowsFillTheirListsAndExport)
     printJob(QStringLiteral("行政"), QStringLiteral("语文"), QStringLiteral("通知.doc"), "a");
     TFormYinShuaFile w(s(), p);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("印刷文件导出"));
+    EXPECT_EQ(w.objectName(), QStringLiteral("TFormYinShuaFile"));
     QStringList grades;
-    for (int i = 0; i < w.ComboBox2->count(); ++i) grades << w.ComboBox2->itemText(i);
+    for (int i = 0; i < child<QComboBox>(w, "ComboBox2")->count(); ++i) grades << child<QComboBox>(w, "ComboBox2")->itemText(i);
     EXPECT_EQ(grades, (QStringList{QStringLiteral("七年级"), QStringLiteral("八年级"), QStringLiteral("行政")}));
-    EXPECT_EQ(w.ComboBox1->currentText(), QStringLiteral("2026-2027"));
-    w.ComboBox2->setCurrentText(QStringLiteral("行政"));
-    EXPECT_FALSE(w.ButtonOpenFolder->isEnabled());
+    EXPECT_EQ(child<QComboBox>(w, "ComboBox1")->currentText(), QStringLiteral("2026-2027"));
+    child<QComboBox>(w, "ComboBox2")->setCurrentText(QStringLiteral("行政"));
+    EXPECT_FALSE(child<QPushButton>(w, "ButtonOpenFolder")->isEnabled());
     chooseFolder(dir.path(), QStringLiteral("文件名"));
     w.resize(800, 600);
     w.show();
-    QTest::mouseClick(w.Button1, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "Button1"), Qt::LeftButton);
     EXPECT_EQ(p.lastText(), QStringLiteral("1 个文件成功导出"));
     EXPECT_EQ(filesUnder(dir.path()), QStringList{QStringLiteral("语文/通知.doc")});
-    EXPECT_EQ(w.ProgressBar1->value(), 0);
-    EXPECT_TRUE(w.ButtonOpenFolder->isEnabled());
+    EXPECT_EQ(child<QProgressBar>(w, "ProgressBar1")->value(), 0);
+    EXPECT_TRUE(child<QPushButton>(w, "ButtonOpenFolder")->isEnabled());
     EXPECT_EQ(w.lastFolder(), QDir(dir.path()).absolutePath());
-    EXPECT_EQ(w.Panel1->x(), (800 - w.Panel1->width() - 15) / 2);
-    EXPECT_EQ(w.Panel1->y(), 600 / 4);
+    EXPECT_EQ(child<QWidget>(w, "Panel1")->x(), (800 - child<QWidget>(w, "Panel1")->width() - 15) / 2);
+    EXPECT_EQ(child<QWidget>(w, "Panel1")->y(), 600 / 4);
 
     struct Named {
         std::unique_ptr<TFormDocumentExport> w;
         QString caption;
         QString label2;
+        QString form;
     };
     Named others[] = {
-        {std::make_unique<TFormTeacherFile>(s(), p), QStringLiteral("教师文件批量下载"), QStringLiteral("类别：")},
-        {std::make_unique<TFormBuMenFiles>(s(), p), QStringLiteral("部门文件导出"), QStringLiteral("类别：")},
-        {std::make_unique<TFormBeiKeFile>(s(), p), QStringLiteral("备课文件批量导出"), QStringLiteral("年级：")},
+        {std::make_unique<TFormTeacherFile>(s(), p), QStringLiteral("教师文件批量下载"), QStringLiteral("类别："), QStringLiteral("TFormTeacherFile")},
+        {std::make_unique<TFormBuMenFiles>(s(), p), QStringLiteral("部门文件导出"), QStringLiteral("类别："), QStringLiteral("TFormBuMenFiles")},
+        {std::make_unique<TFormBeiKeFile>(s(), p), QStringLiteral("备课文件批量导出"), QStringLiteral("年级："), QStringLiteral("TFormBeiKeFile")},
     };
     for (const Named& n : others) {
         EXPECT_EQ(n.w->windowTitle(), n.caption);
-        EXPECT_EQ(n.w->Label2->text(), n.label2);
-        EXPECT_GT(n.w->ComboBox2->count(), 0) << n.caption.toStdString();
+        EXPECT_EQ(n.w->objectName(), n.form);
+        EXPECT_EQ(child<QLabel>(*n.w, "Label2")->text(), n.label2);
+        EXPECT_GT(child<QComboBox>(*n.w, "ComboBox2")->count(), 0) << n.caption.toStdString();
     }
-    EXPECT_EQ(others[0].w->ComboBox2->itemText(1), QStringLiteral("总结"));
-    EXPECT_EQ(others[2].w->ComboBox2->count(), 2);   // no 行政 for lesson plans
+    EXPECT_EQ(child<QComboBox>(*others[0].w, "ComboBox2")->itemText(1), QStringLiteral("总结"));
+    EXPECT_EQ(child<QComboBox>(*others[2].w, "ComboBox2")->count(), 2);   // no 行政 for lesson plans
 }
 
 OA_INSTANTIATE_ENGINES(DocumentExportTest);

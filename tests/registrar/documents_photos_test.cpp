@@ -1,6 +1,7 @@
 // Activity photos: the theme list, file types, width checks, the scaled sizes and encodings, a damaged or
 // crafted picture, ordering, and the window through one upload offscreen.
 #include "shell_support.h"
+#include "window_child.h"
 
 #include "registrar/documents/PhotoUpload.h"
 #include "registrar/documents/TFormHuoDongJianYing.h"
@@ -20,6 +21,7 @@
 using namespace oa;
 using namespace oa::shelltest;
 using oa::test::SchoolDatabase;
+using oa::test::child;
 
 namespace {
 
@@ -210,40 +212,40 @@ TEST_P(PhotoUploadTest, WindowAddsOrdersAndUploads)
     const QString c = picture(dir, QStringLiteral("c.JpG"), 100, 300, "JPG");
     TFormHuoDongJianYing w(s(), p);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("活动剪影批量上传"));
-    EXPECT_EQ(w.ComboBoxTitle->count(), 30);
-    EXPECT_EQ(w.ComboBoxWidth->currentText(), QStringLiteral("1024"));
+    EXPECT_EQ(child<QComboBox>(w, "ComboBoxTitle")->count(), 30);
+    EXPECT_EQ(child<QComboBox>(w, "ComboBoxWidth")->currentText(), QStringLiteral("1024"));
 
     // No theme chosen: refused, the list stays.
     p.answer(QStringList{a, b});
-    QTest::mouseClick(w.bntAddPicture, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "bntAddPicture"), Qt::LeftButton);
     EXPECT_EQ(w.pictures(), (QStringList{a, b}));
-    EXPECT_FALSE(w.CheckListBox1->item(0)->icon().isNull());   // a thumbnail
-    QTest::mouseClick(w.Button1, Qt::LeftButton);
+    EXPECT_FALSE(child<QListWidget>(w, "CheckListBox1")->item(0)->icon().isNull());   // a thumbnail
+    QTest::mouseClick(child<QPushButton>(w, "Button1"), Qt::LeftButton);
     EXPECT_EQ(p.lastText(), QStringLiteral("请先选择活动剪影主题"));
     EXPECT_EQ(w.pictures().size(), 2);
 
     // Choosing a theme empties the list.
-    w.ComboBoxTitle->setCurrentIndex(1);
+    child<QComboBox>(w, "ComboBoxTitle")->setCurrentIndex(1);
     EXPECT_TRUE(w.pictures().isEmpty());
 
     // A wrong type among the chosen: none added.
     p.answer(QStringList{a, dir.filePath(QStringLiteral("photo.jpeg"))});
-    QTest::mouseClick(w.bntAddPicture, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "bntAddPicture"), Qt::LeftButton);
     EXPECT_TRUE(w.pictures().isEmpty());
 
     p.answer(QStringList{a, b, c});
-    QTest::mouseClick(w.bntAddPicture, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "bntAddPicture"), Qt::LeftButton);
     w.movePicture(2, 0);                                    // c dragged to the top
     EXPECT_EQ(w.pictures(), (QStringList{c, a, b}));
-    EXPECT_EQ(w.CheckListBox1->currentRow(), 0);
-    w.ComboBoxWidth->setCurrentText(QStringLiteral("1280"));
-    w.EditShuoMing->setText(QStringLiteral("校运会"));
-    QTest::mouseClick(w.Button1, Qt::LeftButton);
+    EXPECT_EQ(child<QListWidget>(w, "CheckListBox1")->currentRow(), 0);
+    child<QComboBox>(w, "ComboBoxWidth")->setCurrentText(QStringLiteral("1280"));
+    child<QLineEdit>(w, "EditShuoMing")->setText(QStringLiteral("校运会"));
+    QTest::mouseClick(child<QPushButton>(w, "Button1"), Qt::LeftButton);
     EXPECT_EQ(p.lastText(), QStringLiteral("3") + kEnd);
     EXPECT_TRUE(w.pictures().isEmpty());
     const auto rows = stored();
     ASSERT_EQ(rows.size(), 3);
-    const int chosenTheme = w.ComboBoxTitle->currentData().toInt();
+    const int chosenTheme = child<QComboBox>(w, "ComboBoxTitle")->currentData().toInt();
     EXPECT_EQ(rows.at(0).value(QStringLiteral("fid")).toInt(), chosenTheme);
     EXPECT_EQ(decoded(rows.at(0).value(QStringLiteral("FileValue")).toByteArray()).size(), QSize(1280, 3840));
     EXPECT_EQ(decoded(rows.at(1).value(QStringLiteral("FileValue")).toByteArray()).size(), QSize(1280, 853));

@@ -1,6 +1,7 @@
 // An import with nothing in its grid: a check says there is nothing to check and never enables the save, on
 // every import of the family, with no file loaded and with a sheet that has headers only.
 #include "support/Fakes.h"
+#include "window_child.h"
 #include "import_support.h"
 
 #include "registrar/imports/RosterImport.h"
@@ -18,6 +19,7 @@
 
 using namespace oa;
 using namespace oa::import_test;
+using oa::test::child;
 
 namespace {
 
@@ -146,9 +148,9 @@ TEST_P(EmptyImportTest, TheRosterWindowKeepsItsSaveButtonDisabledAfterCheckingNo
     TFormstudent w(s(), prompter, clock);
     w.setAttribute(Qt::WA_DeleteOnClose, false);
     w.show();
-    QTest::mouseClick(w.ButtonCheck, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "ButtonCheck"), Qt::LeftButton);
     EXPECT_EQ(prompter.lastText(), u("没有可检查的数据：请先浏览读入Excel文件，表头下面要有数据"));
-    EXPECT_FALSE(w.ButtonSave->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(w, "ButtonSave")->isEnabled());
 }
 
 OA_INSTANTIATE_ENGINES(EmptyImportTest);

@@ -1,6 +1,7 @@
 // Unified student numbers (学籍号) from a sheet into the roster rows of one school year, in the window and
 // headless.
 #include "support/Fakes.h"
+#include "window_child.h"
 #include "import_support.h"
 
 #include "registrar/imports/ImportCli.h"
@@ -20,6 +21,7 @@ namespace {
 
 QString u(const char* s) { return QString::fromUtf8(s); }
 using Rows = QList<QStringList>;
+using oa::test::child;
 
 const QStringList kHeader = {u("级别"), u("班别"), u("学号"), u("姓名"), u("学籍号")};
 
@@ -111,17 +113,17 @@ TEST_P(NumberImportTest, WindowPath)
     w.setAttribute(Qt::WA_DeleteOnClose, false);
     w.show();
     EXPECT_EQ(w.windowTitle(), u("【 学籍号】导入"));
-    EXPECT_FALSE(w.CheckBoxNoName->isVisible());
-    EXPECT_TRUE(w.CheckBoxNoNumber->isVisible());
+    EXPECT_FALSE(child<QCheckBox>(w, "CheckBoxNoName")->isVisible());
+    EXPECT_TRUE(child<QCheckBox>(w, "CheckBoxNoNumber")->isVisible());
     prompter.answer(path);
-    QTest::mouseClick(w.ButtonLoad, Qt::LeftButton);
-    QTest::mouseClick(w.ButtonCheck, Qt::LeftButton);
-    ASSERT_TRUE(w.ButtonSave->isEnabled());
+    QTest::mouseClick(child<QPushButton>(w, "ButtonLoad"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "ButtonCheck"), Qt::LeftButton);
+    ASSERT_TRUE(child<QPushButton>(w, "ButtonSave")->isEnabled());
     prompter.answer(true);
-    QTest::mouseClick(w.ButtonSave, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "ButtonSave"), Qt::LeftButton);
     EXPECT_EQ(prompter.lastText(), u("一共1条记录，数据已经成功导入到数据库"));
     EXPECT_EQ(number("李二"), u("G2"));
-    EXPECT_EQ(w.MemoResult->lines(), QStringList{u("01班 李二 成功！")});
+    EXPECT_EQ(child<ResultList>(w, "MemoResult")->lines(), QStringList{u("01班 李二 成功！")});
 }
 
 TEST_P(NumberImportTest, HeadlessSeatsAndNumbers)

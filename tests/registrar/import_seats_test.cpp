@@ -1,6 +1,7 @@
 // Exam numbers, rooms and seats from a sheet into the roster rows of one school year: the load, the check's
 // order and findings, the save and the click from a result line to its grid row.
 #include "support/Fakes.h"
+#include "window_child.h"
 #include "import_support.h"
 
 #include "registrar/imports/SeatImport.h"
@@ -21,6 +22,7 @@ namespace {
 
 QString u(const char* s) { return QString::fromUtf8(s); }
 using Rows = QList<QStringList>;
+using oa::test::child;
 
 const QStringList kHeader = {u("级别"), u("班别"), u("学号"), u("姓名"), u("考号"), u("试室号"), u("座位号")};
 
@@ -255,25 +257,25 @@ TEST_P(SeatImportTest, WindowChecksSavesAndAClickOnAProblemSelectsItsRow)
     w.resize(1000, 600);
     w.show();
     EXPECT_EQ(w.windowTitle(), u("考试编号【试室号、座位号、考号】导入"));
-    EXPECT_EQ(w.ComboBoxYears->currentText(), kYear);
-    EXPECT_FALSE(w.ComboBoxShiShiHao->isVisible());
-    EXPECT_EQ(w.ComboBoxShiShiHao->count(), 12);
-    EXPECT_EQ(w.ButtonSave->text(), u("保存到学生表中"));
+    EXPECT_EQ(child<QComboBox>(w, "ComboBoxYears")->currentText(), kYear);
+    EXPECT_FALSE(child<QComboBox>(w, "ComboBoxShiShiHao")->isVisible());
+    EXPECT_EQ(child<QComboBox>(w, "ComboBoxShiShiHao")->count(), 12);
+    EXPECT_EQ(child<QPushButton>(w, "ButtonSave")->text(), u("保存到学生表中"));
 
     prompter.answer(path);
-    QTest::mouseClick(w.ButtonLoad, Qt::LeftButton);
-    EXPECT_EQ(w.StringGridshow->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), u("级别"));
-    EXPECT_EQ(w.StringGridshow->model()->index(2, 3).data().toString(), u("无名"));
-    QTest::mouseClick(w.ButtonCheck, Qt::LeftButton);
-    EXPECT_FALSE(w.ButtonSave->isEnabled());
-    ASSERT_EQ(w.MemoResult->lines(), QStringList{u("座位表中   02班5无名  不存在")});
+    QTest::mouseClick(child<QPushButton>(w, "ButtonLoad"), Qt::LeftButton);
+    EXPECT_EQ(child<ImportGridView>(w, "StringGridshow")->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), u("级别"));
+    EXPECT_EQ(child<ImportGridView>(w, "StringGridshow")->model()->index(2, 3).data().toString(), u("无名"));
+    QTest::mouseClick(child<QPushButton>(w, "ButtonCheck"), Qt::LeftButton);
+    EXPECT_FALSE(child<QPushButton>(w, "ButtonSave")->isEnabled());
+    ASSERT_EQ(child<ResultList>(w, "MemoResult")->lines(), QStringList{u("座位表中   02班5无名  不存在")});
 
     // A click on the line selects the third data row.
-    const QTextBlock line = w.MemoResult->document()->findBlockByNumber(0);
+    const QTextBlock line = child<ResultList>(w, "MemoResult")->document()->findBlockByNumber(0);
     QTextCursor at(line);
-    const QPoint p = w.MemoResult->cursorRect(at).center();
-    QTest::mouseClick(w.MemoResult->viewport(), Qt::LeftButton, {}, p);
-    const QModelIndexList selected = w.StringGridshow->selectionModel()->selectedRows();
+    const QPoint p = child<ResultList>(w, "MemoResult")->cursorRect(at).center();
+    QTest::mouseClick(child<ResultList>(w, "MemoResult")->viewport(), Qt::LeftButton, {}, p);
+    const QModelIndexList selected = child<ImportGridView>(w, "StringGridshow")->selectionModel()->selectedRows();
     ASSERT_EQ(selected.size(), 1);
     EXPECT_EQ(selected.first().row(), 2);
 
@@ -281,14 +283,14 @@ TEST_P(SeatImportTest, WindowChecksSavesAndAClickOnAProblemSelectsItsRow)
     s().exec(QStringLiteral("update students set Number=5, class=:c where Uname=:u"),
              {{QStringLiteral("c"), u("02班")}, {QStringLiteral("u"), u("黄三")}});
     s().exec(QStringLiteral("update students set Uname=:n where Uname=:u"), {{QStringLiteral("n"), u("无名")}, {QStringLiteral("u"), u("黄三")}});
-    QTest::mouseClick(w.ButtonCheck, Qt::LeftButton);
-    ASSERT_TRUE(w.ButtonSave->isEnabled());
-    w.CheckBoxNoName->setChecked(true);
-    EXPECT_FALSE(w.ButtonSave->isEnabled()) << "an option changed after the check";
-    w.CheckBoxNoName->setChecked(false);
-    QTest::mouseClick(w.ButtonCheck, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "ButtonCheck"), Qt::LeftButton);
+    ASSERT_TRUE(child<QPushButton>(w, "ButtonSave")->isEnabled());
+    child<QCheckBox>(w, "CheckBoxNoName")->setChecked(true);
+    EXPECT_FALSE(child<QPushButton>(w, "ButtonSave")->isEnabled()) << "an option changed after the check";
+    child<QCheckBox>(w, "CheckBoxNoName")->setChecked(false);
+    QTest::mouseClick(child<QPushButton>(w, "ButtonCheck"), Qt::LeftButton);
     prompter.answer(true);
-    QTest::mouseClick(w.ButtonSave, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "ButtonSave"), Qt::LeftButton);
     EXPECT_EQ(prompter.lastText(), u("一共3条记录，数据已经成功导入到数据库"));
     EXPECT_EQ(student("无名").value(QStringLiteral("zuoweihao")).toInt(), 5);
 }
@@ -308,13 +310,13 @@ TEST_P(SeatImportTest, RosterWindowProblemLineSelectsItsRow)
     w.resize(1000, 600);
     w.show();
     prompter.answer(path);
-    QTest::mouseClick(w.ButtonLoad, Qt::LeftButton);
-    QTest::mouseClick(w.ButtonCheck, Qt::LeftButton);
-    ASSERT_EQ(w.MemoResult->lines(), (QStringList{u("文件检查结果"), u("4行，【性别】   未知 不是男\\女或空")}));
+    QTest::mouseClick(child<QPushButton>(w, "ButtonLoad"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "ButtonCheck"), Qt::LeftButton);
+    ASSERT_EQ(child<ResultList>(w, "MemoResult")->lines(), (QStringList{u("文件检查结果"), u("4行，【性别】   未知 不是男\\女或空")}));
     auto clickLine = [&](int n) {
-        QTextCursor at(w.MemoResult->document()->findBlockByNumber(n));
-        QTest::mouseClick(w.MemoResult->viewport(), Qt::LeftButton, {}, w.MemoResult->cursorRect(at).center());
-        return w.StringGridshow->selectionModel()->selectedRows();
+        QTextCursor at(child<ResultList>(w, "MemoResult")->document()->findBlockByNumber(n));
+        QTest::mouseClick(child<ResultList>(w, "MemoResult")->viewport(), Qt::LeftButton, {}, child<ResultList>(w, "MemoResult")->cursorRect(at).center());
+        return child<ImportGridView>(w, "StringGridshow")->selectionModel()->selectedRows();
     };
     EXPECT_TRUE(clickLine(0).isEmpty());
     const QModelIndexList selected = clickLine(1);

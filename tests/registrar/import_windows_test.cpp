@@ -1,6 +1,7 @@
 // Each import window driven offscreen through a whole path with the scripted prompter: load a sheet from a
 // file, check it, save it, review the batch and delete it.
 #include "support/Fakes.h"
+#include "window_child.h"
 #include "import_support.h"
 
 #include "common/config/DesktopSettings.h"
@@ -13,6 +14,7 @@
 #include "registrar/shell/TFHelp.h"
 #include "registrar/shell/WindowRegistry.h"
 
+#include <QTableView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -26,6 +28,7 @@
 
 using namespace oa;
 using namespace oa::import_test;
+using oa::test::child;
 
 namespace {
 
@@ -70,49 +73,49 @@ TEST_P(ImportWindowTest, RosterWindowLoadsChecksSavesReviewsAndDeletes)
     w.show();
     EXPECT_EQ(w.windowTitle(), u("学生导入"));
     EXPECT_EQ(w.objectName(), u("TFormstudent"));
-    EXPECT_EQ(w.ComboBoxYears->currentText(), kYear);
-    EXPECT_FALSE(w.ComboBoxGrade->isVisible());
-    EXPECT_FALSE(w.ButtonSave->isEnabled());
-    EXPECT_EQ(w.MemoResult->lines(), QStringList{u("文件检查结果")});
+    EXPECT_EQ(child<QComboBox>(w, "ComboBoxYears")->currentText(), kYear);
+    EXPECT_FALSE(child<QComboBox>(w, "ComboBoxGrade")->isVisible());
+    EXPECT_FALSE(child<QPushButton>(w, "ButtonSave")->isEnabled());
+    EXPECT_EQ(child<ResultList>(w, "MemoResult")->lines(), QStringList{u("文件检查结果")});
 
-    w.Label1->linkActivated(QStringLiteral("help"));
+    child<QLabel>(w, "Label1")->linkActivated(QStringLiteral("help"));
     EXPECT_EQ(helpPages, QStringList{u("学生表样板")});
 
     prompter.answer(path);
-    click(w.ButtonLoad);
+    click(child<QPushButton>(w, "ButtonLoad"));
     EXPECT_EQ(prompter.lastText(), u("一共2条记录，读完数据"));
-    EXPECT_EQ(w.StringGridshow->model()->headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), u("姓名"));
-    EXPECT_EQ(w.StringGridshow->model()->index(1, 3).data().toString(), u("吴二"));
-    EXPECT_EQ(w.StringGridshow->model()->headerData(1, Qt::Vertical, Qt::DisplayRole).toString(), u("2"));
-    EXPECT_EQ(w.StringGridshow->horizontalHeader()->defaultSectionSize(), 70);
-    EXPECT_FALSE(w.ButtonSave->isEnabled());
+    EXPECT_EQ(child<ImportGridView>(w, "StringGridshow")->model()->headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), u("姓名"));
+    EXPECT_EQ(child<ImportGridView>(w, "StringGridshow")->model()->index(1, 3).data().toString(), u("吴二"));
+    EXPECT_EQ(child<ImportGridView>(w, "StringGridshow")->model()->headerData(1, Qt::Vertical, Qt::DisplayRole).toString(), u("2"));
+    EXPECT_EQ(child<ImportGridView>(w, "StringGridshow")->horizontalHeader()->defaultSectionSize(), 70);
+    EXPECT_FALSE(child<QPushButton>(w, "ButtonSave")->isEnabled());
 
-    click(w.ButtonCheck);
+    click(child<QPushButton>(w, "ButtonCheck"));
     EXPECT_EQ(prompter.lastText(), u("一共2条记录，数据检查完毕,发现  0个数据有问题"));
-    EXPECT_TRUE(w.ButtonSave->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(w, "ButtonSave")->isEnabled());
 
     prompter.answer(true);
-    click(w.ButtonSave);
+    click(child<QPushButton>(w, "ButtonSave"));
     EXPECT_EQ(prompter.lastText(), u("一共2条记录，数据已经成功导入到数据库"));
-    EXPECT_FALSE(w.ButtonSave->isEnabled());
-    EXPECT_TRUE(w.MemoResult->lines().isEmpty());
-    EXPECT_EQ(w.ProgressBar1->value(), 0);
+    EXPECT_FALSE(child<QPushButton>(w, "ButtonSave")->isEnabled());
+    EXPECT_TRUE(child<ResultList>(w, "MemoResult")->lines().isEmpty());
+    EXPECT_EQ(child<QProgressBar>(w, "ProgressBar1")->value(), 0);
     EXPECT_EQ(count(s(), QStringLiteral("select count(*) from students where grade='初二级' and Years=:y"), {{QStringLiteral("y"), kYear}}), 2);
 
-    w.PageControl1->setCurrentIndex(1);
-    ImportReviewTab* review = w.TabSheet2;
+    child<QTabWidget>(w, "PageControl1")->setCurrentIndex(1);
+    ImportReviewTab* review = child<ImportReviewTab>(w, "TabSheet2");
     const QString batch = u("文件:新生名单.csv") + kStamp;
-    ASSERT_EQ(review->ComboBoxUpName->count(), 1);
-    EXPECT_EQ(review->ComboBoxUpName->itemText(0), batch);
-    review->ComboBoxUpName->setCurrentIndex(0);
-    click(review->ButtonFind);
-    ASSERT_EQ(review->model->rowCount(), 2);
-    EXPECT_EQ(review->model->headerData(5, Qt::Horizontal, Qt::DisplayRole).toString(), u("姓名"));
-    EXPECT_EQ(review->model->index(0, 5).data().toString(), u("周一"));
+    ASSERT_EQ(child<QComboBox>(*review, "ComboBoxUpName")->count(), 1);
+    EXPECT_EQ(child<QComboBox>(*review, "ComboBoxUpName")->itemText(0), batch);
+    child<QComboBox>(*review, "ComboBoxUpName")->setCurrentIndex(0);
+    click(child<QPushButton>(*review, "ButtonFind"));
+    ASSERT_EQ(child<QTableView>(*review, "DBGridResult")->model()->rowCount(), 2);
+    EXPECT_EQ(child<QTableView>(*review, "DBGridResult")->model()->headerData(5, Qt::Horizontal, Qt::DisplayRole).toString(), u("姓名"));
+    EXPECT_EQ(child<QTableView>(*review, "DBGridResult")->model()->index(0, 5).data().toString(), u("周一"));
     prompter.answer(true);
-    click(review->ButtonDelete);
-    EXPECT_EQ(review->model->rowCount(), 0);
-    EXPECT_EQ(review->ComboBoxUpName->count(), 0);
+    click(child<QPushButton>(*review, "ButtonDelete"));
+    EXPECT_EQ(child<QTableView>(*review, "DBGridResult")->model()->rowCount(), 0);
+    EXPECT_EQ(child<QComboBox>(*review, "ComboBoxUpName")->count(), 0);
     EXPECT_EQ(count(s(), QStringLiteral("select count(*) from students")), 3);
 }
 
@@ -128,17 +131,17 @@ TEST_P(ImportWindowTest, AnUnreadableFileLeavesTheGridEmptyAndTheSaveDisabled)
     w.setAttribute(Qt::WA_DeleteOnClose, false);
     w.show();
     prompter.answer(good);
-    click(w.ButtonLoad);
-    click(w.ButtonCheck);
-    ASSERT_TRUE(w.ButtonSave->isEnabled());
+    click(child<QPushButton>(w, "ButtonLoad"));
+    click(child<QPushButton>(w, "ButtonCheck"));
+    ASSERT_TRUE(child<QPushButton>(w, "ButtonSave")->isEnabled());
     prompter.clear();
     prompter.answer(bad);
-    click(w.ButtonLoad);
+    click(child<QPushButton>(w, "ButtonLoad"));
     ASSERT_EQ(prompter.shown().size(), 2) << prompter.texts().join(QLatin1Char('|')).toStdString();   // the dialog, one message
     EXPECT_EQ(prompter.shown()[1].caption, u("错误"));
     EXPECT_TRUE(prompter.lastText().contains(u("坏表格.xlsx"))) << prompter.lastText().toStdString();
-    EXPECT_FALSE(w.ButtonSave->isEnabled());
-    EXPECT_EQ(w.StringGridshow->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QString());
+    EXPECT_FALSE(child<QPushButton>(w, "ButtonSave")->isEnabled());
+    EXPECT_EQ(child<ImportGridView>(w, "StringGridshow")->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QString());
     EXPECT_EQ(w.service().dataRows(), 0);
 }
 
@@ -166,19 +169,19 @@ TEST_P(ImportWindowTest, ScoreWindowsShowTheCommandsTabAndImport)
         EXPECT_EQ(w->windowTitle(), info.command);
         EXPECT_EQ(w->objectName(), info.form);
         ScoreImportPage* page = w->shownPage();
-        EXPECT_EQ(w->PageControl1->currentWidget(), page);
-        EXPECT_EQ(w->PageControl1->tabText(w->PageControl1->currentIndex()), info.tabCaption);
-        EXPECT_FALSE(w->PageControl1->isTabVisible(w->PageControl1->indexOf(w->page(c.hidden))));
-        EXPECT_EQ(page->cbxYears->currentText(), kYear);
-        EXPECT_EQ(page->cbxTestName->currentText(), kExam);
-        EXPECT_EQ(page->cbxGrade->isVisible(), info.usesGrade);
-        EXPECT_EQ(page->CheckBoxNoNumber->isVisible(), info.numberOption);
-        EXPECT_EQ(page->CheckBoxNoName->isVisible(), info.nameOption);
-        EXPECT_EQ(page->MemoResult->lines(), QStringList{u("文件检查结果")});
-        if (info.usesGrade) page->cbxGrade->setCurrentText(u("初一级"));
+        EXPECT_EQ(child<QTabWidget>(*w, "PageControl1")->currentWidget(), page);
+        EXPECT_EQ(child<QTabWidget>(*w, "PageControl1")->tabText(child<QTabWidget>(*w, "PageControl1")->currentIndex()), info.tabCaption);
+        EXPECT_FALSE(child<QTabWidget>(*w, "PageControl1")->isTabVisible(child<QTabWidget>(*w, "PageControl1")->indexOf(w->page(c.hidden))));
+        EXPECT_EQ(child<QComboBox>(*page, "cbxYears")->currentText(), kYear);
+        EXPECT_EQ(child<QComboBox>(*page, "cbxTestName")->currentText(), kExam);
+        EXPECT_EQ(child<QComboBox>(*page, "cbxGrade")->isVisible(), info.usesGrade);
+        EXPECT_EQ(child<QCheckBox>(*page, "CheckBoxNoNumber")->isVisible(), info.numberOption);
+        EXPECT_EQ(child<QCheckBox>(*page, "CheckBoxNoName")->isVisible(), info.nameOption);
+        EXPECT_EQ(child<ResultList>(*page, "MemoResult")->lines(), QStringList{u("文件检查结果")});
+        if (info.usesGrade) child<QComboBox>(*page, "cbxGrade")->setCurrentText(u("初一级"));
 
         helpPages.clear();
-        page->Label1->linkActivated(QStringLiteral("help"));
+        child<QLabel>(*page, "Label1")->linkActivated(QStringLiteral("help"));
         EXPECT_EQ(helpPages, QStringList{info.helpPage});
 
         QList<QStringList> rows{info.headers + QStringList{u("语文"), u("英语")}};
@@ -190,40 +193,40 @@ TEST_P(ImportWindowTest, ScoreWindowsShowTheCommandsTabAndImport)
             rows << keys + QStringList{u("90"), u("85.5")};
         }
         prompter.answer(writeCsv(dir, QStringLiteral("成绩%1.csv").arg(info.letter), rows));
-        click(page->ButtonLoad);
+        click(child<QPushButton>(*page, "ButtonLoad"));
         EXPECT_EQ(prompter.lastText(), u("一共3条记录，读完数据，请确保数据中没有空学号等，数据中间不要空着的行和列"));
-        click(page->ButtonCheck);
+        click(child<QPushButton>(*page, "ButtonCheck"));
         EXPECT_EQ(prompter.lastText(), u("一共3条记录，数据检查完毕,发现  0个数据有问题,请处理"));
-        ASSERT_TRUE(page->ButtonSave->isEnabled());
+        ASSERT_TRUE(child<QPushButton>(*page, "ButtonSave")->isEnabled());
 
         // A change of the exam disables the save until the next check.
-        page->cbxTestName->setCurrentText(u("期末考试"));
-        EXPECT_FALSE(page->ButtonSave->isEnabled());
-        page->cbxTestName->setCurrentText(kExam);
-        click(page->ButtonCheck);
+        child<QComboBox>(*page, "cbxTestName")->setCurrentText(u("期末考试"));
+        EXPECT_FALSE(child<QPushButton>(*page, "ButtonSave")->isEnabled());
+        child<QComboBox>(*page, "cbxTestName")->setCurrentText(kExam);
+        click(child<QPushButton>(*page, "ButtonCheck"));
 
         prompter.answer(true);
-        click(page->ButtonSave);
+        click(child<QPushButton>(*page, "ButtonSave"));
         EXPECT_EQ(prompter.lastText(), u("一共3条记录，数据已经成功导入到数据库"));
-        EXPECT_EQ(page->MemoResult->lines().last(), u("4行黄三成功"));
-        EXPECT_FALSE(page->ButtonSave->isEnabled());
+        EXPECT_EQ(child<ResultList>(*page, "MemoResult")->lines().last(), u("4行黄三成功"));
+        EXPECT_FALSE(child<QPushButton>(*page, "ButtonSave")->isEnabled());
         EXPECT_EQ(count(s(), QStringLiteral("select count(*) from stuscore")), 6);
 
         // The same sheet again: every score is already there.
-        click(page->ButtonCheck);
+        click(child<QPushButton>(*page, "ButtonCheck"));
         EXPECT_EQ(prompter.lastText(), u("一共3条记录，数据检查完毕,发现  6个数据有问题,请处理"));
-        EXPECT_FALSE(page->ButtonSave->isEnabled());
+        EXPECT_FALSE(child<QPushButton>(*page, "ButtonSave")->isEnabled());
 
-        w->PageControl1->setCurrentWidget(w->TabSheetReview);
-        ImportReviewTab* review = w->TabSheetReview;
-        ASSERT_EQ(review->ComboBoxUpName->count(), 1);
-        review->ComboBoxUpName->setCurrentIndex(0);
-        click(review->ButtonFind);
-        EXPECT_EQ(review->model->rowCount(), 6);
-        EXPECT_EQ(review->model->headerData(6, Qt::Horizontal, Qt::DisplayRole).toString(), u("考试名名称"));
+        child<QTabWidget>(*w, "PageControl1")->setCurrentWidget(child<ImportReviewTab>(*w, "TabSheetReview"));
+        ImportReviewTab* review = child<ImportReviewTab>(*w, "TabSheetReview");
+        ASSERT_EQ(child<QComboBox>(*review, "ComboBoxUpName")->count(), 1);
+        child<QComboBox>(*review, "ComboBoxUpName")->setCurrentIndex(0);
+        click(child<QPushButton>(*review, "ButtonFind"));
+        EXPECT_EQ(child<QTableView>(*review, "DBGridResult")->model()->rowCount(), 6);
+        EXPECT_EQ(child<QTableView>(*review, "DBGridResult")->model()->headerData(6, Qt::Horizontal, Qt::DisplayRole).toString(), u("考试名名称"));
         prompter.answer(true);
-        click(review->ButtonDelete);
-        EXPECT_EQ(review->model->rowCount(), 0);
+        click(child<QPushButton>(*review, "ButtonDelete"));
+        EXPECT_EQ(child<QTableView>(*review, "DBGridResult")->model()->rowCount(), 0);
         EXPECT_EQ(count(s(), QStringLiteral("select count(*) from stuscore")), 0);
     }
 }
@@ -246,9 +249,9 @@ TEST_P(ImportWindowTest, TheBarMovesAndTheWindowCannotCloseWhileAStepRuns)
     QTimer probe;
     QObject::connect(&probe, &QTimer::timeout, &w, [&] {
         if (!w.busy()) return;
-        maxSeen = std::max(maxSeen, w.ProgressBar1->value());
+        maxSeen = std::max(maxSeen, child<QProgressBar>(w, "ProgressBar1")->value());
         closedWhileBusy = w.close();
-        panelEnabledWhileBusy = w.ButtonCheck->isEnabled();
+        panelEnabledWhileBusy = child<QPushButton>(w, "ButtonCheck")->isEnabled();
         if (!triedOther) {
             triedOther = true;
             other.ButtonLoadClick();   // another import window may not start a step meanwhile
@@ -256,8 +259,8 @@ TEST_P(ImportWindowTest, TheBarMovesAndTheWindowCannotCloseWhileAStepRuns)
     });
     probe.start(0);
     prompter.answer(path);
-    click(w.ButtonLoad);
-    click(w.ButtonCheck);
+    click(child<QPushButton>(w, "ButtonLoad"));
+    click(child<QPushButton>(w, "ButtonCheck"));
     probe.stop();
     EXPECT_GT(maxSeen, 0);
     EXPECT_FALSE(closedWhileBusy);
@@ -266,8 +269,8 @@ TEST_P(ImportWindowTest, TheBarMovesAndTheWindowCannotCloseWhileAStepRuns)
     int dialogs = 0;
     for (const Shown& x : prompter.shown()) dialogs += x.kind == Shown::OpenFile;
     EXPECT_EQ(dialogs, 1);
-    EXPECT_EQ(w.ProgressBar1->value(), 0);
-    EXPECT_TRUE(w.ButtonSave->isEnabled());
+    EXPECT_EQ(child<QProgressBar>(w, "ProgressBar1")->value(), 0);
+    EXPECT_TRUE(child<QPushButton>(w, "ButtonSave")->isEnabled());
 }
 
 OA_INSTANTIATE_ENGINES(ImportWindowTest);
@@ -318,11 +321,11 @@ TEST(ImportRegistration, EachMenuCommandOpensItsWindowMaximisedOnItsTab)
         if (!c.shown) continue;
         auto* form = qobject_cast<ScoreImportForm*>(w.get());
         ASSERT_TRUE(form);
-        EXPECT_EQ(form->PageControl1->currentWidget(), form->page(*c.shown));
-        EXPECT_EQ(form->PageControl1->tabText(form->PageControl1->currentIndex()), scoreLayoutInfo(*c.shown).tabCaption);
+        EXPECT_EQ(child<QTabWidget>(*form, "PageControl1")->currentWidget(), form->page(*c.shown));
+        EXPECT_EQ(child<QTabWidget>(*form, "PageControl1")->tabText(child<QTabWidget>(*form, "PageControl1")->currentIndex()), scoreLayoutInfo(*c.shown).tabCaption);
         int visibleKeyTabs = 0;
-        for (int i = 0; i < form->PageControl1->count(); ++i)
-            visibleKeyTabs += form->PageControl1->isTabVisible(i) && form->PageControl1->widget(i) != form->TabSheetReview;
+        for (int i = 0; i < child<QTabWidget>(*form, "PageControl1")->count(); ++i)
+            visibleKeyTabs += child<QTabWidget>(*form, "PageControl1")->isTabVisible(i) && child<QTabWidget>(*form, "PageControl1")->widget(i) != child<ImportReviewTab>(*form, "TabSheetReview");
         EXPECT_EQ(visibleKeyTabs, 1) << "the other key tab is hidden";
     }
 }

@@ -2,11 +2,14 @@
 // pushing the numbers into the stored score rows.
 #include "support/Fakes.h"
 #include "import_support.h"
+#include "window_child.h"
 
 #include "registrar/imports/NumberReconciliation.h"
+#include "registrar/imports/ImportWidgets.h"
 #include "registrar/imports/TFTongBianHaoHeDui.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
@@ -15,6 +18,7 @@
 
 using namespace oa;
 using namespace oa::import_test;
+using oa::test::child;
 
 namespace {
 
@@ -244,34 +248,76 @@ TEST_P(ReconciliationTest, WindowPath)
     w.resize(1200, 600);
     w.show();
     EXPECT_EQ(w.windowTitle(), u("学籍号核对"));
-    EXPECT_EQ(w.cbxYearsLeft->currentText(), kYear);
-    EXPECT_EQ(w.cbxYearsRight->currentText(), kYear);
-    QTest::mouseClick(w.ButtonCopy, Qt::LeftButton);
+    EXPECT_EQ(child<QComboBox>(w, "cbxYearsLeft")->currentText(), kYear);
+    EXPECT_EQ(child<QComboBox>(w, "cbxYearsRight")->currentText(), kYear);
+    QTest::mouseClick(child<QPushButton>(w, "ButtonCopy"), Qt::LeftButton);
     EXPECT_EQ(prompter.lastText(), u("请先查询学生记录！"));
 
-    w.cbxYearsLeft->setCurrentText(kLast);
-    w.cbxGradeLeft->setCurrentText(kG1);
-    w.cbxGradeRight->setCurrentText(kG2);
-    QTest::mouseClick(w.ButtonQuery, Qt::LeftButton);
-    EXPECT_EQ(w.modelLeft->rowCount(), 2);
-    EXPECT_EQ(w.LabelCountRight->text(), u("共 2 人"));
+    child<QComboBox>(w, "cbxYearsLeft")->setCurrentText(kLast);
+    child<QComboBox>(w, "cbxGradeLeft")->setCurrentText(kG1);
+    child<QComboBox>(w, "cbxGradeRight")->setCurrentText(kG2);
+    QTest::mouseClick(child<QPushButton>(w, "ButtonQuery"), Qt::LeftButton);
+    EXPECT_EQ(child<QTableView>(w, "DBGridLeft")->model()->rowCount(), 2);
+    EXPECT_EQ(child<QLabel>(w, "LabelCountRight")->text(), u("共 2 人"));
     prompter.answer(true);
-    QTest::mouseClick(w.ButtonCopy, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "ButtonCopy"), Qt::LeftButton);
     EXPECT_EQ(prompter.lastText(), u("2个学生统编号成功复制！请手工 处理同名学生的统编号！"));
-    const int col = w.modelRight->numberColumn();
-    EXPECT_EQ(w.modelRight->index(1, col).data().toString(), u("A2"));
+    auto* modelRight = qobject_cast<ReconciliationModel*>(child<QTableView>(w, "DBGridRight")->model());
+    ASSERT_NE(modelRight, nullptr);
+    const int col = modelRight->numberColumn();
+    EXPECT_EQ(child<QTableView>(w, "DBGridRight")->model()->index(1, col).data().toString(), u("A2"));
 
     // A hand edit on the right is written at once; the check then stops at that student.
-    ASSERT_TRUE(w.modelRight->setData(w.modelRight->index(1, col), u("Z9"), Qt::EditRole));
+    ASSERT_TRUE(modelRight->setData(modelRight->index(1, col), u("Z9"), Qt::EditRole));
     EXPECT_EQ(numberOf(kYear, u("李二")), u("Z9"));
-    QTest::mouseClick(w.ButtonCheck, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "ButtonCheck"), Qt::LeftButton);
     EXPECT_EQ(prompter.lastText(), u("01班  李二统编号相同的学生姓名不同！"));
-    EXPECT_EQ(w.DBGridLeft->selectionModel()->selectedRows().value(0).row(), 1);
+    EXPECT_EQ(child<QTableView>(w, "DBGridLeft")->selectionModel()->selectedRows().value(0).row(), 1);
 
-    QTest::mouseClick(w.ButtonBlanks, Qt::LeftButton);
-    EXPECT_EQ(w.modelRight->rowCount(), 0);
-    QTest::mouseClick(w.ButtonDuplicates, Qt::LeftButton);
-    EXPECT_EQ(w.modelRight->rowCount(), 0);
+    QTest::mouseClick(child<QPushButton>(w, "ButtonBlanks"), Qt::LeftButton);
+    EXPECT_EQ(child<QTableView>(w, "DBGridRight")->model()->rowCount(), 0);
+    QTest::mouseClick(child<QPushButton>(w, "ButtonDuplicates"), Qt::LeftButton);
+    EXPECT_EQ(child<QTableView>(w, "DBGridRight")->model()->rowCount(), 0);
 }
 
 OA_INSTANTIATE_ENGINES(ReconciliationTest);
+
+// Comparing 学籍号 is the window's purpose: a whole 19-character number is shown in both lists, never cut to
+// "G442026010…"; a long free-text value stops at the cap, elided, and shows whole in its tooltip.
+TEST_P(ReconciliationTest, WholeNumbersShowAndLongTextIsElidedWithTooltip)
+{
+    const QString number = u("G44202601012345678X");
+    ASSERT_EQ(number.size(), 19);
+    const QString address = QString(u("广东省某某市某某区某某街道某某路")).repeated(4);
+    add(kLast, kG1, u("01班"), 1, u("陈一"), number);
+    add(kYear, kG2, u("01班"), 1, u("陈一"), number);
+    s().exec(QStringLiteral("update students set jiatingdizhi=:a"), {{QStringLiteral("a"), address}});
+    TFTongBianHaoHeDui w(s(), prompter);
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.resize(1200, 600);
+    w.show();
+    w.findChild<QComboBox*>(QStringLiteral("cbxYearsLeft"))->setCurrentText(kLast);
+    w.findChild<QComboBox*>(QStringLiteral("cbxGradeLeft"))->setCurrentText(kG1);
+    w.findChild<QComboBox*>(QStringLiteral("cbxGradeRight"))->setCurrentText(kG2);
+    QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("ButtonQuery")), Qt::LeftButton);
+    for (const char* name : {"DBGridLeft", "DBGridRight"}) {
+        SCOPED_TRACE(name);
+        auto* grid = w.findChild<QTableView*>(QString::fromLatin1(name));
+        ASSERT_NE(grid, nullptr);
+        ASSERT_EQ(grid->model()->rowCount(), 1);
+        int numberColumn = -1, addressColumn = -1;
+        for (int c = 0; c < grid->model()->columnCount(); ++c) {
+            const QString caption = grid->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+            if (caption == u("学籍号")) numberColumn = c;
+            if (caption == u("家庭地址")) addressColumn = c;
+        }
+        ASSERT_GE(numberColumn, 0);
+        ASSERT_GE(addressColumn, 0);
+        EXPECT_EQ(grid->model()->index(0, numberColumn).data().toString(), number);
+        // Wider than a column of the default width: it shows whole only when the column is sized to it.
+        ASSERT_GT(grid->fontMetrics().horizontalAdvance(number), grid->horizontalHeader()->defaultSectionSize());
+        EXPECT_GE(grid->columnWidth(numberColumn), grid->fontMetrics().horizontalAdvance(number));
+        EXPECT_LE(grid->columnWidth(addressColumn), ImportGridView::kMaxColumnWidth);
+        EXPECT_EQ(grid->model()->index(0, addressColumn).data(Qt::ToolTipRole).toString(), address);
+    }
+}

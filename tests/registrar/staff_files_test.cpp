@@ -2,6 +2,7 @@
 // written, no crash.
 #include "staff_support.h"
 
+#include "registrar/imports/ImportPipeline.h"
 #include "registrar/staff/DutyImport.h"
 #include "registrar/staff/PayrollImport.h"
 #include "registrar/staff/PersonnelImport.h"
@@ -65,6 +66,43 @@ TEST_P(StaffFilesTest, DamagedOrEmptyFilesAreRefusedWithAMessage)
                   count(s(), u("select count(*) from Employee")),
               0);
     EXPECT_EQ(count(s(), u("select count(*) from teachers")), 4);
+}
+
+// The load steps belong to the family: a staff import driven through ImportTab (as the command line and the
+// window frame drive every import) reads its own layout, not the roster layout the base reads by default.
+TEST_P(StaffFilesTest, EachImportReadsItsOwnLayoutThroughTheFamilysLoad)
+{
+    QTemporaryDir dir;
+    const QString pay = writeCsv(dir, u("工资.csv"), {{u("2026年9月")},
+                                                      {u("序号"), u("姓名"), u("基本工资")},
+                                                      {u("1"), u("陈国华"), u("2000")}});
+    const QString staff = writeCsv(dir, u("员工.csv"), {{u("编号"), u("姓名")}, {QString(), u("李慧敏")}});
+    const QString duty = writeCsv(dir, u("值班.csv"), {{u("日期"), u("值班人1")}, {u("2026-9-1"), u("陈国华")}});
+    PayrollImport payroll(s(), prompter, clock);
+    PersonnelImport personnel(s(), prompter, clock);
+    DutyImport roster(s(), prompter, clock);
+    struct Case {
+        ImportTab* tab;
+        QString path;
+        int row, column;   // grid cell of the first person's name
+        QString name;
+        QString message;   // what the load says (the payroll load is silent)
+    };
+    const Case cases[] = {{&payroll, pay, 2, 1, u("陈国华"), QString()},
+                          {&personnel, staff, 1, 2, u("李慧敏"), u("一共1条记录，读完数据")},
+                          {&roster, duty, 1, 2, u("陈国华"), u("一共1条记录，读完数据，数据中间不要空着的行和列")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        prompter.clear();
+        ImportTab& tab = *c.tab;
+        const ImportOutcome out = tab.loadFile(c.path);
+        ASSERT_TRUE(out.ok) << out.message.toStdString();
+        EXPECT_EQ(out.rows, 1);
+        EXPECT_EQ(tab.grid().cell(c.row, c.column), c.name);
+        EXPECT_EQ(out.message, c.message);
+        EXPECT_EQ(tab.filePath(), c.path);
+    }
+    EXPECT_TRUE(payroll.check().ok) << prompter.lastText().toStdString();
 }
 
 OA_INSTANTIATE_ENGINES(StaffFilesTest);

@@ -1,6 +1,7 @@
 // Each staff window through one real path, offscreen, with the scripted prompter.
 #include "LoopbackGateway.h"
 #include "staff_support.h"
+#include "window_child.h"
 
 #include "common/config/DesktopSettings.h"
 #include "registrar/shell/Commands.h"
@@ -11,10 +12,12 @@
 #include "registrar/staff/TFormZhiRi.h"
 #include "registrar/staff/TFormgongzi.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -28,6 +31,7 @@
 using namespace oa;
 using namespace oa::staff_test;
 using oa::test::LoopbackGateway;
+using oa::test::child;
 
 namespace {
 
@@ -48,26 +52,26 @@ TEST_P(StaffWindowTest, AccountsTabImportsPastesAndDeletes)
     w.setAttribute(Qt::WA_DeleteOnClose, false);
     w.show();
     EXPECT_EQ(w.windowTitle(), u("教师导入"));
-    EXPECT_TRUE(w.PageControl1->isTabVisible(0));
-    for (int i = 1; i < 4; ++i) EXPECT_FALSE(w.PageControl1->isTabVisible(i)) << i;
-    EXPECT_EQ(w.teachersModel->rowCount(), 3);   // listed accounts only
-    EXPECT_EQ(w.teachersModel->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), u("教师密码"));
-    EXPECT_EQ(w.teachersModel->index(0, 2).data().toString(), QString());
+    EXPECT_TRUE(child<QTabWidget>(w, "PageControl1")->isTabVisible(0));
+    for (int i = 1; i < 4; ++i) EXPECT_FALSE(child<QTabWidget>(w, "PageControl1")->isTabVisible(i)) << i;
+    EXPECT_EQ(child<QTableView>(w, "DBGridTeachers")->model()->rowCount(), 3);   // listed accounts only
+    EXPECT_EQ(child<QTableView>(w, "DBGridTeachers")->model()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), u("教师密码"));
+    EXPECT_EQ(child<QTableView>(w, "DBGridTeachers")->model()->index(0, 2).data().toString(), QString());
 
     const QString path = writeCsv(dir, u("教师.csv"), {{u("用户"), u("教师姓名"), u("密码"), u("权限组")},
                                                        {u("3001"), u("赵文博"), QString(), u("班主任")}});
     prompter.answer(true).answer(path);
-    click(w.BitBtnIn);
+    click(child<QPushButton>(w, "BitBtnIn"));
     EXPECT_EQ(prompter.lastText(), u("数据已经成功导入到数据库"));
-    EXPECT_EQ(w.teachersModel->rowCount(), 4);
+    EXPECT_EQ(child<QTableView>(w, "DBGridTeachers")->model()->rowCount(), 4);
 
     w.pasteText(u("3002\t钱晓燕\t\t科任教师\n"));
-    EXPECT_EQ(w.teachersModel->rowCount(), 5);
-    EXPECT_EQ(w.N1->text(), u("粘贴教师名单"));
+    EXPECT_EQ(child<QTableView>(w, "DBGridTeachers")->model()->rowCount(), 5);
+    EXPECT_EQ(child<QAction>(w, "N1")->text(), u("粘贴教师名单"));
 
     prompter.answer(u("50715071")).answer(true);
-    click(w.BitBtndelTecahers);
-    EXPECT_EQ(w.teachersModel->rowCount(), 0);
+    click(child<QPushButton>(w, "BitBtndelTecahers"));
+    EXPECT_EQ(child<QTableView>(w, "DBGridTeachers")->model()->rowCount(), 0);
     EXPECT_EQ(count(s(), u("select count(*) from teachers")), 1);
 }
 
@@ -76,33 +80,33 @@ TEST_P(StaffWindowTest, PersonnelTabsLoadCheckSaveAndFind)
     TFormInputTeacher w(s(), prompter, clock, TFormInputTeacher::Task::Personnel);
     w.setAttribute(Qt::WA_DeleteOnClose, false);
     w.show();
-    EXPECT_TRUE(w.PageControl1->isTabVisible(1));
-    EXPECT_TRUE(w.PageControl1->isTabVisible(3));
-    EXPECT_FALSE(w.PageControl1->isTabVisible(0));
-    EXPECT_FALSE(w.PageControl1->isTabVisible(2));
-    EXPECT_EQ(w.StringGridshow->columnWidth(0), 30);
-    EXPECT_EQ(w.ComboBoxField->currentText(), u("姓名"));
-    EXPECT_EQ(w.employeeModel->rowCount(), 0);   // not listed before the first search
+    EXPECT_TRUE(child<QTabWidget>(w, "PageControl1")->isTabVisible(1));
+    EXPECT_TRUE(child<QTabWidget>(w, "PageControl1")->isTabVisible(3));
+    EXPECT_FALSE(child<QTabWidget>(w, "PageControl1")->isTabVisible(0));
+    EXPECT_FALSE(child<QTabWidget>(w, "PageControl1")->isTabVisible(2));
+    EXPECT_EQ(child<ImportGridView>(w, "StringGridshow")->columnWidth(0), 30);
+    EXPECT_EQ(child<QComboBox>(w, "ComboBoxField")->currentText(), u("姓名"));
+    EXPECT_EQ(child<QTableView>(w, "DBGridEmployee")->model()->rowCount(), 0);   // not listed before the first search
 
     const QString path = writeCsv(dir, u("员工.csv"), {{u("编号"), u("姓名"), u("性别")},
                                                        {u("0001"), u("陈国华"), u("男")},
                                                        {QString(), u("李慧敏"), u("女")}});
     prompter.answer(path);
-    click(w.ButtonLoadEXCEL);
+    click(child<QPushButton>(w, "ButtonLoadEXCEL"));
     EXPECT_EQ(prompter.lastText(), u("一共2条记录，读完数据"));
-    click(w.Button1);
+    click(child<QPushButton>(w, "Button1"));
     EXPECT_EQ(prompter.lastText(), u("一共2条记录，数据检查完毕,发现  0个数据有问题"));
     prompter.answer(true);
-    click(w.ButtonSave);
+    click(child<QPushButton>(w, "ButtonSave"));
     EXPECT_EQ(prompter.lastText(), u("一共2条记录，数据已经成功导入到数据库"));
-    EXPECT_FALSE(w.ButtonSave->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(w, "ButtonSave")->isEnabled());
 
-    w.PageControl1->setCurrentIndex(3);
-    w.EditFind->setText(u("慧"));
-    click(w.ButtonFindYuanGong);
-    EXPECT_EQ(w.LabelCount->text(), u("人数：1"));
-    ASSERT_EQ(w.employeeModel->rowCount(), 1);
-    EXPECT_EQ(w.employeeModel->index(0, 1).data().toString(), u("李慧敏"));
+    child<QTabWidget>(w, "PageControl1")->setCurrentIndex(3);
+    child<QLineEdit>(w, "EditFind")->setText(u("慧"));
+    click(child<QPushButton>(w, "ButtonFindYuanGong"));
+    EXPECT_EQ(child<QLabel>(w, "LabelCount")->text(), u("人数：1"));
+    ASSERT_EQ(child<QTableView>(w, "DBGridEmployee")->model()->rowCount(), 1);
+    EXPECT_EQ(child<QTableView>(w, "DBGridEmployee")->model()->index(0, 1).data().toString(), u("李慧敏"));
 }
 
 TEST_P(StaffWindowTest, AddressBookTab)
@@ -110,15 +114,43 @@ TEST_P(StaffWindowTest, AddressBookTab)
     TFormInputTeacher w(s(), prompter, clock, TFormInputTeacher::Task::AddressBook);
     w.setAttribute(Qt::WA_DeleteOnClose, false);
     w.show();
-    EXPECT_EQ(w.PageControl1->currentIndex(), 2);
+    EXPECT_EQ(child<QTabWidget>(w, "PageControl1")->currentIndex(), 2);
     const QString path = writeCsv(dir, u("通讯录.csv"), {{u("姓名"), u("家庭电话"), u("手机"), u("短号"), u("电子邮箱")},
                                                          {u("陈国华"), u("1"), u("13911112222"), u("61"), u("c@s.cn")},
                                                          {u("王五"), u("2")}});
     prompter.answer(true).answer(path);
-    click(w.BitBtn3);
+    click(child<QPushButton>(w, "BitBtn3"));
     EXPECT_EQ(prompter.lastText(), u("1 条通信录数据已经成功导入到数据库"));
-    EXPECT_EQ(w.ListBoxResult->lines(), QStringList{u("不存在：王五")});
-    EXPECT_EQ(w.addressModel->index(0, 2).data().toString(), u("13911112222"));
+    EXPECT_EQ(child<ResultList>(w, "ListBoxResult")->lines(), QStringList{u("不存在：王五")});
+    EXPECT_EQ(child<QTableView>(w, "DBGridAddress")->model()->index(0, 2).data().toString(), u("13911112222"));
+}
+
+// 校通信录导入 is read to phone people: a mobile number shows whole, never as "13800000…"; a long free-text value
+// stops at the cap, elided, and shows whole in its tooltip.
+TEST_P(StaffWindowTest, AddressBookShowsWholeMobileNumbers)
+{
+    TFormInputTeacher w(s(), prompter, clock, TFormInputTeacher::Task::AddressBook);
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.show();
+    const QString mobile = u("+86 138 0000 0000");
+    const QString mail = QStringLiteral("chen.guohua.head.of.year.seven.mathematics@teachers.example-school.edu.cn");
+    const QString path = writeCsv(dir, u("通讯录.csv"), {{u("姓名"), u("家庭电话"), u("手机"), u("短号"), u("电子邮箱")},
+                                                         {u("陈国华"), u("1"), mobile, u("61"), mail}});
+    prompter.answer(true).answer(path);
+    click(w.findChild<QPushButton*>(QStringLiteral("BitBtn3")));
+    auto* grid = w.findChild<QTableView*>(QStringLiteral("DBGridAddress"));
+    ASSERT_NE(grid, nullptr);
+    int row = -1;
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+        if (grid->model()->index(r, 0).data().toString() == u("陈国华")) row = r;
+    ASSERT_GE(row, 0);
+    ASSERT_EQ(grid->model()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), u("手机"));
+    EXPECT_EQ(grid->model()->index(row, 2).data().toString(), mobile);
+    // The number is wider than a column of the default width, so it shows whole only when sized to it.
+    ASSERT_GT(grid->fontMetrics().horizontalAdvance(mobile), grid->horizontalHeader()->defaultSectionSize());
+    EXPECT_GE(grid->columnWidth(2), grid->fontMetrics().horizontalAdvance(mobile));
+    EXPECT_LE(grid->columnWidth(4), ImportGridView::kMaxColumnWidth);
+    EXPECT_EQ(grid->model()->index(row, 4).data(Qt::ToolTipRole).toString(), mail);
 }
 
 TEST_P(StaffWindowTest, PayrollWindowSavesThenTextsOnAWorkerWhileTheWindowStaysResponsive)
@@ -127,7 +159,7 @@ TEST_P(StaffWindowTest, PayrollWindowSavesThenTextsOnAWorkerWhileTheWindowStaysR
     {
         TFormgongzi off(s(), prompter, clock, u("李四"), u("192.168.100.1"));
         off.show();
-        EXPECT_FALSE(off.CheckBoxSms->isVisible());
+        EXPECT_FALSE(child<QCheckBox>(off, "CheckBoxSms")->isVisible());
     }
     s().exec(u("delete from varset where name='选用系统模块' and vname='手机短信'"));
 
@@ -139,8 +171,8 @@ TEST_P(StaffWindowTest, PayrollWindowSavesThenTextsOnAWorkerWhileTheWindowStaysR
     w.setGateway(SmsGateway(gw.address(), 3000));
     w.show();
     EXPECT_EQ(w.windowTitle(), u("工资导入"));
-    EXPECT_TRUE(w.CheckBoxSms->isVisible());
-    EXPECT_EQ(w.DateTimePicker1->dateTime(), clock.now());
+    EXPECT_TRUE(child<QCheckBox>(w, "CheckBoxSms")->isVisible());
+    EXPECT_EQ(child<QDateTimeEdit>(w, "DateTimePicker1")->dateTime(), clock.now());
 
     const QString path = writeCsv(dir, u("九月.csv"), {{u("2026年9月")},
                                                        {u("序号"), u("姓名"), u("基本工资")},
@@ -148,21 +180,21 @@ TEST_P(StaffWindowTest, PayrollWindowSavesThenTextsOnAWorkerWhileTheWindowStaysR
                                                        {u("2"), u("李慧敏"), u("1800")},
                                                        {u("3"), u("黄志强"), u("1700")}});
     prompter.answer(path);
-    click(w.Button4);
-    EXPECT_FALSE(w.ButtonSave->isEnabled());
-    click(w.Button1);
+    click(child<QPushButton>(w, "Button4"));
+    EXPECT_FALSE(child<QPushButton>(w, "ButtonSave")->isEnabled());
+    click(child<QPushButton>(w, "Button1"));
     EXPECT_EQ(prompter.lastText(), u("数据检查完毕,发现  0个数据有问题"));
-    w.CheckBoxSms->setChecked(true);
+    child<QCheckBox>(w, "CheckBoxSms")->setChecked(true);
 
     QSignalSpy finished(&w, &TFormgongzi::textsFinished);
     prompter.answer(true).answer(true);
     QElapsedTimer t;
     t.start();
-    click(w.ButtonSave);
+    click(child<QPushButton>(w, "ButtonSave"));
     EXPECT_LT(t.elapsed(), 150) << "the click returns before the texts are sent";
     EXPECT_EQ(count(s(), u("select count(*) from gongzi")), 3);
     EXPECT_TRUE(w.sending());
-    EXPECT_FALSE(w.ButtonSave->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(w, "ButtonSave")->isEnabled());
     w.close();
     EXPECT_TRUE(w.isVisible()) << "the window stays open while texts go out";
 
@@ -170,21 +202,21 @@ TEST_P(StaffWindowTest, PayrollWindowSavesThenTextsOnAWorkerWhileTheWindowStaysR
     EXPECT_EQ(finished.first().at(0).toInt(), 3);
     EXPECT_FALSE(w.sending());
     EXPECT_EQ(gw.requestCount(), 3);
-    EXPECT_EQ(w.MemoResult->lines(), (QStringList{u("结果"), u("1、陈国华:  0"), u("2、李慧敏:  0"), u("3、黄志强:  0"),
+    EXPECT_EQ(child<ResultList>(w, "MemoResult")->lines(), (QStringList{u("结果"), u("1、陈国华:  0"), u("2、李慧敏:  0"), u("3、黄志强:  0"),
                                                   u("短信发送完毕：成功 3 条，失败 0 条")}));
     EXPECT_EQ(count(s(), u("select count(*) from duanxinCount")), 1);
-    EXPECT_FALSE(w.ButtonSave->isEnabled());
-    QTest::mouseDClick(w.MemoResult->viewport(), Qt::LeftButton);
-    EXPECT_EQ(prompter.lastText(), w.MemoResult->lines().join(QLatin1Char('\n')));
+    EXPECT_FALSE(child<QPushButton>(w, "ButtonSave")->isEnabled());
+    QTest::mouseDClick(child<ResultList>(w, "MemoResult")->viewport(), Qt::LeftButton);
+    EXPECT_EQ(prompter.lastText(), child<ResultList>(w, "MemoResult")->lines().join(QLatin1Char('\n')));
 
-    w.PageControl1->setCurrentIndex(1);
-    ASSERT_EQ(w.ComboBoxLabel->count(), 1);
-    w.ComboBoxLabel->setCurrentIndex(0);
-    click(w.Button2);
-    EXPECT_EQ(w.reviewModel->rowCount(), 3);
+    child<QTabWidget>(w, "PageControl1")->setCurrentIndex(1);
+    ASSERT_EQ(child<QComboBox>(w, "ComboBoxLabel")->count(), 1);
+    child<QComboBox>(w, "ComboBoxLabel")->setCurrentIndex(0);
+    click(child<QPushButton>(w, "Button2"));
+    EXPECT_EQ(child<QTableView>(w, "DBGridShow")->model()->rowCount(), 3);
     prompter.answer(true);
-    click(w.Button3);
-    EXPECT_EQ(w.reviewModel->rowCount(), 0);
+    click(child<QPushButton>(w, "Button3"));
+    EXPECT_EQ(child<QTableView>(w, "DBGridShow")->model()->rowCount(), 0);
     EXPECT_EQ(count(s(), u("select count(*) from gongzi")), 0);
 }
 
@@ -194,40 +226,40 @@ TEST_P(StaffWindowTest, DutyWindowImportsAndReviews)
     w.setAttribute(Qt::WA_DeleteOnClose, false);
     w.show();
     EXPECT_EQ(w.windowTitle(), u("值日值班安排"));
-    EXPECT_EQ(w.EditTime->text(), u("20:00"));
-    EXPECT_EQ(w.ComboBoxTitle->count(), 5);
+    EXPECT_EQ(child<QLineEdit>(w, "EditTime")->text(), u("20:00"));
+    EXPECT_EQ(child<QComboBox>(w, "ComboBoxTitle")->count(), 5);
     const QString path = writeCsv(dir, u("值班.csv"), {{u("日期"), u("值班人1"), u("值班人2")},
                                                        {u("2026-9-1"), u("陈国华"), u("李慧敏")},
                                                        {u("2026-9-2"), u("黄志强")}});
     prompter.answer(path);
-    click(w.ButtonOpen);
+    click(child<QPushButton>(w, "ButtonOpen"));
     EXPECT_EQ(prompter.lastText(), u("一共2条记录，读完数据，数据中间不要空着的行和列"));
-    click(w.Button1);
-    ASSERT_TRUE(w.ButtonSave->isEnabled());
-    click(w.ButtonSave);
+    click(child<QPushButton>(w, "Button1"));
+    ASSERT_TRUE(child<QPushButton>(w, "ButtonSave")->isEnabled());
+    click(child<QPushButton>(w, "ButtonSave"));
     EXPECT_EQ(prompter.lastText(), u("请重新选择或输入值班内容！"));
-    w.ComboBoxTitle->setCurrentText(u("风纪值班"));
-    click(w.ButtonSave);
+    child<QComboBox>(w, "ComboBoxTitle")->setCurrentText(u("风纪值班"));
+    click(child<QPushButton>(w, "ButtonSave"));
     EXPECT_EQ(prompter.lastText(), u("一共3条记录，数据导入完毕"));
-    EXPECT_FALSE(w.ButtonSave->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(w, "ButtonSave")->isEnabled());
 
-    w.PageControl1->setCurrentIndex(1);
-    ASSERT_EQ(w.ComboBoxFindTitle->count(), 1);
-    w.ComboBoxFindTitle->setCurrentIndex(0);
-    click(w.Button2);
-    EXPECT_EQ(w.reviewModel->rowCount(), 3);
-    EXPECT_EQ(w.reviewModel->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), u("标题说明"));
-    EXPECT_TRUE(w.Buttondelete->isEnabled());
-    click(w.ButtonTotal);
-    EXPECT_EQ(w.reviewModel->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), u("值班总数"));
-    EXPECT_FALSE(w.Buttondelete->isEnabled());
-    EXPECT_FALSE(w.ButtondelOne->isEnabled());
-    click(w.Button2);
-    w.DBGridShow->setCurrentIndex(w.reviewModel->index(1, 0));
+    child<QTabWidget>(w, "PageControl1")->setCurrentIndex(1);
+    ASSERT_EQ(child<QComboBox>(w, "ComboBoxFindTitle")->count(), 1);
+    child<QComboBox>(w, "ComboBoxFindTitle")->setCurrentIndex(0);
+    click(child<QPushButton>(w, "Button2"));
+    EXPECT_EQ(child<QTableView>(w, "DBGridShow")->model()->rowCount(), 3);
+    EXPECT_EQ(child<QTableView>(w, "DBGridShow")->model()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), u("标题说明"));
+    EXPECT_TRUE(child<QPushButton>(w, "Buttondelete")->isEnabled());
+    click(child<QPushButton>(w, "ButtonTotal"));
+    EXPECT_EQ(child<QTableView>(w, "DBGridShow")->model()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), u("值班总数"));
+    EXPECT_FALSE(child<QPushButton>(w, "Buttondelete")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(w, "ButtondelOne")->isEnabled());
+    click(child<QPushButton>(w, "Button2"));
+    child<QTableView>(w, "DBGridShow")->setCurrentIndex(child<QTableView>(w, "DBGridShow")->model()->index(1, 0));
     prompter.answer(true);
-    click(w.ButtondelOne);
+    click(child<QPushButton>(w, "ButtondelOne"));
     EXPECT_EQ(prompter.shown()[prompter.shown().size() - 1].text, u("你确定删除2026-9-1  李慧敏 值班记录?"));
-    EXPECT_EQ(w.reviewModel->rowCount(), 2);
+    EXPECT_EQ(child<QTableView>(w, "DBGridShow")->model()->rowCount(), 2);
 }
 
 OA_INSTANTIATE_ENGINES(StaffWindowTest);
@@ -269,7 +301,7 @@ TEST(StaffRegistration, EachMenuCommandOpensItsWindowMaximised)
         EXPECT_EQ(w->objectName(), u(c.form));
         EXPECT_EQ(w->windowTitle(), u(c.title));
         EXPECT_TRUE(w->windowState() & Qt::WindowMaximized);
-        if (c.tab >= 0) EXPECT_EQ(qobject_cast<TFormInputTeacher*>(w.get())->PageControl1->currentIndex(), c.tab);
+        if (c.tab >= 0) EXPECT_EQ(child<QTabWidget>(*w, "PageControl1")->currentIndex(), c.tab);
     }
 }
 
