@@ -1,6 +1,8 @@
 #include "registrar/scores/TFaddMark.h"
 
+#include "common/ui/GridColumns.h"
 #include "common/ui/Prompter.h"
+#include "common/ui/WindowHabits.h"
 #include "registrar/imports/HelpPages.h"
 #include "registrar/scores/ScoreGrid.h"
 #include "registrar/scores/TFshow.h"
@@ -133,6 +135,9 @@ TFaddMark::TFaddMark(Session& s, Prompter& p, const Clock& clock, const ScoreDes
     DBGrid1->setColumnWidth(ClassScoreModel::Number, 50);
     DBGrid1->setColumnWidth(ClassScoreModel::Blank, 20);
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
+    // Typing scores is the window's purpose: the 分数 column is never cut off by a narrow panel.
+    DBGrid1->setMinimumWidth(widthShowing(DBGrid1, ClassScoreModel::Score));
+    setPlacement(this, Placement::FullHeight);
 
     auto* right = new QWidget(PanelWork);
     right->setFixedWidth(260);
