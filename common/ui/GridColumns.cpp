@@ -47,10 +47,9 @@ void fitColumnsNow(QTableView* view, int minWidth, int maxWidth)
     QAbstractItemModel* m = view ? view->model() : nullptr;
     if (!m) return;
     view->horizontalHeader()->setResizeContentsPrecision(GridColumns::kFitRows);
-    const bool stretch = view->horizontalHeader()->stretchLastSection();
     const int columns = m->columnCount();
     for (int c = 0; c < columns; ++c) {
-        if (view->isColumnHidden(c) || (stretch && c == columns - 1)) continue;
+        if (view->isColumnHidden(c)) continue;
         view->resizeColumnToContents(c);
         view->setColumnWidth(c, std::clamp(view->columnWidth(c), minWidth, maxWidth));
     }
@@ -67,6 +66,8 @@ void showElidedInTooltips(QTableView* view)
 void fitColumns(QTableView* view)
 {
     if (!view) return;
+    // A stretched last column takes what room is left, which may be less than its values need.
+    view->horizontalHeader()->setStretchLastSection(false);
     showElidedInTooltips(view);
     fitColumnsNow(view);
     QAbstractItemModel* m = view->model();

@@ -17,7 +17,8 @@ struct GridColumns {
     static constexpr int kMaxColumnWidth = 320;
 };
 
-// Sizes the view's columns now and after every reload of its model, and shows elided values in tooltips.
+// Sizes the view's columns now and after every reload of its model, and shows elided values in tooltips. The
+// last column no longer stretches: it is as wide as its values, like the others.
 void fitColumns(QTableView* view);
 // Sizes the columns once, as above (the import grids keep their own empty columns at the default width).
 void fitColumnsNow(QTableView* view, int minWidth = GridColumns::kMinColumnWidth,

@@ -1,5 +1,6 @@
 #include "registrar/students/TFormFindStudents.h"
 
+#include "common/ui/GridColumns.h"
 #include "registrar/shell/ListHelpers.h"
 #include "registrar/students/GridNavigator.h"
 #include "registrar/students/TFormAddOneStu.h"
@@ -49,6 +50,7 @@ TFormFindStudents::TFormFindStudents(Session& s, Prompter& p, QWidget* parent)
     // Double-click opens the student's scores; typing or F2 edits a cell.
     DBGrid1->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     DBGrid1->verticalHeader()->setDefaultSectionSize(22);
+    fitColumns(DBGrid1);
     postOnEnter(DBGrid1, [this] { postRow(currentRow()); });
 
     auto* panel = new QWidget(this);

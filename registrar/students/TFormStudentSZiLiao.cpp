@@ -1,6 +1,7 @@
 #include "registrar/students/TFormStudentSZiLiao.h"
 
 #include "common/config/VarSet.h"
+#include "common/ui/GridColumns.h"
 #include "registrar/shell/ListHelpers.h"
 #include "registrar/students/StudentFields.h"
 #include "registrar/students/GridNavigator.h"
@@ -91,10 +92,8 @@ TFormStudentSZiLiao::TFormStudentSZiLiao(Session& s, Prompter& p, const QString&
     }
     DBGrid1 = new QTableView(tab1);
     DBGrid1->setModel(&model1_);
-    for (int c = 5; c < model1_.columnCount(); ++c) {
-        DBGrid1->setColumnHidden(c, true);
-        DBGrid1->setColumnWidth(c, 100);
-    }
+    for (int c = 5; c < model1_.columnCount(); ++c) DBGrid1->setColumnHidden(c, true);
+    fitColumns(DBGrid1);
     auto* v1 = new QVBoxLayout(tab1);
     v1->addLayout(top1);
     v1->addWidget(switches);
@@ -118,6 +117,7 @@ TFormStudentSZiLiao::TFormStudentSZiLiao(Session& s, Prompter& p, const QString&
     top2->addStretch(1);
     DBGrid2 = new QTableView(tab2);
     DBGrid2->setModel(&model2_);
+    fitColumns(DBGrid2);
     auto* side = new QWidget(tab2);
     side->setFixedWidth(240);
     auto* f = new QFormLayout(side);
@@ -229,10 +229,9 @@ QCheckBox* TFormStudentSZiLiao::columnSwitch(const QString& title) const
 void TFormStudentSZiLiao::cbmSexClick(QCheckBox* box)
 {
     const auto& all = StudentProfile::profileColumns();
-    for (int c = 5; c < all.size(); ++c) {
-        DBGrid1->setColumnWidth(c, 100);
+    for (int c = 5; c < all.size(); ++c)
         if (all[c].title == box->text()) DBGrid1->setColumnHidden(c, !box->isChecked());
-    }
+    fitColumnsNow(DBGrid1);
 }
 
 bool TFormStudentSZiLiao::post(RecordModel& m, int row)

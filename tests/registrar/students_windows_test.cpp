@@ -513,3 +513,47 @@ TEST_P(StudentWindowsTest, StudentListCountsFollowEveryRepeatedSearch)
 }
 
 OA_INSTANTIATE_ENGINES(StudentWindowsTest);
+
+namespace {
+
+int columnTitled(const QTableView& grid, const QString& title)
+{
+    for (int c = 0; c < grid.model()->columnCount(); ++c)
+        if (grid.model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() == title) return c;
+    return -1;
+}
+
+}  // namespace
+
+// A 19-character 学籍号 shows whole in each grid that lists it: the column is at least as wide as the number.
+TEST_P(StudentWindowsTest, A19CharacterStudentNumberShowsWholeInTheStudentLists)
+{
+    const QString number = QStringLiteral("G442026010112345678");
+    s().exec(QStringLiteral("update students set tongyibianhao=:t where id=:id"), {{QStringLiteral("t"), number}, {QStringLiteral("id"), chen2}});
+    member(u("陈老师"), u("班主任"));
+    headTeacher(u("陈老师"), u("初一级"), u("02班"));
+    auto expectWhole = [&](const QTableView& grid, const char* where) {
+        SCOPED_TRACE(where);
+        const int c = columnTitled(grid, u("学籍号"));
+        ASSERT_GE(c, 0);
+        int row = -1;
+        for (int r = 0; r < grid.model()->rowCount(); ++r)
+            if (grid.model()->index(r, c).data().toString() == number) row = r;
+        ASSERT_GE(row, 0) << "the student is listed";
+        EXPECT_FALSE(grid.isColumnHidden(c));
+        EXPECT_GE(grid.columnWidth(c), grid.fontMetrics().horizontalAdvance(number) + 6);
+    };
+    {
+        TFormFindStudents w(s(), prompter);
+        prepare(w);
+        w.ComboBoxGrade->setEditText(u("初一级"));
+        w.ComboBoxClass->setEditText(u("02班"));
+        click(w.BitBtnchaxun);
+        expectWhole(*w.DBGrid1, "学生资料列示");
+    }
+    TFormStudentSZiLiao w(s(), prompter, u("陈老师"));
+    prepare(w);
+    click(w.BitBtn1);
+    expectWhole(*w.DBGrid1, "学生常用资料, 资料");
+    if (columnTitled(*w.DBGrid2, u("学籍号")) >= 0) expectWhole(*w.DBGrid2, "学生常用资料, 常用");
+}
