@@ -63,43 +63,52 @@ TFormStudentSZiLiao::TFormStudentSZiLiao(Session& s, Prompter& p, const QString&
 
     PageControl1 = new QTabWidget(this);
 
-    // ---- 学生学籍资料
-    auto* tab1 = new QWidget;
-    ComboBoxYears1 = editableList(tab1);
-    ComboBoxGrade1 = editableList(tab1);
-    ComboBoxClass1 = editableList(tab1);
-    BitBtn1 = new QPushButton(q("查询"), tab1);
-    BitBtnsaveas = new QPushButton(q("导出EXCEL"), tab1);
-    auto* top1 = new QHBoxLayout;
-    top1->addWidget(new QLabel(q("学年度："), tab1));
-    top1->addWidget(ComboBoxYears1);
-    top1->addWidget(new QLabel(q("级别："), tab1));
-    top1->addWidget(ComboBoxGrade1);
-    top1->addWidget(new QLabel(q("班别："), tab1));
-    top1->addWidget(ComboBoxClass1);
-    top1->addWidget(BitBtn1);
-    top1->addWidget(BitBtnsaveas);
-    top1->addStretch(1);
-    auto* switches = new QWidget;
-    auto* sg = new QGridLayout(switches);
-    int k = 0;
-    for (const QString& title : StudentProfile::switchTitles()) {
-        auto* box = new QCheckBox(title, switches);
-        ColumnSwitches << box;
-        sg->addWidget(box, k / 13, k % 13);
-        ++k;
-        connect(box, &QCheckBox::clicked, this, [this, box] { cbmSexClick(box); });
-    }
-    DBGrid1 = new QTableView(tab1);
-    DBGrid1->setModel(&model1_);
-    for (int c = 5; c < model1_.columnCount(); ++c) DBGrid1->setColumnHidden(c, true);
-    fitColumns(DBGrid1);
-    auto* v1 = new QVBoxLayout(tab1);
-    v1->addLayout(top1);
-    v1->addWidget(switches);
-    v1->addWidget(DBGrid1, 1);
-    PageControl1->addTab(tab1, q("学生学籍资料"));
+    addProfileTab();
 
+    addStatsTab();
+
+    auto* v = new QVBoxLayout(this);
+    v->addWidget(PageControl1);
+
+    connectControls();
+
+    try {
+        FormShow();
+    } catch (const DbError& e) {
+        p_.error(StudentFields::dbMessage(e.message()));
+    }
+}
+
+void TFormStudentSZiLiao::connectControls()
+{
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(BitBtnsaveas, &QPushButton::clicked, this, [this] { BitBtnsaveasClick(); });
+    connect(BitBtnchaxun, &QPushButton::clicked, this, [this] { BitBtnchaxunClick(); });
+    connect(ButtonSave, &QPushButton::clicked, this, [this] { ButtonSaveClick(); });
+    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex&, const QModelIndex& previous) {
+                if (previous.isValid() && !loading_) post(model1_, previous.row());
+            });
+    model1_.setSubmitHandler([this] { return post(model1_, DBGrid1->currentIndex().row()); });
+    postOnEnter(DBGrid1, [this] { post(model1_, DBGrid1->currentIndex().row()); });
+    connect(DBGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex&, const QModelIndex& previous) {
+                if (previous.isValid() && !loading_) post(model2_, previous.row());
+                showCurrent();
+            });
+    connect(&model2_, &QAbstractItemModel::dataChanged, this, [this] {
+        if (!loading_) showCurrent();
+    });
+    connect(ComboBoxGroup, &QComboBox::currentTextChanged, this, [this](const QString& t) { editField(q("小组号"), t); });
+    connect(ComboBoxJiuDu, &QComboBox::currentTextChanged, this, [this](const QString& t) { editField(QStringLiteral("jiudufangshi"), t); });
+    connect(ComboBoxWaiDi, &QComboBox::currentTextChanged, this, [this](const QString& t) { editField(q("外地生性质"), t); });
+    connect(EditBirthday, &QLineEdit::textEdited, this, [this](const QString& t) { editField(QStringLiteral("birthday"), t); });
+    connect(ComboBoxSex, &QComboBox::currentTextChanged, this, [this](const QString& t) { editField(QStringLiteral("sex"), t); });
+}
+
+// The second tab: the fields most often collected, edited beside the list.
+void TFormStudentSZiLiao::addStatsTab()
+{
     // ---- 学籍统计资料
     auto* tab2 = new QWidget;
     ComboBoxYears2 = editableList(tab2);
@@ -144,39 +153,47 @@ TFormStudentSZiLiao::TFormStudentSZiLiao(Session& s, Prompter& p, const QString&
     v2->addLayout(top2);
     v2->addLayout(mid, 1);
     PageControl1->addTab(tab2, q("学籍统计资料"));
+}
 
-    auto* v = new QVBoxLayout(this);
-    v->addWidget(PageControl1);
-
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
-    connect(BitBtnsaveas, &QPushButton::clicked, this, [this] { BitBtnsaveasClick(); });
-    connect(BitBtnchaxun, &QPushButton::clicked, this, [this] { BitBtnchaxunClick(); });
-    connect(ButtonSave, &QPushButton::clicked, this, [this] { ButtonSaveClick(); });
-    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex&, const QModelIndex& previous) {
-                if (previous.isValid() && !loading_) post(model1_, previous.row());
-            });
-    model1_.setSubmitHandler([this] { return post(model1_, DBGrid1->currentIndex().row()); });
-    postOnEnter(DBGrid1, [this] { post(model1_, DBGrid1->currentIndex().row()); });
-    connect(DBGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex&, const QModelIndex& previous) {
-                if (previous.isValid() && !loading_) post(model2_, previous.row());
-                showCurrent();
-            });
-    connect(&model2_, &QAbstractItemModel::dataChanged, this, [this] {
-        if (!loading_) showCurrent();
-    });
-    connect(ComboBoxGroup, &QComboBox::currentTextChanged, this, [this](const QString& t) { editField(q("小组号"), t); });
-    connect(ComboBoxJiuDu, &QComboBox::currentTextChanged, this, [this](const QString& t) { editField(QStringLiteral("jiudufangshi"), t); });
-    connect(ComboBoxWaiDi, &QComboBox::currentTextChanged, this, [this](const QString& t) { editField(q("外地生性质"), t); });
-    connect(EditBirthday, &QLineEdit::textEdited, this, [this](const QString& t) { editField(QStringLiteral("birthday"), t); });
-    connect(ComboBoxSex, &QComboBox::currentTextChanged, this, [this](const QString& t) { editField(QStringLiteral("sex"), t); });
-
-    try {
-        FormShow();
-    } catch (const DbError& e) {
-        p_.error(StudentFields::dbMessage(e.message()));
+// The first tab: a class's profile with a switch per optional column.
+void TFormStudentSZiLiao::addProfileTab()
+{
+    // ---- 学生学籍资料
+    auto* tab1 = new QWidget;
+    ComboBoxYears1 = editableList(tab1);
+    ComboBoxGrade1 = editableList(tab1);
+    ComboBoxClass1 = editableList(tab1);
+    BitBtn1 = new QPushButton(q("查询"), tab1);
+    BitBtnsaveas = new QPushButton(q("导出EXCEL"), tab1);
+    auto* top1 = new QHBoxLayout;
+    top1->addWidget(new QLabel(q("学年度："), tab1));
+    top1->addWidget(ComboBoxYears1);
+    top1->addWidget(new QLabel(q("级别："), tab1));
+    top1->addWidget(ComboBoxGrade1);
+    top1->addWidget(new QLabel(q("班别："), tab1));
+    top1->addWidget(ComboBoxClass1);
+    top1->addWidget(BitBtn1);
+    top1->addWidget(BitBtnsaveas);
+    top1->addStretch(1);
+    auto* switches = new QWidget;
+    auto* sg = new QGridLayout(switches);
+    int k = 0;
+    for (const QString& title : StudentProfile::switchTitles()) {
+        auto* box = new QCheckBox(title, switches);
+        ColumnSwitches << box;
+        sg->addWidget(box, k / 13, k % 13);
+        ++k;
+        connect(box, &QCheckBox::clicked, this, [this, box] { cbmSexClick(box); });
     }
+    DBGrid1 = new QTableView(tab1);
+    DBGrid1->setModel(&model1_);
+    for (int c = 5; c < model1_.columnCount(); ++c) DBGrid1->setColumnHidden(c, true);
+    fitColumns(DBGrid1);
+    auto* v1 = new QVBoxLayout(tab1);
+    v1->addLayout(top1);
+    v1->addWidget(switches);
+    v1->addWidget(DBGrid1, 1);
+    PageControl1->addTab(tab1, q("学生学籍资料"));
 }
 
 void TFormStudentSZiLiao::FormShow()
