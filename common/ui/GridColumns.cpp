@@ -42,17 +42,20 @@ private:
 
 }  // namespace
 
+void fitColumn(QTableView* view, int column, int minWidth, int maxWidth)
+{
+    view->horizontalHeader()->setResizeContentsPrecision(GridColumns::kFitRows);
+    view->resizeColumnToContents(column);
+    view->setColumnWidth(column, std::clamp(view->columnWidth(column), minWidth, maxWidth));
+}
+
 void fitColumnsNow(QTableView* view, int minWidth, int maxWidth)
 {
     QAbstractItemModel* m = view ? view->model() : nullptr;
     if (!m) return;
-    view->horizontalHeader()->setResizeContentsPrecision(GridColumns::kFitRows);
     const int columns = m->columnCount();
-    for (int c = 0; c < columns; ++c) {
-        if (view->isColumnHidden(c)) continue;
-        view->resizeColumnToContents(c);
-        view->setColumnWidth(c, std::clamp(view->columnWidth(c), minWidth, maxWidth));
-    }
+    for (int c = 0; c < columns; ++c)
+        if (!view->isColumnHidden(c)) fitColumn(view, c, minWidth, maxWidth);
 }
 
 void showElidedInTooltips(QTableView* view)

@@ -23,6 +23,9 @@ void fitColumns(QTableView* view);
 // Sizes the columns once, as above (the import grids keep their own empty columns at the default width).
 void fitColumnsNow(QTableView* view, int minWidth = GridColumns::kMinColumnWidth,
                    int maxWidth = GridColumns::kMaxColumnWidth);
+// Fits one column to its values and title, within [minWidth, maxWidth].
+void fitColumn(QTableView* view, int column, int minWidth = GridColumns::kMinColumnWidth,
+               int maxWidth = GridColumns::kMaxColumnWidth);
 // Makes a cut-off value's tooltip its whole text, where the model gives no tooltip of its own.
 void showElidedInTooltips(QTableView* view);
 // The narrowest the view can be while columns 0..lastColumn are all in view (frame, row header, scroll bar).
