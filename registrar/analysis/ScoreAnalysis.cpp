@@ -256,6 +256,82 @@ Ranking rankStudents(const Rows& rows)
     return r;
 }
 
+using ClassSubjectFigures = std::map<std::pair<QString, QString>, SubjectFigures>;   // (class, subject)
+
+// Score lines: the first typed line of a subject counts (the table does not forbid a second row).
+QHash<QString, double> scoreLines(Session& s, const Params& exam)
+{
+    QHash<QString, double> lines;
+    Statement q = s.exec(QStringLiteral("select subject, quxian from stuQuXian where years=:years and grade=:grade and "
+                                        "TestName=:testname and quxian is not null order by id"), exam);
+    while (q.next())
+        if (!lines.contains(q.value(0).toString())) lines.insert(q.value(0).toString(), q.value(1).toDouble());
+    return lines;
+}
+
+// Subject teachers: each assigned teacher's classes of a subject, and their sum when there are several.
+QList<TeacherFigures> teacherRows(Session& s, const AnalysisRequest& req, const QStringList& subjects,
+                                  const ClassSubjectFigures& byClass)
+{
+    QList<TeacherFigures> out;
+    Statement q = s.exec(QStringLiteral("select teacher, class, subject from keren where years=:years and grade=:grade"),
+                         {{QStringLiteral("years"), req.year}, {QStringLiteral("grade"), req.grade}});
+    // A year copied twice holds every row twice: one assignment counts once.
+    std::map<QString, std::map<int, QSet<QString>>> assigned;   // teacher -> subject index -> classes
+    while (q.next()) {
+        const QString teacher = q.value(0).toString().trimmed();
+        const int si = int(subjects.indexOf(q.value(2).toString()));
+        if (teacher.isEmpty() || si < 0) continue;
+        assigned[teacher][si].insert(q.value(1).toString());
+    }
+    for (const auto& [teacher, bySubject] : assigned)
+        for (const auto& [si, classes] : bySubject) {
+            const QString& sname = subjects[si];
+            QStringList sorted(classes.begin(), classes.end());
+            sorted.sort();
+            SubjectFigures sum;
+            int n = 0;
+            for (const QString& c : sorted) {
+                auto it = byClass.find({c, sname});
+                if (it == byClass.end() || it->second.sat == 0) continue;
+                out << TeacherFigures{teacher, sname, c, it->second};
+                sum.merge(it->second);
+                ++n;
+            }
+            if (n > 1) out << TeacherFigures{teacher, sname, analysis::kTeacherSum, sum};
+        }
+    return out;
+}
+
+// Each class's figures per subject with its rank among the classes (competition ranking of the averages),
+// then the grade's row per subject.
+QList<ClassFigures> classRows(const QStringList& classes, const QStringList& subjects, const ClassSubjectFigures& byClass,
+                              const QHash<QString, SubjectFigures>& byGrade)
+{
+    QList<ClassFigures> out;
+    QHash<QString, QHash<QString, int>> classRank;   // subject -> class -> rank
+    for (const QString& sname : subjects) {
+        QVector<double> avgs;
+        QStringList who;
+        for (const QString& c : classes) {
+            auto it = byClass.find({c, sname});
+            if (it == byClass.end() || it->second.sat == 0) continue;
+            avgs << it->second.average();
+            who << c;
+        }
+        const QVector<int> ranks = analysis::competitionRanks(avgs);
+        for (int k = 0; k < who.size(); ++k) classRank[sname].insert(who[k], ranks[k]);
+    }
+    for (const QString& c : classes)
+        for (const QString& sname : subjects) {
+            auto it = byClass.find({c, sname});
+            if (it == byClass.end() || it->second.sat == 0) continue;
+            out << ClassFigures{c, sname, it->second, classRank[sname].value(c)};
+        }
+    for (const QString& sname : subjects) out << ClassFigures{analysis::kGradeRow, sname, byGrade.value(sname), 0};
+    return out;
+}
+
 }  // namespace
 
 ScoreAnalysisResult ScoreAnalysis::analyse(const AnalysisRequest& req)
@@ -266,14 +342,7 @@ ScoreAnalysisResult ScoreAnalysis::analyse(const AnalysisRequest& req)
     const QHash<QString, int> full = fullMarksOf(req.year, req.grade);
     const Params exam = {{QStringLiteral("years"), req.year}, {QStringLiteral("grade"), req.grade}, {QStringLiteral("testname"), req.exam}};
 
-    // Score lines: the first typed line of a subject counts (the table does not forbid a second row).
-    QHash<QString, double> lines;
-    {
-        Statement q = s_.exec(QStringLiteral("select subject, quxian from stuQuXian where years=:years and grade=:grade and "
-                                             "TestName=:testname and quxian is not null order by id"), exam);
-        while (q.next())
-            if (!lines.contains(q.value(0).toString())) lines.insert(q.value(0).toString(), q.value(1).toDouble());
-    }
+    const QHash<QString, double> lines = scoreLines(s_, exam);
 
     const QList<Row> rows = scoreRows(req.year, req.exam, req.grade);
 
@@ -294,7 +363,7 @@ ScoreAnalysisResult ScoreAnalysis::analyse(const AnalysisRequest& req)
     auto fullOf = [&](const QString& subject) { return double(full.value(subject, 100)); };
 
     // Class by subject and grade figures, and the distribution, in one pass.
-    std::map<std::pair<QString, QString>, SubjectFigures> byClass;   // (class, subject)
+    ClassSubjectFigures byClass;
     QHash<QString, SubjectFigures> byGrade;
     QHash<QString, Distribution> dist;
     for (const QString& sname : res.subjects) {
@@ -314,57 +383,10 @@ ScoreAnalysisResult ScoreAnalysis::analyse(const AnalysisRequest& req)
         const int band = std::clamp(int(std::floor(*r.score * 10 / fm)), 0, 9);
         ++dist[r.subject].bands[band];
     }
-    QHash<QString, QHash<QString, int>> classRank;   // subject -> class -> rank
-    for (const QString& sname : res.subjects) {
-        QVector<double> avgs;
-        QStringList who;
-        for (const QString& c : res.classes) {
-            auto it = byClass.find({c, sname});
-            if (it == byClass.end() || it->second.sat == 0) continue;
-            avgs << it->second.average();
-            who << c;
-        }
-        const QVector<int> ranks = analysis::competitionRanks(avgs);
-        for (int k = 0; k < who.size(); ++k) classRank[sname].insert(who[k], ranks[k]);
-    }
-    for (const QString& c : res.classes)
-        for (const QString& sname : res.subjects) {
-            auto it = byClass.find({c, sname});
-            if (it == byClass.end() || it->second.sat == 0) continue;
-            res.classRows << ClassFigures{c, sname, it->second, classRank[sname].value(c)};
-        }
-    for (const QString& sname : res.subjects) res.classRows << ClassFigures{analysis::kGradeRow, sname, byGrade.value(sname), 0};
+    res.classRows = classRows(res.classes, res.subjects, byClass, byGrade);
     for (const QString& sname : res.subjects) res.distribution << dist.value(sname);
 
-    // Subject teachers: each assigned teacher's classes of a subject, and their sum when there are several.
-    {
-        Statement q = s_.exec(QStringLiteral("select teacher, class, subject from keren where years=:years and grade=:grade"),
-                              {{QStringLiteral("years"), req.year}, {QStringLiteral("grade"), req.grade}});
-        // A year copied twice holds every row twice: one assignment counts once.
-        std::map<QString, std::map<int, QSet<QString>>> assigned;   // teacher -> subject index -> classes
-        while (q.next()) {
-            const QString teacher = q.value(0).toString().trimmed();
-            const int si = int(res.subjects.indexOf(q.value(2).toString()));
-            if (teacher.isEmpty() || si < 0) continue;
-            assigned[teacher][si].insert(q.value(1).toString());
-        }
-        for (const auto& [teacher, subjects] : assigned)
-            for (const auto& [si, classes] : subjects) {
-                const QString& sname = res.subjects[si];
-                QStringList sorted(classes.begin(), classes.end());
-                sorted.sort();
-                SubjectFigures sum;
-                int n = 0;
-                for (const QString& c : sorted) {
-                    auto it = byClass.find({c, sname});
-                    if (it == byClass.end() || it->second.sat == 0) continue;
-                    res.teacherRows << TeacherFigures{teacher, sname, c, it->second};
-                    sum.merge(it->second);
-                    ++n;
-                }
-                if (n > 1) res.teacherRows << TeacherFigures{teacher, sname, analysis::kTeacherSum, sum};
-            }
-    }
+    res.teacherRows = teacherRows(s_, req, res.subjects, byClass);
 
     // Students: totals and ranks, and the grade rank of the compared exam.
     Ranking now = rankStudents(rows);

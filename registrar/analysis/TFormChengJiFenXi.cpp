@@ -153,6 +153,21 @@ TFormChengJiFenXi::TFormChengJiFenXi(Session& s, Prompter& p, QWidget* parent) :
     PageControl->addTab(GridStudent, QStringLiteral("学生名次"));
     PageControl->addTab(GridBands, QStringLiteral("分数段"));
 
+    addChartsAndSettingsPages();
+
+    auto* v = new QVBoxLayout(this);
+    v->addLayout(filters);
+    v->addWidget(PageControl, 1);
+
+    connect(ButtonAnalyse, &QPushButton::clicked, this, [this] { ButtonAnalyseClick(); });
+    connect(ButtonExport, &QPushButton::clicked, this, [this] { ButtonExportClick(); });
+    connect(ButtonSaveSettings, &QPushButton::clicked, this, [this] { ButtonSaveSettingsClick(); });
+    FormShow();
+}
+
+// The last two pages: the charts and the full marks and pass/excellent lines.
+void TFormChengJiFenXi::addChartsAndSettingsPages()
+{
     auto* charts = new QWidget(PageControl);
     ChartAverages = chartView(QStringLiteral("ChartAverages"), charts);
     ChartBands = chartView(QStringLiteral("ChartBands"), charts);
@@ -183,15 +198,6 @@ TFormChengJiFenXi::TFormChengJiFenXi(Session& s, Prompter& p, QWidget* parent) :
     sv->addLayout(lines);
     sv->addWidget(ButtonSaveSettings, 0, Qt::AlignLeft);
     PageControl->addTab(settings, QStringLiteral("满分设置"));
-
-    auto* v = new QVBoxLayout(this);
-    v->addLayout(filters);
-    v->addWidget(PageControl, 1);
-
-    connect(ButtonAnalyse, &QPushButton::clicked, this, [this] { ButtonAnalyseClick(); });
-    connect(ButtonExport, &QPushButton::clicked, this, [this] { ButtonExportClick(); });
-    connect(ButtonSaveSettings, &QPushButton::clicked, this, [this] { ButtonSaveSettingsClick(); });
-    FormShow();
 }
 
 void TFormChengJiFenXi::FormShow()

@@ -75,6 +75,7 @@ public:
     void ButtonSaveSettingsClick();
 
 private:
+    void addChartsAndSettingsPages();
     AnalysisRequest chosen() const;
     void showResult();
     void showCharts();

@@ -1,6 +1,7 @@
 #include "registrar/exams/TFormKaoShiZuoWei.h"
 
 #include "common/db/Session.h"
+#include "common/ui/GridColumns.h"
 #include "common/ui/Prompter.h"
 #include "registrar/exams/RowsModel.h"
 #include "registrar/exams/TFormSelSubject.h"
@@ -55,42 +56,60 @@ TFormKaoShiZuoWei::TFormKaoShiZuoWei(Session& s, Prompter& p, QWidget* parent, S
     setAttribute(Qt::WA_DeleteOnClose);
 
     PageControl1 = new QTabWidget(this);
+
+    addListTabs();
+
+    addNumberAndSeatTabs();
+
+    PageControl1->setMaximumHeight(90);
+    model_ = new RowsModel(SeatingService::columnNames(), this);
+    DBGrid1 = new QTableView(this);
+    DBGrid1->setModel(model_);
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->verticalHeader()->setDefaultSectionSize(22);
+    DBGrid1->hideColumn(SeatingService::Id);
+    DBGrid1->hideColumn(SeatingService::Sid);
+    fitColumns(DBGrid1);
+
+    auto* v = new QVBoxLayout(this);
+    v->addWidget(PageControl1);
+    v->addWidget(DBGrid1, 1);
+
+    connectControls();
+
+    chooseSubjects = [this](const QStringList& subjects) { return TFormSelSubject::choose(subjects, this); };
+    run([this] { FormShow(); });
+}
+
+void TFormKaoShiZuoWei::connectControls()
+{
+    // Tab 2 follows tab 1: the scores usually come from the same year, grade and exam.
+    const auto follow = [](QComboBox* from, QComboBox* to) {
+        connect(from, &QComboBox::currentTextChanged, to, [to](const QString& text) {
+            const int i = to->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+            to->setCurrentIndex(i);
+        });
+    };
+    follow(cbxYears, cbxYears2);
+    follow(cbxGrade, cbxGrade2);
+    follow(cbxTestName, cbxTestName2);
+
+    connect(BitBtnchaxun, &QPushButton::clicked, this, [this] { BitBtnchaxunClick(); });
+    connect(BitBtn5, &QPushButton::clicked, this, [this] { BitBtn5Click(); });
+    connect(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+    connect(BitBtn6, &QPushButton::clicked, this, [this] { BitBtn6Click(); });
+    connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
+    connect(BitBtn7, &QPushButton::clicked, this, [this] { BitBtn7Click(); });
+}
+
+// Tabs 3 to 5: exam numbers, seats, and writing them to the students.
+void TFormKaoShiZuoWei::addNumberAndSeatTabs()
+{
     QHBoxLayout* row = nullptr;
-
-    QWidget* t1 = tab(PageControl1, QStringLiteral("1、导入名单"), &row);
-    cbxYears = list(t1);
-    cbxGrade = list(t1);
-    cbxTestName = list(t1);
-    labelled(row, t1, QStringLiteral("学年度："), cbxYears);
-    labelled(row, t1, QStringLiteral("级别："), cbxGrade);
-    labelled(row, t1, QStringLiteral("考试:"), cbxTestName);
-    BitBtnchaxun = new QPushButton(QStringLiteral("导 入"), t1);
-    BitBtn5 = new QPushButton(QStringLiteral("查 询"), t1);
-    BitBtn4 = new QPushButton(QStringLiteral("清 除"), t1);
-    LabelCount = new QLabel(t1);
-    LabelCount->setMinimumWidth(60);
-    row->addWidget(BitBtnchaxun);
-    row->addWidget(BitBtn5);
-    row->addWidget(BitBtn4);
-    row->addWidget(LabelCount);
-    row->addStretch(1);
-
-    QWidget* t2 = tab(PageControl1, QStringLiteral("2、导入考试成绩"), &row);
-    cbxYears2 = list(t2);
-    cbxGrade2 = list(t2);
-    cbxTestName2 = list(t2);
-    labelled(row, t2, QStringLiteral("学年度："), cbxYears2);
-    labelled(row, t2, QStringLiteral("级别："), cbxGrade2);
-    labelled(row, t2, QStringLiteral("考试:"), cbxTestName2);
-    RadioButtonName = new QRadioButton(QStringLiteral("匹配姓名"), t2);
-    RadioButtonTyb = new QRadioButton(QStringLiteral("匹配学籍号"), t2);
-    RadioButtonName->setChecked(true);
-    Button1 = new QPushButton(QStringLiteral("导入分数"), t2);
-    row->addWidget(RadioButtonName);
-    row->addWidget(RadioButtonTyb);
-    row->addWidget(Button1);
-    row->addStretch(1);
-
     QWidget* t3 = tab(PageControl1, QStringLiteral("3、生成考号"), &row);
     const ExamNumberFields initial;
     EditPrefix = new QLineEdit(initial.prefix, t3);
@@ -132,44 +151,45 @@ TFormKaoShiZuoWei::TFormKaoShiZuoWei(Session& s, Prompter& p, QWidget* parent, S
     row->addWidget(BitBtn3);
     row->addWidget(BitBtn7);
     row->addStretch(1);
+}
 
-    PageControl1->setMaximumHeight(90);
-    model_ = new RowsModel(SeatingService::columnNames(), this);
-    DBGrid1 = new QTableView(this);
-    DBGrid1->setModel(model_);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->verticalHeader()->setDefaultSectionSize(22);
-    DBGrid1->hideColumn(SeatingService::Id);
-    DBGrid1->hideColumn(SeatingService::Sid);
+// Tabs 1 and 2: the list of a grade for an exam, and the scores to seat it by.
+void TFormKaoShiZuoWei::addListTabs()
+{
+    QHBoxLayout* row = nullptr;
+    QWidget* t1 = tab(PageControl1, QStringLiteral("1、导入名单"), &row);
+    cbxYears = list(t1);
+    cbxGrade = list(t1);
+    cbxTestName = list(t1);
+    labelled(row, t1, QStringLiteral("学年度："), cbxYears);
+    labelled(row, t1, QStringLiteral("级别："), cbxGrade);
+    labelled(row, t1, QStringLiteral("考试:"), cbxTestName);
+    BitBtnchaxun = new QPushButton(QStringLiteral("导 入"), t1);
+    BitBtn5 = new QPushButton(QStringLiteral("查 询"), t1);
+    BitBtn4 = new QPushButton(QStringLiteral("清 除"), t1);
+    LabelCount = new QLabel(t1);
+    LabelCount->setMinimumWidth(60);
+    row->addWidget(BitBtnchaxun);
+    row->addWidget(BitBtn5);
+    row->addWidget(BitBtn4);
+    row->addWidget(LabelCount);
+    row->addStretch(1);
 
-    auto* v = new QVBoxLayout(this);
-    v->addWidget(PageControl1);
-    v->addWidget(DBGrid1, 1);
-
-    // Tab 2 follows tab 1: the scores usually come from the same year, grade and exam.
-    const auto follow = [](QComboBox* from, QComboBox* to) {
-        connect(from, &QComboBox::currentTextChanged, to, [to](const QString& text) {
-            const int i = to->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
-            to->setCurrentIndex(i);
-        });
-    };
-    follow(cbxYears, cbxYears2);
-    follow(cbxGrade, cbxGrade2);
-    follow(cbxTestName, cbxTestName2);
-
-    connect(BitBtnchaxun, &QPushButton::clicked, this, [this] { BitBtnchaxunClick(); });
-    connect(BitBtn5, &QPushButton::clicked, this, [this] { BitBtn5Click(); });
-    connect(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
-    connect(BitBtn6, &QPushButton::clicked, this, [this] { BitBtn6Click(); });
-    connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
-    connect(BitBtn7, &QPushButton::clicked, this, [this] { BitBtn7Click(); });
-
-    chooseSubjects = [this](const QStringList& subjects) { return TFormSelSubject::choose(subjects, this); };
-    run([this] { FormShow(); });
+    QWidget* t2 = tab(PageControl1, QStringLiteral("2、导入考试成绩"), &row);
+    cbxYears2 = list(t2);
+    cbxGrade2 = list(t2);
+    cbxTestName2 = list(t2);
+    labelled(row, t2, QStringLiteral("学年度："), cbxYears2);
+    labelled(row, t2, QStringLiteral("级别："), cbxGrade2);
+    labelled(row, t2, QStringLiteral("考试:"), cbxTestName2);
+    RadioButtonName = new QRadioButton(QStringLiteral("匹配姓名"), t2);
+    RadioButtonTyb = new QRadioButton(QStringLiteral("匹配学籍号"), t2);
+    RadioButtonName->setChecked(true);
+    Button1 = new QPushButton(QStringLiteral("导入分数"), t2);
+    row->addWidget(RadioButtonName);
+    row->addWidget(RadioButtonTyb);
+    row->addWidget(Button1);
+    row->addStretch(1);
 }
 
 TFormKaoShiZuoWei::~TFormKaoShiZuoWei() = default;

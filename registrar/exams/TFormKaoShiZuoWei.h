@@ -81,6 +81,9 @@ public:
     SeatingKey scoreKey() const;
 
 private:
+    void connectControls();
+    void addNumberAndSeatTabs();
+    void addListTabs();
     void run(const std::function<void()>& step);
     void showList();
     Prompter& p_;

@@ -56,8 +56,7 @@ void ImportGridView::fitColumns()
             setColumnWidth(c, horizontalHeader()->defaultSectionSize());
             continue;
         }
-        resizeColumnToContents(c);
-        setColumnWidth(c, std::clamp(columnWidth(c), horizontalHeader()->defaultSectionSize(), kMaxColumnWidth));
+        oa::fitColumn(this, c, horizontalHeader()->defaultSectionSize(), kMaxColumnWidth);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Widgets the import windows share: the sheet grid, the result list, the bridge that lets a running step
 // move the progress bar and keep the window responsive, and the "查看导入结果" tab.
+#include "common/ui/GridColumns.h"
 #include "registrar/imports/ImportPipeline.h"
 
 #include <QAbstractTableModel>
@@ -30,8 +31,8 @@ public:
     // Widens each used column to its content (first kFitRows rows), up to kMaxColumnWidth.
     void fitColumns();
 
-    static constexpr int kFitRows = 200;
-    static constexpr int kMaxColumnWidth = 320;
+    static constexpr int kFitRows = GridColumns::kFitRows;
+    static constexpr int kMaxColumnWidth = GridColumns::kMaxColumnWidth;
     // Selects grid row `gridRow` (1 = the first data row) and scrolls it into view.
     void showGridRow(int gridRow);
 

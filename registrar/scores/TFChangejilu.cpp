@@ -1,6 +1,8 @@
 #include "registrar/scores/TFChangejilu.h"
 
+#include "common/ui/GridColumns.h"
 #include "common/ui/Prompter.h"
+#include "common/ui/WindowHabits.h"
 #include "registrar/shell/ListHelpers.h"
 
 #include <QComboBox>
@@ -84,6 +86,9 @@ TFChangejilu::TFChangejilu(Session& s, Prompter& p, const ScoreDesk& desk, QWidg
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->horizontalHeader()->setDefaultSectionSize(110);
     DBGrid1->setColumnWidth(0, 140);
+    // Who changed what: the grid shows at least up to the score after the change.
+    DBGrid1->setMinimumWidth(widthShowing(DBGrid1, int(ChangeLog::titles().indexOf(QStringLiteral("改后分数")))));
+    setPlacement(this, Placement::FullHeight);
 
     auto* v = new QVBoxLayout(panel);
     v->setContentsMargins(0, 0, 0, 0);

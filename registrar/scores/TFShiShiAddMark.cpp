@@ -1,6 +1,8 @@
 #include "registrar/scores/TFShiShiAddMark.h"
 
+#include "common/ui/GridColumns.h"
 #include "common/ui/Prompter.h"
+#include "common/ui/WindowHabits.h"
 #include "registrar/scores/ScoreGrid.h"
 #include "registrar/shell/ListHelpers.h"
 
@@ -113,6 +115,9 @@ TFShiShiAddMark::TFShiShiAddMark(Session& s, Prompter& p, const Clock& clock, co
     StringGrid1->verticalHeader()->hide();
     StringGrid1->setColumnHidden(RoomScoreModel::Id, true);
     StringGrid1->setColumnHidden(RoomScoreModel::Class, true);
+    // Typing scores is the window's purpose: the score column is never cut off by a narrow panel.
+    StringGrid1->setMinimumWidth(widthShowing(StringGrid1, RoomScoreModel::Score));
+    setPlacement(this, Placement::FullHeight);
 
     auto* right = new QWidget(PanelWork);
     right->setFixedWidth(240);

@@ -1,6 +1,8 @@
 #include "registrar/scores/TFaddMark.h"
 
+#include "common/ui/GridColumns.h"
 #include "common/ui/Prompter.h"
+#include "common/ui/WindowHabits.h"
 #include "registrar/imports/HelpPages.h"
 #include "registrar/scores/ScoreGrid.h"
 #include "registrar/scores/TFshow.h"
@@ -133,7 +135,31 @@ TFaddMark::TFaddMark(Session& s, Prompter& p, const Clock& clock, const ScoreDes
     DBGrid1->setColumnWidth(ClassScoreModel::Number, 50);
     DBGrid1->setColumnWidth(ClassScoreModel::Blank, 20);
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
+    // Typing scores is the window's purpose: the 分数 column is never cut off by a narrow panel.
+    DBGrid1->setMinimumWidth(widthShowing(DBGrid1, ClassScoreModel::Score));
+    setPlacement(this, Placement::FullHeight);
 
+    QWidget* right = buildSidePanel();
+
+    auto* wh = new QHBoxLayout(PanelWork);
+    wh->setContentsMargins(0, 0, 0, 0);
+    wh->addWidget(DBGrid1, 1);
+    wh->addWidget(right);
+    // The working panel stays centred however the window is sized.
+    auto* h = new QHBoxLayout(this);
+    h->setContentsMargins(3, 3, 3, 3);
+    h->addStretch(1);
+    h->addWidget(PanelWork, 100);
+    h->addStretch(1);
+
+    connectControls();
+    FormShow();
+}
+
+// The right-hand panel: the five lists, 学号 and 分数, the order buttons, the start and import buttons,
+// the counters and the colour key.
+QWidget* TFaddMark::buildSidePanel()
+{
     auto* right = new QWidget(PanelWork);
     right->setFixedWidth(260);
     auto* rv = new QVBoxLayout(right);
@@ -182,18 +208,11 @@ TFaddMark::TFaddMark(Session& s, Prompter& p, const Clock& clock, const ScoreDes
     rv->addWidget(swatch(QColor(255, 196, 255), QStringLiteral("已录入的"), right));
     rv->addWidget(swatch(QColor(255, 0, 0), QStringLiteral("不计分的"), right));
     rv->addStretch(1);
+    return right;
+}
 
-    auto* wh = new QHBoxLayout(PanelWork);
-    wh->setContentsMargins(0, 0, 0, 0);
-    wh->addWidget(DBGrid1, 1);
-    wh->addWidget(right);
-    // The working panel stays centred however the window is sized.
-    auto* h = new QHBoxLayout(this);
-    h->setContentsMargins(3, 3, 3, 3);
-    h->addStretch(1);
-    h->addWidget(PanelWork, 100);
-    h->addStretch(1);
-
+void TFaddMark::connectControls()
+{
     connect(ButtonStart, &QPushButton::clicked, this, [this] { ButtonStartClick(); });
     connect(ButtonOrderInput, &QPushButton::clicked, this, [this] { ButtonOrderInputClick(); });
     connect(ButtonOrderNumber, &QPushButton::clicked, this, [this] { ButtonOrderNumberClick(); });
@@ -205,7 +224,6 @@ TFaddMark::TFaddMark(Session& s, Prompter& p, const Clock& clock, const ScoreDes
         connect(c, &QComboBox::currentTextChanged, this, [this] { ListChange(); });
     EditNumber->installEventFilter(this);
     EditScore->installEventFilter(this);
-    FormShow();
 }
 
 template <typename F>

@@ -82,6 +82,8 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    QWidget* buildSidePanel();
+    void connectControls();
     void openList(ScoreEntry::Order order);
     void focus(EntryOutcome::Focus f);
     void showCounters();

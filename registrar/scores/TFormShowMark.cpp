@@ -1,6 +1,7 @@
 #include "registrar/scores/TFormShowMark.h"
 
 #include "common/ui/Prompter.h"
+#include "common/ui/WindowHabits.h"
 #include "registrar/scores/ScoreGrid.h"
 #include "registrar/scores/ScoreRegistration.h"
 #include "registrar/shell/WindowRegistry.h"
@@ -34,6 +35,9 @@ TFormShowMark::TFormShowMark(Session& s, Prompter& p, const Clock& clock, const 
     ButtonDeleted = new QPushButton(QStringLiteral("本班已删名单的成绩"), this);
     ButtonClear = new QPushButton(QStringLiteral("清除成绩"), this);
     ButtonDelete = new QPushButton(QStringLiteral("删除"), this);
+    // A window that stays on top must be easy to put away: a button of its own and Escape.
+    auto* buttonClose = new QPushButton(QStringLiteral("关闭"), this);
+    buttonClose->setObjectName(QStringLiteral("ButtonClose"));
     PopupMenu1 = new QMenu(this);
     MenuAllYes = PopupMenu1->addAction(QStringLiteral("是否计分全部是"));
     MenuAllNo = PopupMenu1->addAction(QStringLiteral("是否计分全部否"));
@@ -43,6 +47,7 @@ TFormShowMark::TFormShowMark(Session& s, Prompter& p, const Clock& clock, const 
     buttons->addWidget(ButtonClear);
     buttons->addWidget(ButtonDelete);
     buttons->addStretch(1);
+    buttons->addWidget(buttonClose);
     auto* v = new QVBoxLayout(this);
     v->addLayout(buttons);
     v->addWidget(DBGrid1, 1);
@@ -51,6 +56,8 @@ TFormShowMark::TFormShowMark(Session& s, Prompter& p, const Clock& clock, const 
     connect(ButtonDeleted, &QPushButton::clicked, this, [this] { ButtonDeletedClick(); });
     connect(ButtonClear, &QPushButton::clicked, this, [this] { ButtonClearClick(); });
     connect(ButtonDelete, &QPushButton::clicked, this, [this] { ButtonDeleteClick(); });
+    connect(buttonClose, &QPushButton::clicked, this, &QWidget::close);
+    installWindowHabits(this, nullptr);
     connect(DBGrid1, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { DBGrid1DblClick(i.row()); });
     connect(DBGrid1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(at)); });

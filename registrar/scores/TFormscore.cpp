@@ -1,5 +1,6 @@
 #include "registrar/scores/TFormscore.h"
 
+#include "common/ui/GridColumns.h"
 #include "common/ui/Prompter.h"
 #include "registrar/scores/ScoreGrid.h"
 #include "registrar/shell/ListHelpers.h"
@@ -134,7 +135,7 @@ TFormscore::TFormscore(Session& s, Prompter& p, const Clock& clock, const ScoreD
     // Only the score column takes score keys; the others are text (and a number) typed as they are.
     DBGrid1->setItemDelegateForColumn(ScoreRecordsModel::Score, new ScoreDelegate(DBGrid1));
     DBGrid1->setModel(model_);
-    DBGrid1->horizontalHeader()->setStretchLastSection(true);
+    fitColumns(DBGrid1);
     auto* v = new QVBoxLayout(this);
     v->addLayout(filters);
     v->addWidget(LabelCount);

@@ -5,6 +5,7 @@
 #include "common/platform/Machine.h"
 #include "common/ui/Prompter.h"
 #include "common/ui/TFormSetServerIP.h"
+#include "common/ui/WindowHabits.h"
 #include "registrar/shell/BackupReminder.h"
 #include "registrar/shell/ListHelpers.h"
 #include "registrar/shell/TFHelp.h"
@@ -255,6 +256,7 @@ QWidget* TFMain::openWindow(const QString& id, const QString& commandCaption)
                 w = entry->factory(ctx, this);
                 if (!w) return nullptr;
                 w->setWindowFlag(Qt::Window, true);
+                installWindowHabits(w, this);
             }
             if (auto* d = qobject_cast<QDialog*>(w.data())) {
                 d->exec();
@@ -275,6 +277,7 @@ QWidget* TFMain::openWindow(const QString& id, const QString& commandCaption)
             sub->showMaximized();
         else
             sub->show();
+        installWindowHabits(w, this);   // Escape closes it; it opens inside the visible area
         MDIArea->setActiveSubWindow(sub);
         newest_ = w;
         return w;

@@ -1,5 +1,6 @@
 #include "registrar/students/TFormFindStudents.h"
 
+#include "common/ui/GridColumns.h"
 #include "registrar/shell/ListHelpers.h"
 #include "registrar/students/GridNavigator.h"
 #include "registrar/students/TFormAddOneStu.h"
@@ -49,8 +50,58 @@ TFormFindStudents::TFormFindStudents(Session& s, Prompter& p, QWidget* parent)
     // Double-click opens the student's scores; typing or F2 edits a cell.
     DBGrid1->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     DBGrid1->verticalHeader()->setDefaultSectionSize(22);
+    fitColumns(DBGrid1);
     postOnEnter(DBGrid1, [this] { postRow(currentRow()); });
 
+    QWidget* panel = buildSidePanel();
+
+    auto* h = new QHBoxLayout(this);
+    h->addWidget(DBGrid1, 1);
+    h->addWidget(panel);
+
+    connectControls();
+
+    try {
+        FormShow();
+    } catch (const DbError& e) {
+        p_.error(StudentFields::dbMessage(e.message()));
+    }
+}
+
+void TFormFindStudents::connectControls()
+{
+    connect(BitBtnchaxun, &QPushButton::clicked, this, [this] { BitBtnchaxunClick(); });
+    // Ctrl+F, a name, Enter: the search without the mouse.
+    connect(EditName, &QLineEdit::returnPressed, this, [this] { BitBtnchaxunClick(); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(DBGrid1, &QTableView::doubleClicked, this, [this] {
+        if (BitBtn1->isEnabled()) BitBtn1Click();
+    });
+    connect(BitBtnAdd, &QPushButton::clicked, this, [this] { BitBtnAddClick(); });
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
+    connect(BitBtnDel, &QPushButton::clicked, this, [this] { BitBtnDelClick(); });
+    connect(BitBtnClearZuoweIHao, &QPushButton::clicked, this, [this] { BitBtnClearZuoweIHaoClick(); });
+    connect(BitBtnsePassWord, &QPushButton::clicked, this, [this] { BitBtnsePassWordClick(); });
+    connect(BitBtnsaveas, &QPushButton::clicked, this, [this] { BitBtnsaveasClick(); });
+    connect(BitBtnTongMing, &QPushButton::clicked, this, [this] { BitBtnTongMingClick(); });
+    connect(BitBtnDelAllStudent, &QPushButton::clicked, this, [this] { BitBtnDelAllStudentClick(); });
+    connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+    for (QComboBox* c : {ComboBoxYears, ComboBoxGrade, ComboBoxClass, ComboBoxStatus})
+        connect(c, &QComboBox::currentTextChanged, this, [this] { filterChanged(); });
+    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex&, const QModelIndex& previous) {
+                if (previous.isValid() && !posting_) postRow(previous.row());
+            });
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, [this] {
+        EditName->setFocus();
+        EditName->selectAll();
+    });
+}
+
+// The right-hand panel: the filters, the search, the counts, the actions and the copy target.
+QWidget* TFormFindStudents::buildSidePanel()
+{
     auto* panel = new QWidget(this);
     panel->setFixedWidth(240);
     auto* g = new QGridLayout(panel);
@@ -101,44 +152,7 @@ TFormFindStudents::TFormFindStudents(Session& s, Prompter& p, QWidget* parent)
     addRow(q("级别："), ComboBoxToGrade);
     g->setRowStretch(r, 1);
     BitBtn1->setEnabled(false);
-
-    auto* h = new QHBoxLayout(this);
-    h->addWidget(DBGrid1, 1);
-    h->addWidget(panel);
-
-    connect(BitBtnchaxun, &QPushButton::clicked, this, [this] { BitBtnchaxunClick(); });
-    // Ctrl+F, a name, Enter: the search without the mouse.
-    connect(EditName, &QLineEdit::returnPressed, this, [this] { BitBtnchaxunClick(); });
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
-    connect(DBGrid1, &QTableView::doubleClicked, this, [this] {
-        if (BitBtn1->isEnabled()) BitBtn1Click();
-    });
-    connect(BitBtnAdd, &QPushButton::clicked, this, [this] { BitBtnAddClick(); });
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
-    connect(BitBtnDel, &QPushButton::clicked, this, [this] { BitBtnDelClick(); });
-    connect(BitBtnClearZuoweIHao, &QPushButton::clicked, this, [this] { BitBtnClearZuoweIHaoClick(); });
-    connect(BitBtnsePassWord, &QPushButton::clicked, this, [this] { BitBtnsePassWordClick(); });
-    connect(BitBtnsaveas, &QPushButton::clicked, this, [this] { BitBtnsaveasClick(); });
-    connect(BitBtnTongMing, &QPushButton::clicked, this, [this] { BitBtnTongMingClick(); });
-    connect(BitBtnDelAllStudent, &QPushButton::clicked, this, [this] { BitBtnDelAllStudentClick(); });
-    connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
-    for (QComboBox* c : {ComboBoxYears, ComboBoxGrade, ComboBoxClass, ComboBoxStatus})
-        connect(c, &QComboBox::currentTextChanged, this, [this] { filterChanged(); });
-    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex&, const QModelIndex& previous) {
-                if (previous.isValid() && !posting_) postRow(previous.row());
-            });
-    auto* find = new QShortcut(QKeySequence::Find, this);
-    connect(find, &QShortcut::activated, this, [this] {
-        EditName->setFocus();
-        EditName->selectAll();
-    });
-
-    try {
-        FormShow();
-    } catch (const DbError& e) {
-        p_.error(StudentFields::dbMessage(e.message()));
-    }
+    return panel;
 }
 
 void TFormFindStudents::setShowMark(std::function<void(const ShowMarkRequest&)> f)

@@ -74,6 +74,8 @@ public:
     bool postPending();
 
 private:
+    void connectControls();
+    QWidget* buildSidePanel();
     void filterChanged();
     void showRows(const QList<QSqlRecord>& rows, bool withCounts);
     void fillCounts(const QList<QSqlRecord>& rows);

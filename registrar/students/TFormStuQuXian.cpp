@@ -1,15 +1,10 @@
 #include "registrar/students/TFormStuQuXian.h"
 
 #include "registrar/shell/ListHelpers.h"
-#include "registrar/students/StudentFields.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
-#include <QItemSelectionModel>
-#include <QLabel>
 #include <QPushButton>
 #include <QTableView>
-#include <QVBoxLayout>
 
 namespace oa {
 
@@ -17,73 +12,23 @@ namespace {
 QString q(const char* s) { return QString::fromUtf8(s); }
 }
 
-TFormStuQuXian::TFormStuQuXian(Session& s, Prompter& p, QWidget* parent) : QWidget(parent), s_(s), p_(p), svc_(s, p)
+TFormStuQuXian::TFormStuQuXian(Session& s, Prompter& p, QWidget* parent)
+    : RecordPanel(QStringLiteral("TFormStuQuXian"), q("考试区线设置"), p, parent), s_(s), svc_(s, p)
 {
-    setObjectName(QStringLiteral("TFormStuQuXian"));
-    setWindowTitle(q("考试区线设置"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    model_.setColumns({{QStringLiteral("years"), q("学年"), false}, {QStringLiteral("grade"), q("年级"), false},
-                       {QStringLiteral("TestName"), q("考试名称"), false}, {QStringLiteral("subject"), q("科目"), false},
-                       {QStringLiteral("quxian"), q("区线分数"), true}});
-    model_.setSubmitHandler([this] { return postRow(DBGrid1->currentIndex().row()); });
-
-    auto* panel = new QWidget(this);
-    panel->setFixedWidth(620);
-    ComboBoxYears = new QComboBox(panel);
-    ComboBoxGrade = new QComboBox(panel);
-    ComboBoxTestName = new QComboBox(panel);
-    BitBtnStart = new QPushButton(q("开始录入"), panel);
-    BitBtnClear = new QPushButton(q("清除本级科区线"), panel);
-    DBGrid1 = new QTableView(panel);
-    DBGrid1->setModel(&model_);
-    DBNavigator1 = new GridNavigator(DBGrid1, &model_, panel);
-    DBNavigator1->onPost = [this](int row) { return postRow(row); };
-    postOnEnter(DBGrid1, [this] { postRow(DBGrid1->currentIndex().row()); });
-    DBNavigator1->onDelete = [this](int row) {
-        try {
-            if (!svc_.removeRow(model_.record(row).value(QStringLiteral("id")).toInt())) return;
-            loading_ = true;
-            model_.removeRecord(row);
-            loading_ = false;
-        } catch (const DbError& e) {
-            loading_ = false;
-            p_.error(StudentFields::dbMessage(e.message()));
-        }
-    };
-    auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(q("学期"), panel));
-    top->addWidget(ComboBoxYears);
-    top->addWidget(new QLabel(q("年级"), panel));
-    top->addWidget(ComboBoxGrade);
-    top->addWidget(new QLabel(q("考试"), panel));
-    top->addWidget(ComboBoxTestName);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(BitBtnStart);
-    buttons->addWidget(BitBtnClear);
-    buttons->addWidget(new QLabel(q("说明：没有考试的科目空着就行了"), panel));
-    buttons->addStretch(1);
-    auto* v = new QVBoxLayout(panel);
-    v->addLayout(top);
-    v->addLayout(buttons);
-    v->addWidget(DBGrid1, 1);
-    v->addWidget(DBNavigator1);
-    // The working panel sits in the middle of the window.
-    auto* h = new QHBoxLayout(this);
-    h->addStretch(1);
-    h->addWidget(panel);
-    h->addStretch(1);
-
-    connect(BitBtnStart, &QPushButton::clicked, this, [this] { BitBtnStartClick(); });
-    connect(BitBtnClear, &QPushButton::clicked, this, [this] { BitBtnClearClick(); });
-    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex&, const QModelIndex& previous) {
-                if (previous.isValid() && !loading_) postRow(previous.row());
-            });
-    try {
-        FormShow();
-    } catch (const DbError& e) {
-        p_.error(StudentFields::dbMessage(e.message()));
-    }
+    setColumns({{QStringLiteral("years"), q("学年"), false}, {QStringLiteral("grade"), q("年级"), false},
+                {QStringLiteral("TestName"), q("考试名称"), false}, {QStringLiteral("subject"), q("科目"), false},
+                {QStringLiteral("quxian"), q("区线分数"), true}},
+               QStringLiteral("quxian"));
+    setPanelWidth(620);
+    ComboBoxYears = addSelector(q("学期"), QStringLiteral("ComboBoxYears"));
+    ComboBoxGrade = addSelector(q("年级"), QStringLiteral("ComboBoxGrade"));
+    ComboBoxTestName = addSelector(q("考试"), QStringLiteral("ComboBoxTestName"));
+    auto* start = addButton(q("开始录入"), QStringLiteral("BitBtnStart"));
+    auto* clear = addButton(q("清除本级科区线"), QStringLiteral("BitBtnClear"));
+    addNote(q("说明：没有考试的科目空着就行了"));
+    connect(start, &QPushButton::clicked, this, [this] { BitBtnStartClick(); });
+    connect(clear, &QPushButton::clicked, this, [this] { BitBtnClearClick(); });
+    guarded([this] { FormShow(); });
 }
 
 void TFormStuQuXian::FormShow()
@@ -95,50 +40,43 @@ void TFormStuQuXian::FormShow()
     SelectVarCurrent(s_, QStringLiteral("nowxueqi"), ComboBoxYears);
 }
 
+bool TFormStuQuXian::removeStored(const QSqlRecord& record)
+{
+    return svc_.removeRow(record.value(QStringLiteral("id")).toInt());
+}
+
 bool TFormStuQuXian::postRow(int row)
 {
-    if (row < 0 || row >= model_.rowCount() || !model_.isDirty(row)) return true;
-    try {
-        const int id = model_.record(row).value(QStringLiteral("id")).toInt();
-        if (!svc_.setLine(id, model_.text(row, QStringLiteral("quxian")))) return false;
+    RecordModel& m = model();
+    if (row < 0 || row >= m.rowCount() || !m.isDirty(row)) return true;
+    bool posted = false;
+    guarded([&] {
+        const int id = m.record(row).value(QStringLiteral("id")).toInt();
+        if (!svc_.setLine(id, m.text(row, QStringLiteral("quxian")))) return;
         const auto fresh = s_.rows(QStringLiteral("SELECT * FROM stuQuXian where id=:id"), {{QStringLiteral("id"), id}});
-        loading_ = true;
-        if (!fresh.isEmpty()) model_.replaceRecord(row, fresh.first());
-        loading_ = false;
-        return true;
-    } catch (const DbError& e) {
-        loading_ = false;
-        p_.error(StudentFields::dbMessage(e.message()));
-        return false;
-    }
+        quietly([&] {
+            if (!fresh.isEmpty()) m.replaceRecord(row, fresh.first());
+        });
+        posted = true;
+    });
+    return posted;
 }
 
 void TFormStuQuXian::BitBtnStartClick()
 {
-    if (!postRow(DBGrid1->currentIndex().row())) return;
-    try {
+    if (!postRow(grid()->currentIndex().row())) return;
+    guarded([this] {
         const auto rows = svc_.begin(ComboBoxYears->currentText(), ComboBoxGrade->currentText(), ComboBoxTestName->currentText());
-        if (!rows) return;
-        loading_ = true;
-        model_.setRows(*rows);
-        loading_ = false;
-    } catch (const DbError& e) {
-        loading_ = false;
-        p_.error(StudentFields::dbMessage(e.message()));
-    }
+        if (rows) quietly([&] { model().setRows(*rows); });
+    });
 }
 
 void TFormStuQuXian::BitBtnClearClick()
 {
-    try {
-        if (svc_.clear(ComboBoxYears->currentText(), ComboBoxGrade->currentText(), ComboBoxTestName->currentText())) {
-            loading_ = true;
-            model_.close();
-            loading_ = false;
-        }
-    } catch (const DbError& e) {
-        p_.error(StudentFields::dbMessage(e.message()));
-    }
+    guarded([this] {
+        if (svc_.clear(ComboBoxYears->currentText(), ComboBoxGrade->currentText(), ComboBoxTestName->currentText()))
+            quietly([&] { model().close(); });
+    });
 }
 
 }  // namespace oa

@@ -1,6 +1,7 @@
 #include "registrar/students/TFormStudentSZiLiao.h"
 
 #include "common/config/VarSet.h"
+#include "common/ui/GridColumns.h"
 #include "registrar/shell/ListHelpers.h"
 #include "registrar/students/StudentFields.h"
 #include "registrar/students/GridNavigator.h"
@@ -62,6 +63,101 @@ TFormStudentSZiLiao::TFormStudentSZiLiao(Session& s, Prompter& p, const QString&
 
     PageControl1 = new QTabWidget(this);
 
+    addProfileTab();
+
+    addStatsTab();
+
+    auto* v = new QVBoxLayout(this);
+    v->addWidget(PageControl1);
+
+    connectControls();
+
+    try {
+        FormShow();
+    } catch (const DbError& e) {
+        p_.error(StudentFields::dbMessage(e.message()));
+    }
+}
+
+void TFormStudentSZiLiao::connectControls()
+{
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(BitBtnsaveas, &QPushButton::clicked, this, [this] { BitBtnsaveasClick(); });
+    connect(BitBtnchaxun, &QPushButton::clicked, this, [this] { BitBtnchaxunClick(); });
+    connect(ButtonSave, &QPushButton::clicked, this, [this] { ButtonSaveClick(); });
+    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex&, const QModelIndex& previous) {
+                if (previous.isValid() && !loading_) post(model1_, previous.row());
+            });
+    model1_.setSubmitHandler([this] { return post(model1_, DBGrid1->currentIndex().row()); });
+    postOnEnter(DBGrid1, [this] { post(model1_, DBGrid1->currentIndex().row()); });
+    connect(DBGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex&, const QModelIndex& previous) {
+                if (previous.isValid() && !loading_) post(model2_, previous.row());
+                showCurrent();
+            });
+    connect(&model2_, &QAbstractItemModel::dataChanged, this, [this] {
+        if (!loading_) showCurrent();
+    });
+    connect(ComboBoxGroup, &QComboBox::currentTextChanged, this, [this](const QString& t) { editField(q("小组号"), t); });
+    connect(ComboBoxJiuDu, &QComboBox::currentTextChanged, this, [this](const QString& t) { editField(QStringLiteral("jiudufangshi"), t); });
+    connect(ComboBoxWaiDi, &QComboBox::currentTextChanged, this, [this](const QString& t) { editField(q("外地生性质"), t); });
+    connect(EditBirthday, &QLineEdit::textEdited, this, [this](const QString& t) { editField(QStringLiteral("birthday"), t); });
+    connect(ComboBoxSex, &QComboBox::currentTextChanged, this, [this](const QString& t) { editField(QStringLiteral("sex"), t); });
+}
+
+// The second tab: the fields most often collected, edited beside the list.
+void TFormStudentSZiLiao::addStatsTab()
+{
+    // ---- 学籍统计资料
+    auto* tab2 = new QWidget;
+    ComboBoxYears2 = editableList(tab2);
+    ComboBoxGrade2 = editableList(tab2);
+    ComboBoxClass2 = editableList(tab2);
+    BitBtnchaxun = new QPushButton(q("查询"), tab2);
+    auto* top2 = new QHBoxLayout;
+    top2->addWidget(new QLabel(q("学年度："), tab2));
+    top2->addWidget(ComboBoxYears2);
+    top2->addWidget(new QLabel(q("级别："), tab2));
+    top2->addWidget(ComboBoxGrade2);
+    top2->addWidget(new QLabel(q("班别："), tab2));
+    top2->addWidget(ComboBoxClass2);
+    top2->addWidget(BitBtnchaxun);
+    top2->addStretch(1);
+    DBGrid2 = new QTableView(tab2);
+    DBGrid2->setModel(&model2_);
+    fitColumns(DBGrid2);
+    auto* side = new QWidget(tab2);
+    side->setFixedWidth(240);
+    auto* f = new QFormLayout(side);
+    LabelName = new QLabel(side);
+    ComboBoxGroup = editableList(side);
+    ComboBoxJiuDu = editableList(side);
+    ComboBoxWaiDi = editableList(side);
+    EditBirthday = new QLineEdit(side);
+    ComboBoxSex = new QComboBox(side);
+    ComboBoxSex->addItems({q("男"), q("女")});
+    ButtonSave = new QPushButton(q("保存"), side);
+    ButtonSave->setEnabled(false);
+    f->addRow(q("姓名"), LabelName);
+    f->addRow(q("小组号"), ComboBoxGroup);
+    f->addRow(q("就读方式"), ComboBoxJiuDu);
+    f->addRow(q("外地生性质"), ComboBoxWaiDi);
+    f->addRow(q("出生日期"), EditBirthday);
+    f->addRow(q("性别"), ComboBoxSex);
+    f->addRow(ButtonSave);
+    auto* mid = new QHBoxLayout;
+    mid->addWidget(DBGrid2, 1);
+    mid->addWidget(side);
+    auto* v2 = new QVBoxLayout(tab2);
+    v2->addLayout(top2);
+    v2->addLayout(mid, 1);
+    PageControl1->addTab(tab2, q("学籍统计资料"));
+}
+
+// The first tab: a class's profile with a switch per optional column.
+void TFormStudentSZiLiao::addProfileTab()
+{
     // ---- 学生学籍资料
     auto* tab1 = new QWidget;
     ComboBoxYears1 = editableList(tab1);
@@ -91,92 +187,13 @@ TFormStudentSZiLiao::TFormStudentSZiLiao(Session& s, Prompter& p, const QString&
     }
     DBGrid1 = new QTableView(tab1);
     DBGrid1->setModel(&model1_);
-    for (int c = 5; c < model1_.columnCount(); ++c) {
-        DBGrid1->setColumnHidden(c, true);
-        DBGrid1->setColumnWidth(c, 100);
-    }
+    for (int c = 5; c < model1_.columnCount(); ++c) DBGrid1->setColumnHidden(c, true);
+    fitColumns(DBGrid1);
     auto* v1 = new QVBoxLayout(tab1);
     v1->addLayout(top1);
     v1->addWidget(switches);
     v1->addWidget(DBGrid1, 1);
     PageControl1->addTab(tab1, q("学生学籍资料"));
-
-    // ---- 学籍统计资料
-    auto* tab2 = new QWidget;
-    ComboBoxYears2 = editableList(tab2);
-    ComboBoxGrade2 = editableList(tab2);
-    ComboBoxClass2 = editableList(tab2);
-    BitBtnchaxun = new QPushButton(q("查询"), tab2);
-    auto* top2 = new QHBoxLayout;
-    top2->addWidget(new QLabel(q("学年度："), tab2));
-    top2->addWidget(ComboBoxYears2);
-    top2->addWidget(new QLabel(q("级别："), tab2));
-    top2->addWidget(ComboBoxGrade2);
-    top2->addWidget(new QLabel(q("班别："), tab2));
-    top2->addWidget(ComboBoxClass2);
-    top2->addWidget(BitBtnchaxun);
-    top2->addStretch(1);
-    DBGrid2 = new QTableView(tab2);
-    DBGrid2->setModel(&model2_);
-    auto* side = new QWidget(tab2);
-    side->setFixedWidth(240);
-    auto* f = new QFormLayout(side);
-    LabelName = new QLabel(side);
-    ComboBoxGroup = editableList(side);
-    ComboBoxJiuDu = editableList(side);
-    ComboBoxWaiDi = editableList(side);
-    EditBirthday = new QLineEdit(side);
-    ComboBoxSex = new QComboBox(side);
-    ComboBoxSex->addItems({q("男"), q("女")});
-    ButtonSave = new QPushButton(q("保存"), side);
-    ButtonSave->setEnabled(false);
-    f->addRow(q("姓名"), LabelName);
-    f->addRow(q("小组号"), ComboBoxGroup);
-    f->addRow(q("就读方式"), ComboBoxJiuDu);
-    f->addRow(q("外地生性质"), ComboBoxWaiDi);
-    f->addRow(q("出生日期"), EditBirthday);
-    f->addRow(q("性别"), ComboBoxSex);
-    f->addRow(ButtonSave);
-    auto* mid = new QHBoxLayout;
-    mid->addWidget(DBGrid2, 1);
-    mid->addWidget(side);
-    auto* v2 = new QVBoxLayout(tab2);
-    v2->addLayout(top2);
-    v2->addLayout(mid, 1);
-    PageControl1->addTab(tab2, q("学籍统计资料"));
-
-    auto* v = new QVBoxLayout(this);
-    v->addWidget(PageControl1);
-
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
-    connect(BitBtnsaveas, &QPushButton::clicked, this, [this] { BitBtnsaveasClick(); });
-    connect(BitBtnchaxun, &QPushButton::clicked, this, [this] { BitBtnchaxunClick(); });
-    connect(ButtonSave, &QPushButton::clicked, this, [this] { ButtonSaveClick(); });
-    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex&, const QModelIndex& previous) {
-                if (previous.isValid() && !loading_) post(model1_, previous.row());
-            });
-    model1_.setSubmitHandler([this] { return post(model1_, DBGrid1->currentIndex().row()); });
-    postOnEnter(DBGrid1, [this] { post(model1_, DBGrid1->currentIndex().row()); });
-    connect(DBGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex&, const QModelIndex& previous) {
-                if (previous.isValid() && !loading_) post(model2_, previous.row());
-                showCurrent();
-            });
-    connect(&model2_, &QAbstractItemModel::dataChanged, this, [this] {
-        if (!loading_) showCurrent();
-    });
-    connect(ComboBoxGroup, &QComboBox::currentTextChanged, this, [this](const QString& t) { editField(q("小组号"), t); });
-    connect(ComboBoxJiuDu, &QComboBox::currentTextChanged, this, [this](const QString& t) { editField(QStringLiteral("jiudufangshi"), t); });
-    connect(ComboBoxWaiDi, &QComboBox::currentTextChanged, this, [this](const QString& t) { editField(q("外地生性质"), t); });
-    connect(EditBirthday, &QLineEdit::textEdited, this, [this](const QString& t) { editField(QStringLiteral("birthday"), t); });
-    connect(ComboBoxSex, &QComboBox::currentTextChanged, this, [this](const QString& t) { editField(QStringLiteral("sex"), t); });
-
-    try {
-        FormShow();
-    } catch (const DbError& e) {
-        p_.error(StudentFields::dbMessage(e.message()));
-    }
 }
 
 void TFormStudentSZiLiao::FormShow()
@@ -229,10 +246,9 @@ QCheckBox* TFormStudentSZiLiao::columnSwitch(const QString& title) const
 void TFormStudentSZiLiao::cbmSexClick(QCheckBox* box)
 {
     const auto& all = StudentProfile::profileColumns();
-    for (int c = 5; c < all.size(); ++c) {
-        DBGrid1->setColumnWidth(c, 100);
+    for (int c = 5; c < all.size(); ++c)
         if (all[c].title == box->text()) DBGrid1->setColumnHidden(c, !box->isChecked());
-    }
+    fitColumnsNow(DBGrid1);
 }
 
 bool TFormStudentSZiLiao::post(RecordModel& m, int row)

@@ -60,6 +60,9 @@ public:
     void ButtonSaveClick();
 
 private:
+    void connectControls();
+    void addStatsTab();
+    void addProfileTab();
     bool post(RecordModel& m, int row);
     void showCurrent();
     void editField(const QString& field, const QString& text);

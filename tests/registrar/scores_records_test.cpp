@@ -15,6 +15,7 @@
 #include "registrar/shell/ShowMarkLink.h"
 #include "registrar/shell/TFMain.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
@@ -387,3 +388,52 @@ TEST_P(ScoreRecordsTest, TheScoreWindowsOpenFromTheMainWindowAndTheStudentSearch
 }
 
 OA_INSTANTIATE_ENGINES(ScoreRecordsTest);
+
+namespace {
+
+// A 学籍号 is compared digit by digit: its column is at least as wide as the whole number.
+void expectWhole(const QTableView& grid, int column, const QString& text)
+{
+    EXPECT_FALSE(grid.isColumnHidden(column));
+    EXPECT_GE(grid.columnWidth(column), grid.fontMetrics().horizontalAdvance(text) + 6) << text.toStdString();
+}
+
+const QString kLongNumber = QStringLiteral("G442026010112345678");   // 19 characters
+
+}  // namespace
+
+TEST_P(ScoreRecordsTest, TheRecordsShowA19CharacterNumberWhole)
+{
+    s().exec(QStringLiteral("update stuscore set tongyibianhao=:t where Uname=:u"),
+             {{QStringLiteral("t"), kLongNumber}, {QStringLiteral("u"), QStringLiteral("O'Brien")}});
+    TFormscore w(s(), prompter, clock, desk);
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.resize(1000, 500);
+    w.show();
+    w.EditName->setText(QStringLiteral("O'B"));
+    QTest::mouseClick(w.ButtonFind, Qt::LeftButton);
+    ASSERT_EQ(w.model()->rowCount(), 1);
+    ASSERT_EQ(w.model()->index(0, ScoreRecordsModel::Tongyibianhao).data().toString(), kLongNumber);
+    expectWhole(*w.DBGrid1, ScoreRecordsModel::Tongyibianhao, kLongNumber);
+}
+
+TEST_P(ScoreRecordsTest, TheScoreDisplayClosesOnEscapeAndOnItsButton)
+{
+    TFormShowMark m(s(), prompter, clock, desk);
+    m.setAttribute(Qt::WA_DeleteOnClose, false);
+    m.showStudent(ShowMarkRequest{kYear, kGrade, kClass, QStringLiteral("1"), u("陈一"), {}});
+    ASSERT_TRUE(m.isVisible());
+    QApplication::setActiveWindow(&m);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m));
+    m.DBGrid1->setFocus();
+    QTest::keyClick(m.DBGrid1, Qt::Key_Escape);
+    EXPECT_FALSE(m.isVisible());
+
+    m.showStudent(ShowMarkRequest{kYear, kGrade, kClass, QStringLiteral("1"), u("陈一"), {}});
+    ASSERT_TRUE(m.isVisible());
+    auto* close = m.findChild<QPushButton*>(QStringLiteral("ButtonClose"));
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->text(), u("关闭"));
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_FALSE(m.isVisible());
+}

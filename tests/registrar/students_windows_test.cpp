@@ -10,6 +10,7 @@
 #include "registrar/students/StudentRegistration.h"
 #include "registrar/students/TFormAddOneStu.h"
 #include "registrar/students/TFormFindStudents.h"
+#include "registrar/students/GridNavigator.h"
 #include "registrar/students/TFormKeren.h"
 #include "registrar/students/TFormStuQuXian.h"
 #include "registrar/students/TFormStudentBianDong.h"
@@ -56,8 +57,18 @@ protected:
     }
 };
 
+// A window's control by its object name; the test stops when the window has no such control.
+template <typename T>
+T* child(QWidget& w, const char* name)
+{
+    T* c = w.findChild<T*>(QString::fromLatin1(name));
+    if (!c) throw std::runtime_error(std::string("no control ") + name);
+    return c;
+}
+
 void click(QPushButton* b)
 {
+    ASSERT_NE(b, nullptr);
     ASSERT_TRUE(b->isEnabled()) << b->text().toStdString();
     QTest::mouseClick(b, Qt::LeftButton);
 }
@@ -345,33 +356,33 @@ TEST_P(StudentWindowsTest, ScoreLineWindowStartsEditsAndClears)
     TFormStuQuXian w(s(), prompter);
     prepare(w);
     EXPECT_EQ(w.windowTitle(), u("考试区线设置"));
-    click(w.BitBtnStart);
+    click(child<QPushButton>(w, "BitBtnStart"));
     EXPECT_FALSE(w.model().isOpen()) << "no grade or exam chosen";
-    w.ComboBoxGrade->setCurrentText(u("初一级"));
-    w.ComboBoxTestName->setCurrentText(u("期中考试"));
-    click(w.BitBtnStart);
+    child<QComboBox>(w, "ComboBoxGrade")->setCurrentText(u("初一级"));
+    child<QComboBox>(w, "ComboBoxTestName")->setCurrentText(u("期中考试"));
+    click(child<QPushButton>(w, "BitBtnStart"));
     ASSERT_EQ(w.model().rowCount(), 3);
     RecordModel& m = w.model();
     const int col = m.columnOf(QStringLiteral("quxian"));
     EXPECT_FALSE(m.flags(m.index(0, 0)) & Qt::ItemIsEditable);
     ASSERT_TRUE(m.setData(m.index(1, col), QStringLiteral("75"), Qt::EditRole));
-    w.DBGrid1->setCurrentIndex(m.index(1, col));
-    QTest::keyClick(w.DBGrid1, Qt::Key_Return);
+    child<QTableView>(w, "DBGrid1")->setCurrentIndex(m.index(1, col));
+    QTest::keyClick(child<QTableView>(w, "DBGrid1"), Qt::Key_Return);
     EXPECT_DOUBLE_EQ(s().scalar(QStringLiteral("select quxian from stuQuXian where subject=:s"), {{QStringLiteral("s"), u("数学")}}).toDouble(), 75);
     // A line that is not a number is refused and can be cancelled.
     ASSERT_TRUE(m.setData(m.index(2, col), u("七十"), Qt::EditRole));
-    w.DBGrid1->setCurrentIndex(m.index(2, col));
-    click(w.DBNavigator1->ButtonPost);
+    child<QTableView>(w, "DBGrid1")->setCurrentIndex(m.index(2, col));
+    click(child<GridNavigator>(w, "DBNavigator1")->ButtonPost);
     EXPECT_EQ(prompter.lastText(), u("【区线分数】七十 不是数字"));
-    click(w.DBNavigator1->ButtonCancel);
+    click(child<GridNavigator>(w, "DBNavigator1")->ButtonCancel);
     EXPECT_FALSE(m.isDirty(2));
     EXPECT_EQ(m.data(m.index(2, col), Qt::DisplayRole).toString(), QString());
     prompter.answer(true);
-    click(w.DBNavigator1->ButtonDelete);
+    click(child<GridNavigator>(w, "DBNavigator1")->ButtonDelete);
     EXPECT_EQ(m.rowCount(), 2);
     EXPECT_EQ(count(s(), QStringLiteral("select count(*) from stuQuXian")), 2);
     prompter.answer(true);
-    click(w.BitBtnClear);
+    click(child<QPushButton>(w, "BitBtnClear"));
     EXPECT_FALSE(w.model().isOpen());
     EXPECT_EQ(count(s(), QStringLiteral("select count(*) from stuQuXian")), 0);
 }
@@ -383,14 +394,14 @@ TEST_P(StudentWindowsTest, SubjectTeacherWindowPastesFromTheClipboard)
     TFormKeren w(s(), prompter);
     prepare(w);
     EXPECT_EQ(w.windowTitle(), u("科任资料"));
-    EXPECT_EQ(w.ComboBoxSubject->itemText(0), u("班主任"));
+    EXPECT_EQ(child<QComboBox>(w, "ComboBoxSubject")->itemText(0), u("班主任"));
     w.pasteText(u("王一"));
     EXPECT_EQ(prompter.lastText(), u("请在上面的学期选择框中选择上学期、年级、科目"));
-    w.ComboBoxGrade->setCurrentText(u("初一级"));
-    w.ComboBoxSubject->setCurrentText(u("语文"));
+    child<QComboBox>(w, "ComboBoxGrade")->setCurrentText(u("初一级"));
+    child<QComboBox>(w, "ComboBoxSubject")->setCurrentText(u("语文"));
     w.pasteText(u("王一"));
     EXPECT_EQ(prompter.lastText(), u("请先查询出数据"));
-    click(w.BitBtnStart);
+    click(child<QPushButton>(w, "BitBtnStart"));
     ASSERT_EQ(w.model().rowCount(), 4);
 
     QGuiApplication::clipboard()->setText(u("王一\r\n李二\r\n张三\r\n"));
@@ -410,16 +421,16 @@ TEST_P(StudentWindowsTest, SubjectTeacherWindowPastesFromTheClipboard)
     const int col = w.model().columnOf(QStringLiteral("teacher"));
     ASSERT_TRUE(w.model().setData(w.model().index(0, col), u("赵老师"), Qt::EditRole));
     w.setCurrentRow(0);
-    QTest::keyClick(w.DBGrid1, Qt::Key_Return);
+    QTest::keyClick(child<QTableView>(w, "DBGrid1"), Qt::Key_Return);
     EXPECT_EQ(count(s(), QStringLiteral("select count(*) from keren where teacher=:t"), {{QStringLiteral("t"), u("赵老师")}}), 1);
-    click(w.DBNavigator1->ButtonLast);
+    click(child<GridNavigator>(w, "DBNavigator1")->ButtonLast);
     prompter.answer(true);
-    click(w.DBNavigator1->ButtonDelete);
+    click(child<GridNavigator>(w, "DBNavigator1")->ButtonDelete);
     EXPECT_EQ(w.model().rowCount(), 3);
     EXPECT_EQ(count(s(), QStringLiteral("select count(*) from keren")), 3);
 
     // Changing the subject closes the grid.
-    w.ComboBoxSubject->setCurrentText(u("数学"));
+    child<QComboBox>(w, "ComboBoxSubject")->setCurrentText(u("数学"));
     EXPECT_FALSE(w.model().isOpen());
 }
 
@@ -513,3 +524,47 @@ TEST_P(StudentWindowsTest, StudentListCountsFollowEveryRepeatedSearch)
 }
 
 OA_INSTANTIATE_ENGINES(StudentWindowsTest);
+
+namespace {
+
+int columnTitled(const QTableView& grid, const QString& title)
+{
+    for (int c = 0; c < grid.model()->columnCount(); ++c)
+        if (grid.model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() == title) return c;
+    return -1;
+}
+
+}  // namespace
+
+// A 19-character 学籍号 shows whole in each grid that lists it: the column is at least as wide as the number.
+TEST_P(StudentWindowsTest, A19CharacterStudentNumberShowsWholeInTheStudentLists)
+{
+    const QString number = QStringLiteral("G442026010112345678");
+    s().exec(QStringLiteral("update students set tongyibianhao=:t where id=:id"), {{QStringLiteral("t"), number}, {QStringLiteral("id"), chen2}});
+    member(u("陈老师"), u("班主任"));
+    headTeacher(u("陈老师"), u("初一级"), u("02班"));
+    auto expectWhole = [&](const QTableView& grid, const char* where) {
+        SCOPED_TRACE(where);
+        const int c = columnTitled(grid, u("学籍号"));
+        ASSERT_GE(c, 0);
+        int row = -1;
+        for (int r = 0; r < grid.model()->rowCount(); ++r)
+            if (grid.model()->index(r, c).data().toString() == number) row = r;
+        ASSERT_GE(row, 0) << "the student is listed";
+        EXPECT_FALSE(grid.isColumnHidden(c));
+        EXPECT_GE(grid.columnWidth(c), grid.fontMetrics().horizontalAdvance(number) + 6);
+    };
+    {
+        TFormFindStudents w(s(), prompter);
+        prepare(w);
+        w.ComboBoxGrade->setEditText(u("初一级"));
+        w.ComboBoxClass->setEditText(u("02班"));
+        click(w.BitBtnchaxun);
+        expectWhole(*w.DBGrid1, "学生资料列示");
+    }
+    TFormStudentSZiLiao w(s(), prompter, u("陈老师"));
+    prepare(w);
+    click(w.BitBtn1);
+    expectWhole(*w.DBGrid1, "学生常用资料, 资料");
+    if (columnTitled(*w.DBGrid2, u("学籍号")) >= 0) expectWhole(*w.DBGrid2, "学生常用资料, 常用");
+}

@@ -1,0 +1,60 @@
+#pragma once
+#include <QWidget>
+
+class QAbstractItemModel;
+class QComboBox;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QTableView;
+class QVBoxLayout;
+
+namespace oa {
+
+// The "selectors + grid + buttons" window: a working panel centred in the window holding, from the top, a row
+// of labelled selectors (year, grade, class, exam, subject…), a row of buttons, any lines a window adds, the
+// grid, what goes under the grid, and a status line. Columns fit their values (fitColumns) and the window
+// takes the habits every tool window has. A window of this family says only what differs: its selectors,
+// columns, buttons and what they call.
+class SelectorGridPanel : public QWidget {
+    Q_OBJECT
+public:
+    enum class Row { Selectors, Buttons };
+
+    // The status line under the grid (counts, what was done); hidden while empty.
+    void setStatus(const QString& text);
+    QString status() const;
+
+protected:
+    SelectorGridPanel(const QString& objectName, const QString& title, QWidget* parent = nullptr);
+
+    // A combo box after its label, on the given row; the name is the control's object name.
+    QComboBox* addSelector(const QString& label, const QString& name, Row row = Row::Selectors);
+    // A combo box without a label of its own (it follows a note or a button).
+    QComboBox* addList(const QString& name, Row row = Row::Buttons);
+    QPushButton* addButton(const QString& text, const QString& name, Row row = Row::Buttons);
+    QLabel* addNote(const QString& text, Row row = Row::Buttons);
+    // A line of its own between the button row and the grid.
+    void addLine(QWidget* line);
+    // Under the grid, above the status line (a navigator, totals).
+    void addUnderGrid(QWidget* w);
+    // Shows the model in the grid, columns fitted to its values.
+    void setGridModel(QAbstractItemModel* model);
+    // The working panel's width; by default it takes the window's.
+    void setPanelWidth(int width);
+
+    QWidget* panel() const { return panel_; }
+    QTableView* grid() const { return grid_; }
+
+private:
+    QHBoxLayout* row(Row r) const;
+    QWidget* panel_;
+    QHBoxLayout* selectors_;
+    QHBoxLayout* buttons_;
+    QVBoxLayout* lines_;
+    QVBoxLayout* under_;
+    QTableView* grid_;
+    QLabel* status_;
+};
+
+}  // namespace oa

@@ -1,0 +1,171 @@
+// What every tool window gets from the main window that opens it: Escape closes it, and it opens inside the
+// main window's visible area. Windows are opened through the main window, on the demo school, as a person
+// opens them from the menus.
+#include "support/Fakes.h"
+#include "shell_support.h"
+
+#include "common/ui/WindowHabits.h"
+#include "registrar/analysis/AnalysisRegistration.h"
+#include "registrar/documents/DocumentsRegistration.h"
+#include "registrar/exams/ExamRegistration.h"
+#include "registrar/imports/ImportRegistration.h"
+#include "registrar/scores/ScoreRegistration.h"
+#include "registrar/scores/TFShiShiAddMark.h"
+#include "registrar/scores/TFaddMark.h"
+#include "registrar/shell/LoginService.h"
+#include "registrar/shell/TFMain.h"
+#include "registrar/staff/StaffRegistration.h"
+#include "registrar/students/StudentRegistration.h"
+#include "registrar/system/SystemRegistration.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTableView>
+#include <QTest>
+
+using namespace oa;
+using oa::test::SchoolDatabase;
+
+namespace {
+
+void registerEveryWindow()
+{
+    registerImportWindows();
+    registerScoreWindows();
+    registerStudentWindows();
+    registerExamWindows();
+    registerStaffWindows();
+    registerDocumentWindows();
+    registerSystemWindows();
+    registerAnalysisWindows();
+}
+
+class WindowHabitsTest : public oa::test::EngineTest {
+protected:
+    void SetUp() override
+    {
+        registerEveryWindow();
+        db = std::make_unique<SchoolDatabase>(GetParam(), true);
+        main = std::make_unique<TFMain>(prompter, machine, clock, desktop.settings);
+        main->setSession(db->open(), db->url().display());
+        QStringList all;
+        for (const Command& c : registrarCommands()) all << c.caption;
+        main->applyLogin({LoginService::Outcome::LoggedIn, {QStringLiteral("管理员"), QStringLiteral("系统管理")}, all});
+        main->resize(1024, 700);
+        main->show();
+        QApplication::setActiveWindow(main.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    }
+    void TearDown() override
+    {
+        if (main) main->MDIArea->closeAllSubWindows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        main.reset();
+    }
+    // The area child windows must stay inside, in the MDI area's own coordinates.
+    QRect visibleArea() const { return main->MDIArea->viewport()->rect(); }
+    static QRect frameOf(QWidget* w) { return w->parentWidget() ? w->parentWidget()->geometry() : w->geometry(); }
+
+    std::unique_ptr<SchoolDatabase> db;
+    ScriptedPrompter prompter;
+    FakeMachine machine;
+    Clock clock;
+    oa::shelltest::TempDesktop desktop;
+    std::unique_ptr<TFMain> main;
+};
+
+// One row per menu command or button that opens a child window: it opens inside the visible area, and Escape,
+// pressed wherever the focus is inside it, closes it.
+TEST_P(WindowHabitsTest, EveryChildWindowOpensInsideTheAreaAndClosesOnEscape)
+{
+    int opened = 0;
+    for (const Command& c : registrarCommands()) {
+        const WindowRegistry::Entry* entry = WindowRegistry::global().find(c.window, c.caption);
+        if (c.window.isEmpty() || !entry || entry->mode == WindowMode::Modal) continue;
+        SCOPED_TRACE(c.caption.toStdString());
+        QPointer<QWidget> w = main->openWindow(c.window, c.caption);
+        ASSERT_FALSE(w.isNull());
+        ++opened;
+        QApplication::processEvents();
+        if (!(w->windowState() & Qt::WindowMaximized)) EXPECT_TRUE(visibleArea().contains(frameOf(w)));
+        // A window with no control that takes the focus (the backup notes) is clicked on its frame first.
+        if (!QApplication::focusWidget()) w->parentWidget()->setFocus(Qt::MouseFocusReason);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(w.isNull() || !w->isVisible());
+    }
+    EXPECT_GT(opened, 0);
+}
+
+// Score entry and the change log fill the area's height, centred, with the score column in view.
+TEST_P(WindowHabitsTest, ScorePanelsAreCentredFullHeightWithTheScoreColumnInView)
+{
+    struct Case {
+        const char* window;
+        const char* caption;
+        const char* grid;
+        int scoreColumn;
+    };
+    for (const Case& c : {Case{win::ScoreEntryByClass, "按班别录入", "DBGrid1", ClassScoreModel::Score},
+                          Case{win::ScoreEntryByRoom, "按试室录入", "StringGrid1", RoomScoreModel::Score},
+                          Case{win::ScoreChangeLog, "修改记录", "DBGrid1", 5 /* 改后分数 */}}) {
+        SCOPED_TRACE(c.caption);
+        QWidget* w = main->openWindow(QString::fromLatin1(c.window), QString::fromUtf8(c.caption));
+        ASSERT_NE(w, nullptr);
+        QApplication::processEvents();
+        const QRect area = visibleArea();
+        const QRect frame = frameOf(w);
+        EXPECT_TRUE(area.contains(frame));
+        EXPECT_EQ(frame.top(), 3);
+        EXPECT_EQ(frame.height(), area.height() - 6);
+        EXPECT_LE(std::abs(frame.center().x() - area.center().x()), 1);
+        auto* grid = w->findChild<QTableView*>(QString::fromLatin1(c.grid));
+        ASSERT_NE(grid, nullptr);
+        EXPECT_LE(grid->columnViewportPosition(c.scoreColumn) + grid->columnWidth(c.scoreColumn), grid->viewport()->width());
+        main->MDIArea->closeAllSubWindows();
+    }
+}
+
+// A window that would like more room than the area has is shrunk into it, not left hanging past an edge; one
+// that fits keeps its own size, centred.
+TEST(WindowPlacement, AWindowIsShrunkIntoTheAreaAndCentred)
+{
+    struct Case {
+        QSize wanted;
+        Placement placement;
+    };
+    const QSize room(600, 400);
+    for (const Case& c : {Case{{3000, 3000}, Placement::Centred}, Case{{200, 100}, Placement::Centred},
+                          Case{{200, 100}, Placement::FullHeight}, Case{{900, 100}, Placement::FullHeight}}) {
+        QMdiArea area;
+        area.resize(room);
+        area.show();
+        QApplication::processEvents();
+        auto* w = new QWidget;
+        w->setMinimumSize(50, 50);
+        QMdiSubWindow* sub = area.addSubWindow(w);
+        sub->resize(c.wanted);
+        sub->show();
+        setPlacement(w, c.placement);
+        placeInside(w, &area);
+        const QRect inside = area.viewport()->rect();
+        EXPECT_TRUE(inside.contains(sub->geometry()));
+        EXPECT_LE(std::abs(sub->geometry().center().x() - inside.center().x()), 1);
+        if (c.placement == Placement::FullHeight) {
+            EXPECT_EQ(sub->geometry().top(), 3);
+            EXPECT_EQ(sub->height(), inside.height() - 6);
+        } else {
+            EXPECT_LE(std::abs(sub->geometry().center().y() - inside.center().y()), 1);
+        }
+        EXPECT_EQ(sub->width(), std::min(c.wanted.width(), inside.width()));
+    }
+}
+
+OA_INSTANTIATE_ENGINES(WindowHabitsTest);
+
+}  // namespace
