@@ -67,6 +67,15 @@ QPushButton* FormDialog::addCloseButton(const QString& text, const QString& name
     return addButton(text, name, [this] { reject(); });
 }
 
+void FormDialog::plainButtons(QWidget* window)
+{
+    for (QPushButton* b : window->findChildren<QPushButton*>()) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+        pressOnEnter(b);
+    }
+}
+
 void FormDialog::addButtonRowLead(QWidget* w) { buttons_->insertWidget(0, w); }
 
 void FormDialog::setCommitButton(QPushButton* b)

@@ -26,6 +26,10 @@ class FormDialog : public QDialog {
 public:
     FormDialog(const QString& objectName, const QString& title, QWidget* parent = nullptr);
 
+    // The button habits for a dialog not built on this family (a tabbed tool): no button is pressed by an
+    // Enter meant for a field, and Enter on a focused button presses that button.
+    static void plainButtons(QWidget* window);
+
     // A field differs from the values the form was last filled with (see filled()).
     bool changed() const;
     // The button Enter presses, while it is the default (null when the dialog has none).
