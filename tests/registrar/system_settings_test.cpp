@@ -237,7 +237,7 @@ TEST_P(SystemSettingsTest, BannerKeepsAnApostropheAndTheAboutWindowShowsIt)
 {
     TFormAbout about(s());
     about.FormShow();
-    EXPECT_EQ(about.LabelCompany->text(), TFormAbout::defaultCompany());
+    EXPECT_EQ(about.findChild<QLabel*>(QStringLiteral("LabelCompany"))->text(), TFormAbout::defaultCompany());
 
     SystemSettings svc(s(), p);
     svc.saveBanner(QStringLiteral("O'Brien 软件 <公司>"), QStringLiteral("http://www.obrien.cn"));
@@ -248,7 +248,7 @@ TEST_P(SystemSettingsTest, BannerKeepsAnApostropheAndTheAboutWindowShowsIt)
     EXPECT_EQ(bannerText(row.value(QStringLiteral("FileValue")).toByteArray()),
               QStringLiteral("<a href=\"http://www.obrien.cn\" target=\"_blank\">O'Brien 软件 &lt;公司&gt;</a>"));
     about.FormShow();
-    EXPECT_EQ(about.LabelCompany->text(), QStringLiteral("O'Brien 软件 <公司>"));
+    EXPECT_EQ(about.findChild<QLabel*>(QStringLiteral("LabelCompany"))->text(), QStringLiteral("O'Brien 软件 <公司>"));
     EXPECT_EQ(about.windowTitle(), QStringLiteral("关于学校OA系统"));
 }
 
