@@ -3,7 +3,6 @@
 #include "common/db/ConnectionSettings.h"
 
 #include <QFileInfo>
-#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -77,46 +76,35 @@ std::unique_ptr<Session> ServerAddressSetup::connect(const QString& address, con
     return s;
 }
 
-TFormSetServerIP::TFormSetServerIP(ServerAddressSetup& setup, QWidget* parent) : QDialog(parent), setup_(setup)
+TFormSetServerIP::TFormSetServerIP(ServerAddressSetup& setup, QWidget* parent)
+    : FormDialog(QStringLiteral("TFormSetServerIP"), ServerDialogTexts::of(setup.program()).caption, parent), setup_(setup)
 {
     const ServerDialogTexts t = ServerDialogTexts::of(setup.program());
-    setWindowTitle(t.caption);
-    setObjectName(QStringLiteral("TFormSetServerIP"));
-    auto* g = new QGridLayout(this);
-    LabelNote = new QLabel(t.note, this);
-    LabelNote->setWordWrap(true);
-    g->addWidget(LabelNote, 0, 0, 1, 2);
-    g->addWidget(new QLabel(t.addressLabel, this), 1, 0);
-    EditIP = new QLineEdit(QString::fromLatin1(kDefaultServerAddress), this);
-    EditIP->setObjectName(QStringLiteral("EditIP"));
-    g->addWidget(EditIP, 1, 1);
-    g->addWidget(new QLabel(t.keyLabel, this), 2, 0);
-    EditKey = new QLineEdit(this);
-    EditKey->setObjectName(QStringLiteral("EditKey"));
-    g->addWidget(EditKey, 2, 1);
-    ButtonConnect = new QPushButton(QStringLiteral("连接到服务器"), this);
-    ButtonConnect->setObjectName(QStringLiteral("ButtonConnect"));
-    ButtonConnect->setAutoDefault(false);
-    g->addWidget(ButtonConnect, 3, 1, Qt::AlignRight);
+    auto* note = new QLabel(t.note, this);
+    note->setObjectName(QStringLiteral("LabelNote"));
+    note->setWordWrap(true);
+    addRow(note);
+    EditIP = addField(t.addressLabel, new QLineEdit(QString::fromLatin1(kDefaultServerAddress), this), QStringLiteral("EditIP"));
+    EditKey = addField(t.keyLabel, new QLineEdit(this), QStringLiteral("EditKey"));
     if (setup.program() == ServerDialogProgram::Registrar) {
-        LabelHelp = new QLabel(QStringLiteral("<a href=\"#\">连接不上处理办法</a>"), this);
-        LabelHelp->setObjectName(QStringLiteral("LabelHelp"));
-        LabelHelp->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-        g->addWidget(LabelHelp, 3, 0, Qt::AlignLeft);
-        connect(LabelHelp, &QLabel::linkActivated, this, &TFormSetServerIP::LabelHelpClick);
-    } else {
-        connect(EditIP, &QLineEdit::returnPressed, this, [this] { EditKey->setFocus(); });
-        connect(EditKey, &QLineEdit::returnPressed, this, &TFormSetServerIP::ButtonConnectClick);
+        auto* help = new QLabel(QStringLiteral("<a href=\"#\">连接不上处理办法</a>"), this);
+        help->setObjectName(QStringLiteral("LabelHelp"));
+        help->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+        addButtonRowLead(help);
+        connect(help, &QLabel::linkActivated, this, &TFormSetServerIP::LabelHelpClick);
     }
-    g->setColumnStretch(1, 1);
+    setEnterWalks(true);
+    setCommitButton(addButton(QStringLiteral("连接到服务器"), QStringLiteral("ButtonConnect"), [this] { ButtonConnectClick(); }));
     resize(420, 170);
-    connect(ButtonConnect, &QPushButton::clicked, this, &TFormSetServerIP::ButtonConnectClick);
+    filled();
 }
+
+bool TFormSetServerIP::ready() const { return !EditIP->text().trimmed().isEmpty(); }
 
 void TFormSetServerIP::showEvent(QShowEvent* e)
 {
     pressed_ = false;
-    QDialog::showEvent(e);
+    FormDialog::showEvent(e);
 }
 
 void TFormSetServerIP::LabelHelpClick()

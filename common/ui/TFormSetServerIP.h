@@ -2,7 +2,8 @@
 #include "common/db/Session.h"
 #include "common/ui/Prompter.h"
 
-#include <QDialog>
+#include "common/ui/FormDialog.h"
+
 #include <functional>
 #include <memory>
 
@@ -55,7 +56,9 @@ private:
     QString settingsPath_;
 };
 
-class TFormSetServerIP : public QDialog {
+// Address and key, "连接到服务器"; Enter walks from the address to the key and connects from there once an
+// address is typed.
+class TFormSetServerIP : public FormDialog {
     Q_OBJECT
 public:
     TFormSetServerIP(ServerAddressSetup& setup, QWidget* parent = nullptr);
@@ -72,18 +75,16 @@ public:
     void ButtonConnectClick();
     void LabelHelpClick();
 
-    QLabel* LabelNote = nullptr;
-    QLineEdit* EditIP = nullptr;
-    QLineEdit* EditKey = nullptr;
-    QPushButton* ButtonConnect = nullptr;
-    QLabel* LabelHelp = nullptr;   // Registrar only
-
 protected:
     void showEvent(QShowEvent* e) override;
+    // An address to try; the key may stay empty (the built-in default).
+    bool ready() const override;
 
 private:
     ServerAddressSetup& setup_;
     bool pressed_ = false;
+    QLineEdit* EditIP = nullptr;
+    QLineEdit* EditKey = nullptr;
 };
 
 }  // namespace oa

@@ -482,7 +482,7 @@ void TFormChat::ButtonFaceClick()
 {
     if (!ctx_) return;
     TFormFace picker(this);
-    picker.move(x() - 100, y() + 220);
+    picker.placeBeside(this);
     picker.exec();
     if (!picker.chosen()) return;
     ctx_->captureImage = picker.image();

@@ -3,7 +3,9 @@
 #include <QGridLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
 
 namespace oa::lantern {
@@ -184,6 +186,22 @@ TFormFace::TFormFace(QWidget* parent) : QDialog(parent, Qt::Popup | Qt::Frameles
         connect(b, &QToolButton::clicked, this, [this, i] { FaceClick(i); });
         ImageFaces << b;
     }
+}
+
+QPoint TFormFace::onScreen(const QPoint& wanted, const QSize& size, const QRect& available)
+{
+    // Right and bottom first, then left and top: a picker larger than the screen keeps its top left visible.
+    const int x = std::max(available.left(), std::min(wanted.x(), available.right() + 1 - size.width()));
+    const int y = std::max(available.top(), std::min(wanted.y(), available.bottom() + 1 - size.height()));
+    return {x, y};
+}
+
+void TFormFace::placeBeside(const QWidget* chat)
+{
+    adjustSize();
+    const QPoint wanted(chat->x() - 100, chat->y() + 220);
+    const QScreen* screen = chat->screen();
+    move(screen ? onScreen(wanted, frameGeometry().size(), screen->availableGeometry()) : wanted);
 }
 
 void TFormFace::showEvent(QShowEvent* e)

@@ -24,12 +24,17 @@ public:
     QImage image() const { return image_; }
     void FaceClick(int index);
 
-    QList<QToolButton*> ImageFaces;
+    // Where a window of this size opens when it would like to open at wanted: moved inside available, so
+    // a chat window at a screen's left, right or bottom edge never puts the faces off screen.
+    static QPoint onScreen(const QPoint& wanted, const QSize& size, const QRect& available);
+    // Opens beside the chat window (100 to its left, 220 down), inside the chat window's screen.
+    void placeBeside(const QWidget* chat);
 
 protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    QList<QToolButton*> ImageFaces;   // named ImageFace1 … ImageFace16
     bool chosen_ = false;
     QImage image_;
 };

@@ -29,18 +29,23 @@ TFormFile::TFormFile(std::function<Session*()> session, const LanternState& st, 
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("标题："), page));
     EditTitle = new QLineEdit(page);
+    EditTitle->setObjectName(QStringLiteral("EditTitle"));
     row->addWidget(EditTitle, 1);
     ButtonSearch = new QPushButton(QStringLiteral("搜  索"), page);
+    ButtonSearch->setObjectName(QStringLiteral("ButtonSearch"));
     row->addWidget(ButtonSearch);
     pl->addLayout(row);
     auto* row2 = new QHBoxLayout;
     LabelCount = new QLabel(QStringLiteral("可以导出文件数：00"), page);
+    LabelCount->setObjectName(QStringLiteral("LabelCount"));
     ButtonExport = new QPushButton(QStringLiteral("导出到文件夹"), page);
+    ButtonExport->setObjectName(QStringLiteral("ButtonExport"));
     row2->addWidget(LabelCount);
     row2->addStretch();
     row2->addWidget(ButtonExport);
     pl->addLayout(row2);
     GridNotices = new QTableWidget(0, 2, page);
+    GridNotices->setObjectName(QStringLiteral("GridNotices"));
     GridNotices->setHorizontalHeaderLabels({QStringLiteral("日期"), QStringLiteral("标题")});
     GridNotices->horizontalHeader()->setStretchLastSection(true);
     GridNotices->verticalHeader()->hide();
@@ -52,6 +57,7 @@ TFormFile::TFormFile(std::function<Session*()> session, const LanternState& st, 
     tabs->addTab(page, QStringLiteral("通知文件下载"));
     root->addWidget(tabs, 1);
     ProgressBar = new QProgressBar(this);
+    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
     ProgressBar->setValue(0);
     root->addWidget(ProgressBar);
 

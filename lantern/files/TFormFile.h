@@ -26,6 +26,7 @@ public:
     void NoticeChanged();
     int currentNotice() const;
 
+private:
     QLineEdit* EditTitle = nullptr;
     QLabel* LabelCount = nullptr;
     QPushButton* ButtonSearch = nullptr;
@@ -33,7 +34,6 @@ public:
     QTableWidget* GridNotices = nullptr;
     QProgressBar* ProgressBar = nullptr;
 
-private:
     void failed(const DbError& e);
     HandedInFiles files();
 

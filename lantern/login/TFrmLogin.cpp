@@ -36,7 +36,21 @@ TFrmLogin::TFrmLogin(QWidget* parent) : QDialog(parent, Qt::FramelessWindowHint 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(1, 1, 1, 1);
     root->setSpacing(0);
+    root->addWidget(buildTitle());
+    root->addWidget(buildBody(), 1);
 
+    EditUserNO->clear();
+    EditPassWord->clear();
+    connect(ButtonOK, &QPushButton::clicked, this, &TFrmLogin::ButtonOKClick);
+    connect(ImageClose, &QToolButton::clicked, this, &TFrmLogin::ImageCloseClick);
+    connect(EditUserNO, &QLineEdit::returnPressed, this, [this] { EditPassWord->setFocus(); });
+    connect(EditPassWord, &QLineEdit::returnPressed, this, [this] {
+        if (ButtonOK->isEnabled()) ButtonOKClick();
+    });
+}
+
+QWidget* TFrmLogin::buildTitle()
+{
     auto* title = new QWidget(this);
     title->setObjectName(QStringLiteral("TitlePanel"));
     title->setFixedHeight(34);
@@ -51,9 +65,13 @@ TFrmLogin::TFrmLogin(QWidget* parent) : QDialog(parent, Qt::FramelessWindowHint 
     ImageClose->setText(QStringLiteral("✕"));
     ImageClose->setToolTip(QStringLiteral("关闭"));
     tl->addWidget(ImageClose);
-    root->addWidget(title);
     new Dragger(title, this);
+    return title;
 
+}
+
+QWidget* TFrmLogin::buildBody()
+{
     auto* body = new QWidget(this);
     auto* g = new QGridLayout(body);
     g->setContentsMargins(28, 18, 28, 12);
@@ -93,16 +111,8 @@ TFrmLogin::TFrmLogin(QWidget* parent) : QDialog(parent, Qt::FramelessWindowHint 
     ButtonOK->setAutoDefault(false);
     pressOnEnter(ButtonOK);
     g->addWidget(ButtonOK, 4, 1, Qt::AlignRight);
-    root->addWidget(body, 1);
+    return body;
 
-    EditUserNO->clear();
-    EditPassWord->clear();
-    connect(ButtonOK, &QPushButton::clicked, this, &TFrmLogin::ButtonOKClick);
-    connect(ImageClose, &QToolButton::clicked, this, &TFrmLogin::ImageCloseClick);
-    connect(EditUserNO, &QLineEdit::returnPressed, this, [this] { EditPassWord->setFocus(); });
-    connect(EditPassWord, &QLineEdit::returnPressed, this, [this] {
-        if (ButtonOK->isEnabled()) ButtonOKClick();
-    });
 }
 
 void TFrmLogin::setServerLabel(const QString& address)

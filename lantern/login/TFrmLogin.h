@@ -34,13 +34,9 @@ public:
     void ButtonOKClick();
     void ImageCloseClick();
 
+    // The two fields stay reachable for the screenshot tour, which types into them.
     QLineEdit* EditUserNO = nullptr;
     QLineEdit* EditPassWord = nullptr;
-    QCheckBox* CheckBoxAuto = nullptr;
-    QLabel* LabelAuto = nullptr;
-    QLabel* LabelServer = nullptr;
-    QPushButton* ButtonOK = nullptr;
-    QToolButton* ImageClose = nullptr;
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -48,11 +44,18 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    QWidget* buildTitle();
+    QWidget* buildBody();
     void showLocked();
     void showServerAddress();
     QString serverAddress_;
     LoginService* svc_ = nullptr;
     QLabel* iconLabel_ = nullptr;
+    QCheckBox* CheckBoxAuto = nullptr;
+    QLabel* LabelAuto = nullptr;
+    QLabel* LabelServer = nullptr;
+    QPushButton* ButtonOK = nullptr;
+    QToolButton* ImageClose = nullptr;
 };
 
 }  // namespace oa::lantern

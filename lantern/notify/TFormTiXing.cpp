@@ -38,6 +38,7 @@ TFormTiXing::TFormTiXing(QWidget* parent)
     tl->setContentsMargins(10, 0, 4, 0);
     tl->addWidget(new QLabel(QStringLiteral("Lantern提醒"), PanelTitle), 1);
     ImageClose = new QToolButton(PanelTitle);
+    ImageClose->setObjectName(QStringLiteral("ImageClose"));
     ImageClose->setText(QStringLiteral("✕"));
     ImageClose->setToolTip(QStringLiteral("关闭"));
     tl->addWidget(ImageClose);
@@ -50,9 +51,11 @@ TFormTiXing::TFormTiXing(QWidget* parent)
     LabelTitle = new QLabel(this);
     LabelTitle->setObjectName(QStringLiteral("LabelTitle"));
     LabelContent = new QLabel(this);
+    LabelContent->setObjectName(QStringLiteral("LabelContent"));
     LabelContent->setWordWrap(true);
     LabelContent->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     LabelTime = new QLabel(this);
+    LabelTime->setObjectName(QStringLiteral("LabelTime"));
     body->addWidget(new QLabel(QStringLiteral("标题："), this), 0, 0, Qt::AlignTop);
     body->addWidget(LabelTitle, 0, 1);
     body->addWidget(new QLabel(QStringLiteral("内容:"), this), 1, 0, Qt::AlignTop);

@@ -19,6 +19,7 @@ public:
     void showEntry(const CalendarEntry& e);
     void ButtonOKClick() { close(); }
 
+private:
     QWidget* PanelTitle = nullptr;
     QToolButton* ImageClose = nullptr;
     QLabel* LabelTime = nullptr;

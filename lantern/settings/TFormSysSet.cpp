@@ -7,37 +7,36 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QVBoxLayout>
+#include <QLayout>
 
 namespace oa::lantern {
 
 TFormSysSet::TFormSysSet(DesktopSettings& desktop, LanternState& st, Prompter& p, QWidget* parent)
-    : QDialog(parent), desktop_(desktop), st_(st), p_(p)
+    : FormDialog(QStringLiteral("FormSysSet"), QStringLiteral("系统设置"), parent), desktop_(desktop), st_(st), p_(p)
 {
-    setObjectName(QStringLiteral("FormSysSet"));
-    setWindowTitle(QStringLiteral("系统设置"));
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(24, 18, 24, 14);
-    root->setSpacing(10);
-    LabelVersion = new QLabel(QStringLiteral("版本：V5.01"), this);
+    layout()->setContentsMargins(24, 18, 24, 14);
+    auto* version = new QLabel(QStringLiteral("版本：V5.01"), this);
+    version->setObjectName(QStringLiteral("LabelVersion"));
+    addRow(version);
     CheckBoxAutoRun = new QCheckBox(QStringLiteral("开机自动启动运行小助手"), this);
     CheckBoxRemember = new QCheckBox(QStringLiteral("记住密码自动登录小助手"), this);
     CheckBoxSound = new QCheckBox(QStringLiteral("停止提示音效播放"), this);
-    auto* close = new QPushButton(QStringLiteral("关闭"), this);
-    root->addWidget(LabelVersion);
-    root->addWidget(CheckBoxAutoRun);
-    root->addWidget(CheckBoxRemember);
-    root->addWidget(CheckBoxSound);
-    root->addWidget(close, 0, Qt::AlignRight);
+    for (QCheckBox* box : {CheckBoxAutoRun, CheckBoxRemember, CheckBoxSound}) addRow(box);
+    watch(CheckBoxAutoRun, QStringLiteral("CheckBoxAutoRun"));
+    watch(CheckBoxRemember, QStringLiteral("CheckBoxRemember"));
+    watch(CheckBoxSound, QStringLiteral("CheckBoxSound"));
+    // Each box does its work at once; 关闭 only closes, so it is also what Enter presses.
+    setCommitButton(addButton(QStringLiteral("关闭"), QStringLiteral("ButtonClose"), [this] { accept(); }));
     connect(CheckBoxAutoRun, &QCheckBox::toggled, this, &TFormSysSet::CheckBoxAutoRunClick);
     connect(CheckBoxRemember, &QCheckBox::toggled, this, &TFormSysSet::CheckBoxRememberClick);
     connect(CheckBoxSound, &QCheckBox::toggled, this, &TFormSysSet::CheckBoxSoundClick);
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
 }
+
+bool TFormSysSet::ready() const { return true; }
 
 void TFormSysSet::showEvent(QShowEvent* e)
 {
-    QDialog::showEvent(e);
+    FormDialog::showEvent(e);
     if (!e->spontaneous()) FormShow();
 }
 

@@ -3,7 +3,7 @@
 #include "common/ui/Prompter.h"
 #include "lantern/app/LanternState.h"
 
-#include <QDialog>
+#include "common/ui/FormDialog.h"
 
 class QCheckBox;
 class QLabel;
@@ -13,7 +13,7 @@ namespace oa::lantern {
 // "系统设置": start with the system, remembered password, sounds. Each box does its work whenever its state
 // changes, by the user or by reading the stored values when the window is shown; the window lives as long
 // as Lantern, so later showings change nothing that is already in place.
-class TFormSysSet : public QDialog {
+class TFormSysSet : public FormDialog {
     Q_OBJECT
 public:
     TFormSysSet(DesktopSettings& desktop, LanternState& st, Prompter& p, QWidget* parent = nullptr);
@@ -25,16 +25,15 @@ public:
     void CheckBoxRememberClick(bool checked);
     void CheckBoxSoundClick(bool checked);
 
-    QLabel* LabelVersion = nullptr;
-    QCheckBox* CheckBoxAutoRun = nullptr;     // 开机自动启动运行小助手
-    QCheckBox* CheckBoxRemember = nullptr;    // 记住密码自动登录小助手
-    QCheckBox* CheckBoxSound = nullptr;       // 停止提示音效播放
-
 protected:
     void showEvent(QShowEvent* e) override;
+    bool ready() const override;
 
 private:
     void written(bool ok);
+    QCheckBox* CheckBoxAutoRun = nullptr;     // 开机自动启动运行小助手
+    QCheckBox* CheckBoxRemember = nullptr;    // 记住密码自动登录小助手
+    QCheckBox* CheckBoxSound = nullptr;       // 停止提示音效播放
 
     DesktopSettings& desktop_;
     LanternState& st_;

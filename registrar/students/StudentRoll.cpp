@@ -205,6 +205,35 @@ bool StudentRoll::setPasswords(const QList<QSqlRecord>& rows)
     return true;
 }
 
+namespace {
+
+// The listed students are read back by id, in batches, so exactly the searched students are copied and a
+// large grade costs a few statements rather than one per student. A student already on the target year's
+// roll with the same grade, class, number and name is skipped: running the promotion again (after a
+// failure, say) does not double the roll.
+QString promotionInsert(int n)
+{
+    QStringList cols = {QStringLiteral("tongyibianhao"), QStringLiteral("Years"), QStringLiteral("grade"), QStringLiteral("class"),
+                        QStringLiteral("Number"), QStringLiteral("Uname"), QStringLiteral("jifen"), QStringLiteral("sex"),
+                        QStringLiteral("birthday")};
+    QStringList sel = {QStringLiteral("isnull(s.tongyibianhao,'')"), QStringLiteral(":years"), QStringLiteral(":grade"),
+                       QStringLiteral("isnull(s.class,'')"), QStringLiteral("s.Number"), QStringLiteral("isnull(s.Uname,'')"),
+                       QStringLiteral("isnull(s.jifen,'')"), QStringLiteral("isnull(s.sex,'')"), QStringLiteral("s.birthday")};
+    for (const QString& f : StudentFields::promotionProfileFields()) {
+        cols << f;
+        sel << QStringLiteral("isnull(s.%1,'')").arg(f);
+    }
+    QStringList ids;
+    for (int i = 0; i < n; ++i) ids << QStringLiteral(":id%1").arg(i);
+    return QStringLiteral("insert into students (") + cols.join(QLatin1Char(',')) + QStringLiteral(") select ") +
+           sel.join(QLatin1Char(',')) + QStringLiteral(" from students s where s.id in (") + ids.join(QLatin1Char(',')) +
+           QStringLiteral(") and not exists (select 1 from students t where t.Years=:years and t.grade=:grade and "
+                          "isnull(t.class,'')=isnull(s.class,'') and isnull(t.Number,-1)=isnull(s.Number,-1) and "
+                          "isnull(t.Uname,'')=isnull(s.Uname,''))");
+}
+
+}  // namespace
+
 PromotionResult StudentRoll::promote(const QList<QSqlRecord>& rows, const QString& targetYear,
                                      const QString& targetGrade, const std::function<void(int)>& progress, int current)
 {
@@ -229,29 +258,6 @@ PromotionResult StudentRoll::promote(const QList<QSqlRecord>& rows, const QStrin
                         QStringLiteral("\n（%1 名学生复制到 %2 %3）").arg(rows.size()).arg(year, grade);
     if (!p_.question(q("资料"), ask)) return out;
 
-    // The listed students are read back by id, in batches, so exactly the searched students are copied and a
-    // large grade costs a few statements rather than one per student. A student already on the target year's
-    // roll with the same grade, class, number and name is skipped: running the promotion again (after a
-    // failure, say) does not double the roll.
-    QStringList cols = {QStringLiteral("tongyibianhao"), QStringLiteral("Years"), QStringLiteral("grade"), QStringLiteral("class"),
-                        QStringLiteral("Number"), QStringLiteral("Uname"), QStringLiteral("jifen"), QStringLiteral("sex"),
-                        QStringLiteral("birthday")};
-    QStringList sel = {QStringLiteral("isnull(s.tongyibianhao,'')"), QStringLiteral(":years"), QStringLiteral(":grade"),
-                       QStringLiteral("isnull(s.class,'')"), QStringLiteral("s.Number"), QStringLiteral("isnull(s.Uname,'')"),
-                       QStringLiteral("isnull(s.jifen,'')"), QStringLiteral("isnull(s.sex,'')"), QStringLiteral("s.birthday")};
-    for (const QString& f : StudentFields::promotionProfileFields()) {
-        cols << f;
-        sel << QStringLiteral("isnull(s.%1,'')").arg(f);
-    }
-    auto statementFor = [&](int n) {
-        QStringList ids;
-        for (int i = 0; i < n; ++i) ids << QStringLiteral(":id%1").arg(i);
-        return QStringLiteral("insert into students (") + cols.join(QLatin1Char(',')) + QStringLiteral(") select ") +
-               sel.join(QLatin1Char(',')) + QStringLiteral(" from students s where s.id in (") + ids.join(QLatin1Char(',')) +
-               QStringLiteral(") and not exists (select 1 from students t where t.Years=:years and t.grade=:grade and "
-                              "isnull(t.class,'')=isnull(s.class,'') and isnull(t.Number,-1)=isnull(s.Number,-1) and "
-                              "isnull(t.Uname,'')=isnull(s.Uname,''))");
-    };
     constexpr int kBatch = 200;
     try {
         Transaction tx(s_);
@@ -264,10 +270,10 @@ PromotionResult StudentRoll::promote(const QList<QSqlRecord>& rows, const QStrin
             std::unique_ptr<Statement> partial;
             Statement* ins = nullptr;
             if (n == kBatch) {
-                if (!full) full = std::make_unique<Statement>(s_, statementFor(kBatch));
+                if (!full) full = std::make_unique<Statement>(s_, promotionInsert(kBatch));
                 ins = full.get();
             } else {
-                partial = std::make_unique<Statement>(s_, statementFor(n));
+                partial = std::make_unique<Statement>(s_, promotionInsert(n));
                 ins = partial.get();
             }
             ins->bind(QStringLiteral("years"), year).bind(QStringLiteral("grade"), grade);

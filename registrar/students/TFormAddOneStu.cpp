@@ -4,55 +4,32 @@
 #include "registrar/students/StudentFields.h"
 
 #include <QComboBox>
-#include <QFormLayout>
-#include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace oa {
 
-TFormAddOneStu::TFormAddOneStu(StudentChanges& changes, Session& s, QWidget* parent) : QDialog(parent), changes_(changes)
+TFormAddOneStu::TFormAddOneStu(StudentChanges& changes, Session& s, QWidget* parent)
+    : FormDialog(QStringLiteral("TFormAddOneStu"), QStringLiteral("新增学生"), parent), changes_(changes)
 {
-    setObjectName(QStringLiteral("TFormAddOneStu"));
-    setWindowTitle(QStringLiteral("新增学生"));
-    ComboBoxGrade = new QComboBox(this);
+    ComboBoxGrade = addField(QStringLiteral("级别"), new QComboBox(this), QStringLiteral("ComboBoxGrade"));
     ComboBoxGrade->setEditable(true);
-    ComboBoxClass = new QComboBox(this);
-    ComboBoxClass->setEditable(true);
     FillVarList(s, QStringLiteral("grade"), ComboBoxGrade);
+    ComboBoxClass = addField(QStringLiteral("班别"), new QComboBox(this), QStringLiteral("ComboBoxClass"));
+    ComboBoxClass->setEditable(true);
     FillVarList(s, QStringLiteral("class"), ComboBoxClass);
-    EditNumber = new QLineEdit(this);
-    EditName = new QLineEdit(this);
-    ComboBoxSex = new QComboBox(this);
+    EditNumber = addField(QStringLiteral("学号"), new QLineEdit(this), QStringLiteral("EditNumber"));
+    EditName = addField(QStringLiteral("姓名"), new QLineEdit(this), QStringLiteral("EditName"));
+    ComboBoxSex = addField(QStringLiteral("性别"), new QComboBox(this), QStringLiteral("ComboBoxSex"));
     ComboBoxSex->addItems({QStringLiteral("男"), QStringLiteral("女")});
-    BitBtnSave = new QPushButton(QStringLiteral("保  存"), this);
-    BitBtnClose = new QPushButton(QStringLiteral("关  闭"), this);
-    BitBtnSave->setAutoDefault(false);
-    BitBtnClose->setAutoDefault(false);
+    setEnterWalks(true);
+    setCommitButton(addButton(QStringLiteral("保  存"), QStringLiteral("BitBtnSave"), [this] { BitBtnSaveClick(); }));
+    addCloseButton(QStringLiteral("关  闭"), QStringLiteral("BitBtnClose"));
+}
 
-    auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("级别"), ComboBoxGrade);
-    form->addRow(QStringLiteral("班别"), ComboBoxClass);
-    form->addRow(QStringLiteral("学号"), EditNumber);
-    form->addRow(QStringLiteral("姓名"), EditName);
-    form->addRow(QStringLiteral("性别"), ComboBoxSex);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(BitBtnSave);
-    buttons->addWidget(BitBtnClose);
-    auto* v = new QVBoxLayout(this);
-    v->addLayout(form);
-    v->addLayout(buttons);
-
-    for (QWidget* w : {static_cast<QWidget*>(ComboBoxGrade), static_cast<QWidget*>(ComboBoxClass),
-                       static_cast<QWidget*>(EditNumber), static_cast<QWidget*>(EditName)})
-        w->installEventFilter(this);
-    // An editable list types into its own line edit: Enter arrives there.
-    ComboBoxGrade->lineEdit()->installEventFilter(this);
-    ComboBoxClass->lineEdit()->installEventFilter(this);
-    connect(BitBtnSave, &QPushButton::clicked, this, [this] { BitBtnSaveClick(); });
-    connect(BitBtnClose, &QPushButton::clicked, this, &QDialog::reject);
+bool TFormAddOneStu::ready() const
+{
+    return !EditNumber->text().trimmed().isEmpty() && !EditName->text().trimmed().isEmpty();
 }
 
 void TFormAddOneStu::FormShow(const QString& years, const QString& grade, const QString& cls)
@@ -64,29 +41,8 @@ void TFormAddOneStu::FormShow(const QString& years, const QString& grade, const 
     EditNumber->clear();
     EditName->clear();
     ComboBoxSex->setCurrentIndex(0);
+    filled();
     ComboBoxGrade->setFocus();
-}
-
-bool TFormAddOneStu::eventFilter(QObject* o, QEvent* e)
-{
-    // Enter walks 级别 → 班别 → 学号 → 姓名 → 性别, so a list of students is typed without the mouse.
-    if (e->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(e)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (o == ComboBoxGrade->lineEdit()) o = ComboBoxGrade;
-            if (o == ComboBoxClass->lineEdit()) o = ComboBoxClass;
-            QWidget* next = o == ComboBoxGrade ? static_cast<QWidget*>(ComboBoxClass)
-                            : o == ComboBoxClass ? static_cast<QWidget*>(EditNumber)
-                            : o == EditNumber    ? static_cast<QWidget*>(EditName)
-                            : o == EditName      ? static_cast<QWidget*>(ComboBoxSex)
-                                                 : nullptr;
-            if (next) {
-                next->setFocus();
-                return true;
-            }
-        }
-    }
-    return QDialog::eventFilter(o, e);
 }
 
 void TFormAddOneStu::BitBtnSaveClick()

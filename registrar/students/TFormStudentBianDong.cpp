@@ -4,59 +4,42 @@
 #include "registrar/students/StudentFields.h"
 
 #include <QComboBox>
-#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QVBoxLayout>
 
 namespace oa {
 
 TFormStudentBianDong::TFormStudentBianDong(StudentChanges& changes, Session& s, QWidget* parent)
-    : QDialog(parent), changes_(changes)
+    : FormDialog(QStringLiteral("TFormStudentBianDong"), QStringLiteral("学生变动"), parent), changes_(changes)
 {
-    setObjectName(QStringLiteral("TFormStudentBianDong"));
-    setWindowTitle(QStringLiteral("学生变动"));
-    LabelNumber = new QLabel(this);
-    LabelName = new QLabel(this);
-    ComboBoxLeiXing = new QComboBox(this);
+    LabelNumber = addField(QStringLiteral("学号："), new QLabel(this), QStringLiteral("LabelNumber"));
+    LabelName = addField(QStringLiteral("姓名："), new QLabel(this), QStringLiteral("LabelName"));
+    ComboBoxLeiXing = addField(QStringLiteral("变动类型"), new QComboBox(this), QStringLiteral("ComboBoxLeiXing"));
     ComboBoxLeiXing->setEditable(true);
     FillVarList(s, QStringLiteral("studentquxiang"), ComboBoxLeiXing);
-    EditDate = new QLineEdit(this);
-    EditYuanYin = new QLineEdit(this);
-    EditQuXiang = new QLineEdit(this);
+    EditDate = addField(QStringLiteral("变动时间"), new QLineEdit(this), QStringLiteral("EditDate"));
+    EditYuanYin = addField(QStringLiteral("变动原因"), new QLineEdit(this), QStringLiteral("EditYuanYin"));
+    EditQuXiang = addField(QStringLiteral("学生去向"), new QLineEdit(this), QStringLiteral("EditQuXiang"));
     RadioKeep = new QRadioButton(QStringLiteral("保留本学期成绩数据"), this);
     RadioDelete = new QRadioButton(QStringLiteral("删除本学期成绩数据"), this);
+    watch(RadioKeep, QStringLiteral("RadioKeep"));
+    watch(RadioDelete, QStringLiteral("RadioDelete"));
     RadioKeep->setChecked(true);
-    Button1 = new QPushButton(QStringLiteral("保存变动"), this);
-    Button3 = new QPushButton(QStringLiteral("撤销变动"), this);
-    ButtonClose = new QPushButton(QStringLiteral("关闭"), this);
-
-    auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("学号："), LabelNumber);
-    form->addRow(QStringLiteral("姓名："), LabelName);
-    form->addRow(QStringLiteral("变动类型"), ComboBoxLeiXing);
-    form->addRow(QStringLiteral("变动时间"), EditDate);
-    form->addRow(QStringLiteral("变动原因"), EditYuanYin);
-    form->addRow(QStringLiteral("学生去向"), EditQuXiang);
     auto* radios = new QHBoxLayout;
     radios->addWidget(RadioKeep);
     radios->addWidget(RadioDelete);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button3);
-    buttons->addWidget(ButtonClose);
-    auto* v = new QVBoxLayout(this);
-    v->addLayout(form);
-    v->addLayout(radios);
-    v->addLayout(buttons);
+    addRow(radios);
 
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-    connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
-    connect(ButtonClose, &QPushButton::clicked, this, &QDialog::reject);
+    setCommitButton(addButton(QStringLiteral("保存变动"), QStringLiteral("Button1"), [this] { Button1Click(); }));
+    addButton(QStringLiteral("撤销变动"), QStringLiteral("Button3"), [this] { Button3Click(); });
+    addCloseButton(QStringLiteral("关闭"), QStringLiteral("ButtonClose"));
+    filled();
 }
+
+bool TFormStudentBianDong::ready() const { return changed() && !ComboBoxLeiXing->currentText().trimmed().isEmpty(); }
 
 void TFormStudentBianDong::FormShow(int id)
 {
@@ -70,6 +53,7 @@ void TFormStudentBianDong::FormShow(int id)
     EditQuXiang->setText(r.value(QStringLiteral("xsquxiang")).toString());
     // Deleting scores is never the choice left over from the last student.
     RadioKeep->setChecked(true);
+    filled();
 }
 
 void TFormStudentBianDong::Button1Click()

@@ -1,24 +1,32 @@
 #pragma once
+#include "common/ui/FormDialog.h"
 #include "registrar/students/StudentChanges.h"
-
-#include <QDialog>
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QRadioButton;
 
 namespace oa {
 
 // "学生变动": records that a student has left (or undoes it), optionally removing that year's scores.
-class TFormStudentBianDong : public QDialog {
+class TFormStudentBianDong : public FormDialog {
     Q_OBJECT
 public:
     TFormStudentBianDong(StudentChanges& changes, Session& s, QWidget* parent = nullptr);
     // Reads the student and fills the fields; the choice goes back to keeping the scores.
     void FormShow(int id);
 
+    void Button1Click();
+    void Button3Click();
+
+protected:
+    // Enter saves only a change the user made, with a kind of change.
+    bool ready() const override;
+
+private:
+    StudentChanges& changes_;
+    int id_ = 0;
     QLabel* LabelNumber;
     QLabel* LabelName;
     QComboBox* ComboBoxLeiXing;      // 变动类型
@@ -27,16 +35,6 @@ public:
     QLineEdit* EditQuXiang;          // 学生去向
     QRadioButton* RadioKeep;         // 保留本学期成绩数据
     QRadioButton* RadioDelete;       // 删除本学期成绩数据
-    QPushButton* Button1;            // 保存变动
-    QPushButton* Button3;            // 撤销变动
-    QPushButton* ButtonClose;        // 关闭
-
-    void Button1Click();
-    void Button3Click();
-
-private:
-    StudentChanges& changes_;
-    int id_ = 0;
 };
 
 }  // namespace oa

@@ -14,13 +14,13 @@ public:
     explicit TFormAbout(Session& s, QWidget* parent = nullptr);
     static QString defaultCompany();
 
-    QLabel* LabelCompany;
     void FormShow();
 
 protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    QLabel* LabelCompany;
     Session& s_;
 };
 

@@ -57,6 +57,8 @@ TFormBackup::TFormBackup(Session& s, Prompter& p, QWidget* parent) : QWidget(par
     v->addWidget(Button1, 0, Qt::AlignLeft);
     LabelBusy = new QLabel(QStringLiteral("正在备份，请稍候……"), Panel1);
     BusyBar = new QProgressBar(Panel1);
+    BusyBar->setObjectName(QStringLiteral("BusyBar"));
+    LabelBusy->setObjectName(QStringLiteral("LabelBusy"));
     BusyBar->setRange(0, 0);
     LabelBusy->hide();
     BusyBar->hide();

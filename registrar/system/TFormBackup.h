@@ -22,13 +22,6 @@ public:
     // onDone (setOnDone) runs after a backup was made.
     TFormBackup(Session& s, Prompter& p, QWidget* parent = nullptr);
 
-    QWidget* Panel1;
-    QComboBox* ComboBoxDrive;    // SQL Server
-    QLineEdit* EditFolder;       // SQLite and PostgreSQL
-    QPushButton* ButtonFolder;   // 浏览…
-    QPushButton* Button1;        // 一键备份数据库
-    QProgressBar* BusyBar;
-    QLabel* LabelBusy;
 
     void Button1Click();
     void ButtonFolderClick();
@@ -41,6 +34,13 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    QWidget* Panel1;
+    QComboBox* ComboBoxDrive;    // SQL Server
+    QLineEdit* EditFolder;       // SQLite and PostgreSQL
+    QPushButton* ButtonFolder;   // 浏览…
+    QPushButton* Button1;        // 一键备份数据库
+    QProgressBar* BusyBar;
+    QLabel* LabelBusy;
     Session& s_;
     Prompter& p_;
     bool ok_ = false;

@@ -39,6 +39,7 @@ TFormCleanup::TFormCleanup(Session& s, Prompter& p, QWidget* parent) : QWidget(p
 {
     setWindowTitle(QStringLiteral("删除无效数据"));
     PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
     auto* scores = new QWidget;
     auto* vs = new QVBoxLayout(scores);
     auto* bar = new QHBoxLayout;

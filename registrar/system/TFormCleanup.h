@@ -17,6 +17,14 @@ class TFormCleanup : public QWidget {
 public:
     TFormCleanup(Session& s, Prompter& p, QWidget* parent = nullptr);
 
+
+    void ButtonFindClick();
+    void ButtonClearClick();
+    void GridGroupsSelect();
+    void ButtonDeleteMailClick();
+    void ButtonDeleteMessageClick();
+
+private:
     QTabWidget* PageControl1;
     QTableWidget* GridGroups;     // 学期, 班别, 考试名名称, 科目, scoretotal
     QTableWidget* GridScores;     // the selected group's score rows
@@ -27,14 +35,6 @@ public:
     QPushButton* ButtonDeleteMail;
     QLineEdit* EditMessageId;     // 短信ID
     QPushButton* ButtonDeleteMessage;
-
-    void ButtonFindClick();
-    void ButtonClearClick();
-    void GridGroupsSelect();
-    void ButtonDeleteMailClick();
-    void ButtonDeleteMessageClick();
-
-private:
     Session& s_;
     Prompter& p_;
     Cleanup svc_;

@@ -42,6 +42,7 @@ TFormKaoQinTime::TFormKaoQinTime(Session& s, Prompter& p, QWidget* parent) : QWi
     Grid = new QTableView(this);
     Grid->setObjectName(QStringLiteral("Grid"));
     Navigator = new DbNavigator(Grid, p, this);
+    Navigator->setObjectName(QStringLiteral("Navigator"));
     auto* v = new QVBoxLayout(this);
     v->addWidget(PanelHelp);
     v->addWidget(Navigator);

@@ -16,15 +16,15 @@ class TFormKaoQinTime : public QWidget {
 public:
     TFormKaoQinTime(Session& s, Prompter& p, QWidget* parent = nullptr);
 
-    QWidget* PanelHelp;
-    DbNavigator* Navigator;
-    QTableView* Grid;
     EditableTableModel* model() const { return model_; }
 
     // The grid's columns and their widths, in order.
     static const QList<QPair<QString, int>>& columns();
 
 private:
+    QWidget* PanelHelp;
+    DbNavigator* Navigator;
+    QTableView* Grid;
     EditableTableModel* model_ = nullptr;
 };
 

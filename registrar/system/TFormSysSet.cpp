@@ -1,6 +1,7 @@
 #include "registrar/system/TFormSysSet.h"
 
 #include "common/db/Session.h"
+#include "common/ui/FormDialog.h"
 #include "common/ui/Prompter.h"
 #include "registrar/system/DbNavigator.h"
 
@@ -23,108 +24,119 @@
 
 namespace oa {
 
+namespace {
+
+template <typename W>
+W* named(W* w, const char* name)
+{
+    w->setObjectName(QLatin1String(name));
+    return w;
+}
+
+}  // namespace
+
 TFormSysSet::TFormSysSet(Session& s, Prompter& p, const QString& runner, QWidget* parent)
     : QDialog(parent), s_(s), p_(p), svc_(s, p, runner)
 {
+    setObjectName(QStringLiteral("TFormSysSet"));
     setWindowTitle(QStringLiteral("系统设置"));
     resize(760, 520);
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1 = named(new QTabWidget(this), "PageControl1");
+    PageControl1->addTab(buildInitTab(), QStringLiteral("系统初始化"));
+    PageControl1->addTab(buildOtherTab(), QStringLiteral("系统其它设置"));
+    TabSheet3 = buildSqlTab();   // added only after its code
+    auto* v = new QVBoxLayout(this);
+    v->addWidget(PageControl1);
+    connectHandlers();
+    // Enter presses the focused button and nothing else; the code field's Enter is its 确定.
+    FormDialog::plainButtons(this);
+}
 
-    // 1. 系统初始化
-    TabSheet1 = new QWidget;
+QWidget* TFormSysSet::buildInitTab()
+{
+    TabSheet1 = named(new QWidget, "TabSheet1");
     auto* v1 = new QVBoxLayout(TabSheet1);
     auto* types = new QHBoxLayout;
     types->addWidget(new QLabel(QStringLiteral("学校类别:"), TabSheet1));
-    CheckBox1 = new QCheckBox(QStringLiteral("小学"), TabSheet1);
-    CheckBox2 = new QCheckBox(QStringLiteral("初中"), TabSheet1);
+    CheckBox1 = named(new QCheckBox(QStringLiteral("小学"), TabSheet1), "CheckBox1");
+    CheckBox2 = named(new QCheckBox(QStringLiteral("初中"), TabSheet1), "CheckBox2");
     CheckBox2->setChecked(true);
-    CheckBox3 = new QCheckBox(QStringLiteral("高中"), TabSheet1);
+    CheckBox3 = named(new QCheckBox(QStringLiteral("高中"), TabSheet1), "CheckBox3");
     types->addWidget(CheckBox1);
     types->addWidget(CheckBox2);
     types->addWidget(CheckBox3);
     types->addStretch(1);
     v1->addLayout(types);
-    ButtonInit = new QPushButton(QStringLiteral("系统初始化"), TabSheet1);
-    ButtonInit->setObjectName(QStringLiteral("ButtonInit"));
+    ButtonInit = named(new QPushButton(QStringLiteral("系统初始化"), TabSheet1), "ButtonInit");
     v1->addWidget(ButtonInit, 0, Qt::AlignLeft);
-    MemoResult = new QPlainTextEdit(TabSheet1);
-    MemoResult->setObjectName(QStringLiteral("MemoResult"));
+    MemoResult = named(new QPlainTextEdit(TabSheet1), "MemoResult");
     MemoResult->setReadOnly(true);
     v1->addWidget(MemoResult, 1);
-    PageControl1->addTab(TabSheet1, QStringLiteral("系统初始化"));
+    return TabSheet1;
+}
 
-    // 2. 系统其它设置
-    TabSheet2 = new QWidget;
+QWidget* TFormSysSet::buildOtherTab()
+{
+    TabSheet2 = named(new QWidget, "TabSheet2");
     auto* v2 = new QVBoxLayout(TabSheet2);
-    LabelNoInit = new QLabel(QStringLiteral("<a href=\"#\">不再初始化</a>"), TabSheet2);
-    LabelNoInit->setObjectName(QStringLiteral("LabelNoInit"));
+    LabelNoInit = named(new QLabel(QStringLiteral("<a href=\"#\">不再初始化</a>"), TabSheet2), "LabelNoInit");
     v2->addWidget(LabelNoInit, 0, Qt::AlignLeft);
     auto* code = new QHBoxLayout;
-    EditCode = new QLineEdit(TabSheet2);
-    EditCode->setObjectName(QStringLiteral("EditCode"));
+    EditCode = named(new QLineEdit(TabSheet2), "EditCode");
     EditCode->setEchoMode(QLineEdit::Password);
-    ButtonCode = new QPushButton(QStringLiteral("确定"), TabSheet2);
-    ButtonCode->setObjectName(QStringLiteral("ButtonCode"));
+    ButtonCode = named(new QPushButton(QStringLiteral("确定"), TabSheet2), "ButtonCode");
     code->addWidget(EditCode);
     code->addWidget(ButtonCode);
     code->addStretch(1);
     v2->addLayout(code);
-    PanelBanner = new QWidget(TabSheet2);
-    PanelBanner->setObjectName(QStringLiteral("PanelBanner"));
+    PanelBanner = named(new QWidget(TabSheet2), "PanelBanner");
     auto* fb = new QFormLayout(PanelBanner);
-    EditCompany = new QLineEdit(PanelBanner);
-    EditCompany->setObjectName(QStringLiteral("EditCompany"));
-    EditWebsite = new QLineEdit(PanelBanner);
-    EditWebsite->setObjectName(QStringLiteral("EditWebsite"));
+    EditCompany = named(new QLineEdit(PanelBanner), "EditCompany");
+    EditWebsite = named(new QLineEdit(PanelBanner), "EditWebsite");
     fb->addRow(QStringLiteral("公司名称："), EditCompany);
     fb->addRow(QStringLiteral("公司网址："), EditWebsite);
     fb->addRow(QString(), new QLabel(QStringLiteral("网址从 http://www 开始"), PanelBanner));
-    ButtonSaveBanner = new QPushButton(QStringLiteral("保存"), PanelBanner);
-    ButtonSaveBanner->setObjectName(QStringLiteral("ButtonSaveBanner"));
+    ButtonSaveBanner = named(new QPushButton(QStringLiteral("保存"), PanelBanner), "ButtonSaveBanner");
     fb->addRow(QString(), ButtonSaveBanner);
     PanelBanner->hide();
     v2->addWidget(PanelBanner);
-    PanelOption = new QWidget(TabSheet2);
-    PanelOption->setObjectName(QStringLiteral("PanelOption"));
+    PanelOption = named(new QWidget(TabSheet2), "PanelOption");
     auto* vo = new QVBoxLayout(PanelOption);
-    CheckBoxOption = new QCheckBox(QStringLiteral("成绩统计综合指标"), PanelOption);
-    CheckBoxOption->setObjectName(QStringLiteral("CheckBoxOption"));
+    CheckBoxOption = named(new QCheckBox(QStringLiteral("成绩统计综合指标"), PanelOption), "CheckBoxOption");
     vo->addWidget(CheckBoxOption);
     PanelOption->hide();
     v2->addWidget(PanelOption);
     v2->addStretch(1);
-    PageControl1->addTab(TabSheet2, QStringLiteral("系统其它设置"));
+    return TabSheet2;
+}
 
-    // 3. 系统数据操作, shown only after its code
-    TabSheet3 = new QWidget;
-    auto* v3 = new QVBoxLayout(TabSheet3);
-    MemoSql = new QPlainTextEdit(QStringLiteral("select  * from  "), TabSheet3);
-    MemoSql->setObjectName(QStringLiteral("MemoSql"));
+QWidget* TFormSysSet::buildSqlTab()
+{
+    auto* tab = named(new QWidget(this), "TabSheet3");
+    tab->hide();
+    auto* v3 = new QVBoxLayout(tab);
+    MemoSql = named(new QPlainTextEdit(QStringLiteral("select  * from  "), tab), "MemoSql");
     MemoSql->setMaximumHeight(110);
     v3->addWidget(MemoSql);
     auto* bar = new QHBoxLayout;
-    ButtonExec = new QPushButton(QStringLiteral("执行"), TabSheet3);
-    ButtonExec->setObjectName(QStringLiteral("ButtonExec"));
-    ComboBoxTables = new QComboBox(TabSheet3);
-    ComboBoxTables->setObjectName(QStringLiteral("ComboBoxTables"));
+    ButtonExec = named(new QPushButton(QStringLiteral("执行"), tab), "ButtonExec");
+    ComboBoxTables = named(new QComboBox(tab), "ComboBoxTables");
     ComboBoxTables->setEditable(true);
     ComboBoxTables->setMinimumWidth(200);
     bar->addWidget(ButtonExec);
     bar->addWidget(ComboBoxTables);
-    LabelSqlResult = new QLabel(TabSheet3);
-    LabelSqlResult->setObjectName(QStringLiteral("LabelSqlResult"));
+    LabelSqlResult = named(new QLabel(tab), "LabelSqlResult");
     bar->addWidget(LabelSqlResult, 1);
     v3->addLayout(bar);
-    GridSql = new QTableView(TabSheet3);
-    GridSql->setObjectName(QStringLiteral("GridSql"));
-    Navigator = new DbNavigator(GridSql, p_, TabSheet3);
+    GridSql = named(new QTableView(tab), "GridSql");
+    Navigator = named(new DbNavigator(GridSql, p_, tab), "Navigator");
     v3->addWidget(Navigator);
     v3->addWidget(GridSql, 1);
+    return tab;
+}
 
-    auto* v = new QVBoxLayout(this);
-    v->addWidget(PageControl1);
-
+void TFormSysSet::connectHandlers()
+{
     connect(ButtonInit, &QPushButton::clicked, this, [this] { ButtonInitClick(); });
     connect(LabelNoInit, &QLabel::linkActivated, this, [this] { LabelNoInitClick(); });
     connect(ButtonCode, &QPushButton::clicked, this, [this] { ButtonCodeClick(); });
@@ -133,6 +145,9 @@ TFormSysSet::TFormSysSet(Session& s, Prompter& p, const QString& runner, QWidget
     connect(CheckBoxOption, &QCheckBox::clicked, this, [this] { CheckBoxOptionClick(); });
     connect(ButtonSaveBanner, &QPushButton::clicked, this, [this] { ButtonSaveBannerClick(); });
     connect(ButtonExec, &QPushButton::clicked, this, [this] { ButtonExecClick(); });
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int i) {
+        if (PageControl1->widget(i) == TabSheet1) refreshState();
+    });
 }
 
 TFormSysSet::~TFormSysSet() = default;
@@ -147,20 +162,41 @@ void TFormSysSet::FormShow()
 {
     PageControl1->setCurrentIndex(0);
     EditCode->clear();
-    ButtonInit->setEnabled(false);
     const int sqlTab = PageControl1->indexOf(TabSheet3);
     if (sqlTab >= 0) PageControl1->removeTab(sqlTab);
+    TabSheet3->hide();
+    ButtonInit->setEnabled(false);
     try {
-        ButtonInit->setEnabled(svc_.initialisable());
         for (QCheckBox* box : findChildren<QCheckBox*>()) {
+            if (box == CheckBoxOption) continue;
             const QSignalBlocker quiet(box);
-            // The option box shows the stored state either way (another desktop may have switched it off).
-            const bool on = svc_.optionOn(box->text());
-            if (on || box == CheckBoxOption) box->setChecked(on);
+            if (svc_.optionOn(box->text())) box->setChecked(true);
         }
     } catch (const DbError& e) {
         p_.error(e.message());
+        return;
     }
+    refreshState();
+}
+
+void TFormSysSet::refreshState()
+{
+    try {
+        ButtonInit->setEnabled(svc_.initialisable());
+        // The option box shows the stored state either way (another desktop may have switched it off).
+        const QSignalBlocker quiet(CheckBoxOption);
+        CheckBoxOption->setChecked(svc_.optionOn(CheckBoxOption->text()));
+    } catch (const DbError& e) {
+        ButtonInit->setEnabled(false);
+        p_.error(e.message());
+    }
+}
+
+bool TFormSysSet::event(QEvent* e)
+{
+    // Back from another window (or another program): the other desktops may have changed the marker.
+    if (e->type() == QEvent::WindowActivate) refreshState();
+    return QDialog::event(e);
 }
 
 void TFormSysSet::ButtonInitClick()
@@ -177,7 +213,7 @@ void TFormSysSet::ButtonInitClick()
         return;
     }
     if (!r.done) {
-        if (r.alreadyInitialised) ButtonInit->setEnabled(false);
+        refreshState();
         return;
     }
     QStringList lines;
@@ -196,7 +232,8 @@ void TFormSysSet::ButtonInitClick()
 void TFormSysSet::LabelNoInitClick()
 {
     try {
-        if (svc_.markInitialised()) ButtonInit->setEnabled(false);
+        svc_.markInitialised();
+        refreshState();
     } catch (const DbError& e) {
         p_.error(e.message());
     }

@@ -22,12 +22,37 @@ class Session;
 
 // "系统设置": initialisation of a new school's database behind the access code, the "不再初始化" mark, and
 // behind further codes the personal option, the company banner and a free SQL console. Created once and
-// shown modally each time.
+// shown modally each time. Its controls are found by object name.
 class TFormSysSet : public QDialog {
     Q_OBJECT
 public:
     TFormSysSet(Session& s, Prompter& p, const QString& runner = {}, QWidget* parent = nullptr);
     ~TFormSysSet() override;
+
+    void FormShow();
+    void ButtonInitClick();
+    void LabelNoInitClick();
+    void ButtonCodeClick();
+    void CheckBoxOptionClick();
+    void ButtonSaveBannerClick();
+    void ButtonExecClick();
+
+    SystemSettings& service() { return svc_; }
+
+    // Re-reads what the buttons depend on — the initialisation marker and the stored option — so a change
+    // made on another desktop shows without closing the window. Runs at every showing, when the window is
+    // activated and when the first tab is selected again.
+    void refreshState();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    bool event(QEvent* e) override;
+
+private:
+    QWidget* buildInitTab();
+    QWidget* buildOtherTab();
+    QWidget* buildSqlTab();
+    void connectHandlers();
 
     QTabWidget* PageControl1;
     QWidget* TabSheet1;               // 系统初始化
@@ -54,20 +79,6 @@ public:
     QTableView* GridSql;
     QLabel* LabelSqlResult;
 
-    void FormShow();
-    void ButtonInitClick();
-    void LabelNoInitClick();
-    void ButtonCodeClick();
-    void CheckBoxOptionClick();
-    void ButtonSaveBannerClick();
-    void ButtonExecClick();
-
-    SystemSettings& service() { return svc_; }
-
-protected:
-    void showEvent(QShowEvent* e) override;
-
-private:
     QSqlQueryModel* sqlModel_ = nullptr;
     Session& s_;
     Prompter& p_;

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
+#include <QScreen>
 #include <QSet>
 #include <QTest>
 #include <QTextBlock>
@@ -218,7 +219,28 @@ TEST(FacePicker, SixteenDifferentFaces)
     }
     EXPECT_EQ(seen.size(), TFormFace::kFaces);
     TFormFace picker;
-    EXPECT_EQ(picker.ImageFaces.size(), TFormFace::kFaces);
+    for (int i = 1; i <= TFormFace::kFaces; ++i)
+        EXPECT_NE(picker.findChild<QToolButton*>(QStringLiteral("ImageFace%1").arg(i)), nullptr) << i;
+}
+
+TEST(FacePicker, KeptInsideTheAvailableArea)
+{
+    const QRect screen(0, 0, 1024, 728);   // a 768-high screen less a 40-pixel task bar
+    const QSize size(120, 120);
+    const struct {
+        QPoint wanted, expected;
+        const char* what;
+    } cases[] = {
+        {{300, 400}, {300, 400}, "room enough: where it was asked"},
+        {{-100, 420}, {0, 420}, "chat window at the left edge"},
+        {{980, 300}, {904, 300}, "at the right edge"},
+        {{500, 700}, {500, 608}, "at the bottom"},
+        {{-100, 900}, {0, 608}, "bottom left corner"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TFormFace::onScreen(c.wanted, size, screen), c.expected) << c.what;
+    EXPECT_EQ(TFormFace::onScreen({500, 500}, {2000, 2000}, screen), QPoint(0, 0)) << "larger than the screen";
+    // A screen that does not start at 0 (a second monitor on the left).
+    EXPECT_EQ(TFormFace::onScreen({-1300, 100}, size, QRect(-1280, 0, 1280, 1024)), QPoint(-1280, 100));
 }
 
 class AttachmentsTest : public LanternChatTest {};
@@ -303,7 +325,7 @@ TEST_P(AttachmentsTest, FacePickerOpensBesideTheWindowAndPastesTheFace)
     QPoint at;
     whenShown<TFormFace>(w, [&](TFormFace* f) {
         at = f->pos();
-        f->ImageFaces[5]->click();
+        f->findChild<QToolButton*>(QStringLiteral("ImageFace6"))->click();
     });
     w->ButtonFaceClick();
     EXPECT_EQ(at, QPoint(w->x() - 100, w->y() + 220));
@@ -315,6 +337,23 @@ TEST_P(AttachmentsTest, FacePickerOpensBesideTheWindowAndPastesTheFace)
     whenShown<TFormFace>(w, [](TFormFace* f) { f->reject(); });
     w->ButtonFaceClick();
     EXPECT_EQ(picturesIn(w->RichEditSend->document()).size(), 1);
+}
+
+TEST_P(AttachmentsTest, FacePickerStaysOnScreenBesideAChatWindowAtTheLeftEdge)
+{
+    w->show();
+    const QRect avail = w->screen()->availableGeometry();
+    for (const QPoint at : {avail.topLeft(), QPoint(avail.right() - 50, avail.top()), QPoint(avail.left(), avail.bottom() - 100)}) {
+        w->move(at);
+        QRect shown;
+        whenShown<TFormFace>(w, [&](TFormFace* f) {
+            shown = f->frameGeometry();
+            f->reject();
+        });
+        w->ButtonFaceClick();
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_TRUE(avail.contains(shown)) << at.x() << "," << at.y() << " → " << shown.x() << "," << shown.y();
+    }
 }
 
 // A received message whose picture claims 60000 × 60000 pixels: the text shows, the picture is left out.

@@ -61,11 +61,11 @@ TEST_P(LoginTest, WindowLocksAfterTheFourthWrongPassword)
     for (int i = 0; i < 3; ++i) {
         w.EditPassWord->setText(QStringLiteral("wrong"));
         w.ButtonOKClick();
-        EXPECT_TRUE(w.ButtonOK->isEnabled());
+        EXPECT_TRUE(w.findChild<QPushButton*>(QStringLiteral("ButtonOK"))->isEnabled());
     }
     w.EditPassWord->setText(QStringLiteral("wrong"));
     w.ButtonOKClick();
-    EXPECT_FALSE(w.ButtonOK->isEnabled());
+    EXPECT_FALSE(w.findChild<QPushButton*>(QStringLiteral("ButtonOK"))->isEnabled());
     // Even the right password cannot get through now.
     w.EditPassWord->setText(kChen.password);
     w.ButtonOKClick();
@@ -115,7 +115,7 @@ TEST_P(LoginTest, AFailedAccountQueryKeepsTheLoginWindowOpen)
     w.EditPassWord->setText(kChen.password);
     w.ButtonOKClick();
     EXPECT_TRUE(w.isVisible());
-    EXPECT_TRUE(w.ButtonOK->isEnabled());
+    EXPECT_TRUE(w.findChild<QPushButton*>(QStringLiteral("ButtonOK"))->isEnabled());
     s().execRaw(QStringLiteral("ALTER TABLE TeachersAway RENAME TO Teachers"));
     w.ButtonOKClick();
     EXPECT_EQ(w.result(), int(TFrmLogin::LoggedIn));

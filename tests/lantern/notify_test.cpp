@@ -336,12 +336,12 @@ TEST_P(NotifierTest, ReminderAtTheMinuteOfTheServerClock)
     EXPECT_EQ(core().state().secondsOfDay, 9 * 3600 + 30 * 60);
     ASSERT_TRUE(reminder.isVisible());
     EXPECT_TRUE(reminder.windowFlags() & Qt::WindowStaysOnTopHint);
-    EXPECT_EQ(reminder.LabelTitle->text(), QStringLiteral("听课"));
-    EXPECT_EQ(reminder.LabelTime->text(), QStringLiteral("09:30"));
-    EXPECT_EQ(reminder.LabelContent->text(), QStringLiteral("听课，带上材料"));
+    EXPECT_EQ(reminder.findChild<QLabel*>(QStringLiteral("LabelTitle"))->text(), QStringLiteral("听课"));
+    EXPECT_EQ(reminder.findChild<QLabel*>(QStringLiteral("LabelTime"))->text(), QStringLiteral("09:30"));
+    EXPECT_EQ(reminder.findChild<QLabel*>(QStringLiteral("LabelContent"))->text(), QStringLiteral("听课，带上材料"));
     EXPECT_EQ(main->LabelAffair->text(), QStringLiteral("09:30:听课"));
     EXPECT_TRUE(main->trayCycling());
-    reminder.ButtonOK->click();
+    reminder.findChild<QPushButton*>(QStringLiteral("ButtonOK"))->click();
     EXPECT_FALSE(reminder.isVisible());
 
     // A stalled desktop skips minutes: the latest one is asked once; the entry at :30 never pops up.
@@ -380,7 +380,7 @@ TEST_P(NotifierTest, LostConnectionAtTheMinuteReconnectsAndStillReminds)
     EXPECT_EQ(reconnected, 1);
     EXPECT_TRUE(core().connected());
     EXPECT_TRUE(reminder.isVisible());
-    EXPECT_EQ(reminder.LabelTitle->text(), QStringLiteral("听课"));
+    EXPECT_EQ(reminder.findChild<QLabel*>(QStringLiteral("LabelTitle"))->text(), QStringLiteral("听课"));
     EXPECT_TRUE(core().TimerOANew.isActive());
 }
 

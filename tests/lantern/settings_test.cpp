@@ -44,12 +44,12 @@ TEST_F(SettingsTest, FirstShowingRewritesTheRememberedHashLaterOnesChangeNothing
     desktop->setPasswordHash(LoginService::md5Hex(QStringLiteral("an old password")));
     TFormSysSet w(*desktop, st, prompter);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("系统设置"));
-    EXPECT_EQ(w.LabelVersion->text(), QStringLiteral("版本：V5.01"));
+    EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("LabelVersion"))->text(), QStringLiteral("版本：V5.01"));
     w.show();
-    EXPECT_TRUE(w.CheckBoxRemember->isChecked());
+    EXPECT_TRUE(w.findChild<QCheckBox*>(QStringLiteral("CheckBoxRemember"))->isChecked());
     EXPECT_EQ(desktop->passwordHash(), LoginService::md5Hex(kChen.password));
-    EXPECT_FALSE(w.CheckBoxAutoRun->isChecked());
-    EXPECT_FALSE(w.CheckBoxSound->isChecked());
+    EXPECT_FALSE(w.findChild<QCheckBox*>(QStringLiteral("CheckBoxAutoRun"))->isChecked());
+    EXPECT_FALSE(w.findChild<QCheckBox*>(QStringLiteral("CheckBoxSound"))->isChecked());
     EXPECT_TRUE(st.soundOn);
     w.hide();
 
@@ -59,7 +59,7 @@ TEST_F(SettingsTest, FirstShowingRewritesTheRememberedHashLaterOnesChangeNothing
     EXPECT_TRUE(prompter.shown().isEmpty());
 
     // Unticked: forgotten, so the next start shows the login window.
-    w.CheckBoxRemember->setChecked(false);
+    w.findChild<QCheckBox*>(QStringLiteral("CheckBoxRemember"))->setChecked(false);
     EXPECT_TRUE(desktop->passwordHash().isEmpty());
 }
 
@@ -69,20 +69,20 @@ TEST_F(SettingsTest, StartWithTheSystemIsAnAutostartEntry)
     w.show();
     const QString entry = xdg.dir.filePath(QStringLiteral("autostart/lantern.desktop"));
     EXPECT_FALSE(QFile::exists(entry));
-    w.CheckBoxAutoRun->setChecked(true);
+    w.findChild<QCheckBox*>(QStringLiteral("CheckBoxAutoRun"))->setChecked(true);
     ASSERT_TRUE(QFile::exists(entry));
     const QString text = readAll(entry);
     EXPECT_TRUE(text.startsWith(QStringLiteral("[Desktop Entry]\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("Exec=\"") + Autostart::thisProgram() + QLatin1Char('"'))) << text.toStdString();
     EXPECT_EQ(Autostart(*desktop).value(), Autostart::thisProgram());
-    w.CheckBoxAutoRun->setChecked(false);
+    w.findChild<QCheckBox*>(QStringLiteral("CheckBoxAutoRun"))->setChecked(false);
     EXPECT_FALSE(QFile::exists(entry));
 
     // An entry made elsewhere (the login window's first use) ticks the box of a new window.
     ASSERT_TRUE(registerAutostart(*desktop));
     TFormSysSet again(*desktop, st, prompter);
     again.show();
-    EXPECT_TRUE(again.CheckBoxAutoRun->isChecked());
+    EXPECT_TRUE(again.findChild<QCheckBox*>(QStringLiteral("CheckBoxAutoRun"))->isChecked());
     // Paths with blanks and quotes survive the entry's quoting.
     Autostart a(*desktop);
     ASSERT_TRUE(a.enable(QStringLiteral("/opt/学校 OA/\"lantern\"")));
@@ -101,14 +101,14 @@ TEST_F(SettingsTest, UntickingOverridesTheEntryInstalledForEveryone)
 
     TFormSysSet w(*desktop, st, prompter);
     w.show();
-    EXPECT_TRUE(w.CheckBoxAutoRun->isChecked()) << "the box says what happens at the next login";
-    w.CheckBoxAutoRun->setChecked(false);
+    EXPECT_TRUE(w.findChild<QCheckBox*>(QStringLiteral("CheckBoxAutoRun"))->isChecked()) << "the box says what happens at the next login";
+    w.findChild<QCheckBox*>(QStringLiteral("CheckBoxAutoRun"))->setChecked(false);
     ASSERT_TRUE(QFile::exists(own)) << "removing nothing would leave the system's entry in force";
     EXPECT_TRUE(readAll(own).contains(QStringLiteral("Hidden=true")));
     EXPECT_TRUE(Autostart(*desktop).value().isEmpty());
     EXPECT_TRUE(system.exists()) << "the package's file is not the user's to change";
 
-    w.CheckBoxAutoRun->setChecked(true);
+    w.findChild<QCheckBox*>(QStringLiteral("CheckBoxAutoRun"))->setChecked(true);
     EXPECT_EQ(Autostart(*desktop).value(), Autostart::thisProgram());
     EXPECT_FALSE(readAll(own).contains(QStringLiteral("Hidden=true")));
 }
@@ -118,12 +118,12 @@ TEST_F(SettingsTest, SoundSwitch)
     desktop->setSound(QStringLiteral("QXSound"));
     TFormSysSet w(*desktop, st, prompter);
     w.show();
-    EXPECT_TRUE(w.CheckBoxSound->isChecked());
+    EXPECT_TRUE(w.findChild<QCheckBox*>(QStringLiteral("CheckBoxSound"))->isChecked());
     EXPECT_FALSE(st.soundOn);
-    w.CheckBoxSound->setChecked(false);
+    w.findChild<QCheckBox*>(QStringLiteral("CheckBoxSound"))->setChecked(false);
     EXPECT_TRUE(desktop->sound().isEmpty());
     EXPECT_TRUE(st.soundOn);
-    w.CheckBoxSound->setChecked(true);
+    w.findChild<QCheckBox*>(QStringLiteral("CheckBoxSound"))->setChecked(true);
     EXPECT_EQ(desktop->sound(), QStringLiteral("QXSound"));
     EXPECT_FALSE(st.soundOn);
 }
@@ -139,10 +139,10 @@ TEST_F(SettingsTest, WriteFailuresShowTheMessage)
     DesktopSettings bad(badPath);
     TFormSysSet w(bad, st, prompter);
     w.show();
-    w.CheckBoxAutoRun->setChecked(true);
+    w.findChild<QCheckBox*>(QStringLiteral("CheckBoxAutoRun"))->setChecked(true);
     EXPECT_EQ(prompter.lastText(), QString::fromUtf8(kRegistryError));
     const int shown = prompter.shown().size();
-    w.CheckBoxSound->setChecked(true);
+    w.findChild<QCheckBox*>(QStringLiteral("CheckBoxSound"))->setChecked(true);
     EXPECT_EQ(prompter.shown().size(), shown + 1);
     EXPECT_EQ(prompter.lastText(), QString::fromUtf8(kRegistryError));
     EXPECT_FALSE(st.soundOn) << "the running Lantern is silent even so";

@@ -144,18 +144,18 @@ TEST_P(HandedInFilesTest, WindowCountsAndExportsTwoFilesOfOneMember)
 
     TFormFile w([this] { return &s(); }, chen->st, chen->prompter);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("文件管理"));
-    EXPECT_EQ(w.LabelCount->text(), QStringLiteral("可以导出文件数：00"));
+    EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("LabelCount"))->text(), QStringLiteral("可以导出文件数：00"));
     w.ButtonSearchClick();
-    ASSERT_EQ(w.GridNotices->rowCount(), 2);
-    EXPECT_EQ(w.GridNotices->item(0, 1)->text(), QStringLiteral("上交照片"));
+    ASSERT_EQ(w.findChild<QTableWidget*>(QStringLiteral("GridNotices"))->rowCount(), 2);
+    EXPECT_EQ(w.findChild<QTableWidget*>(QStringLiteral("GridNotices"))->item(0, 1)->text(), QStringLiteral("上交照片"));
     EXPECT_EQ(w.currentNotice(), empty);
-    EXPECT_EQ(w.LabelCount->text(), QStringLiteral("可以导出文件数：0"));
+    EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("LabelCount"))->text(), QStringLiteral("可以导出文件数：0"));
     w.ButtonExportClick();
     EXPECT_EQ(chen->prompter.lastText(), QString::fromUtf8(kNoFilesToExport));
 
-    w.GridNotices->setCurrentCell(1, 0);
+    w.findChild<QTableWidget*>(QStringLiteral("GridNotices"))->setCurrentCell(1, 0);
     // A count is shown as the number it is ("2", not "02"); only the empty window starts at "00".
-    EXPECT_EQ(w.LabelCount->text(), QStringLiteral("可以导出文件数：2"));
+    EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("LabelCount"))->text(), QStringLiteral("可以导出文件数：2"));
     QTemporaryDir dir;
     chen->prompter.answer(dir.filePath(QStringLiteral("用下面的规则保存文件")));
     w.ButtonExportClick();
@@ -166,7 +166,7 @@ TEST_P(HandedInFilesTest, WindowCountsAndExportsTwoFilesOfOneMember)
     EXPECT_EQ(a.readAll(), QByteArray("first file"));
     EXPECT_EQ(b.readAll(), QByteArray(3000, '\x01'));
     EXPECT_EQ(chen->prompter.lastText(), QStringLiteral("2 个文件成功导出"));
-    EXPECT_EQ(w.ProgressBar->value(), 0);
+    EXPECT_EQ(w.findChild<QProgressBar*>(QStringLiteral("ProgressBar"))->value(), 0);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
 
     // Cancelling the dialog writes nothing.

@@ -44,14 +44,14 @@ TEST(LoginWindowServer, LongAddressIsElidedWithTheWholeOneInTheTooltip)
             SCOPED_TRACE(c.address.toStdString() + (shown ? " shown" : " hidden"));
             w.setServerLabel(c.address);
             EXPECT_EQ(w.serverAddress(), c.address);
-            EXPECT_TRUE(w.LabelServer->toolTip().startsWith(c.address + QLatin1Char('\n')));
-            EXPECT_TRUE(w.LabelServer->toolTip().endsWith(QStringLiteral("点击可以更改服务器IP地址")));
-            EXPECT_EQ(w.LabelServer->text() != c.address, c.elided);
-            if (c.elided) EXPECT_TRUE(w.LabelServer->text().contains(QChar(0x2026)));
+            EXPECT_TRUE(w.findChild<QLabel*>(QStringLiteral("LabelServer"))->toolTip().startsWith(c.address + QLatin1Char('\n')));
+            EXPECT_TRUE(w.findChild<QLabel*>(QStringLiteral("LabelServer"))->toolTip().endsWith(QStringLiteral("点击可以更改服务器IP地址")));
+            EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("LabelServer"))->text() != c.address, c.elided);
+            if (c.elided) EXPECT_TRUE(w.findChild<QLabel*>(QStringLiteral("LabelServer"))->text().contains(QChar(0x2026)));
             // What is shown fits the label, which stays inside the window.
-            EXPECT_LE(w.LabelServer->fontMetrics().horizontalAdvance(w.LabelServer->text()),
-                      w.LabelServer->contentsRect().width());
-            EXPECT_LE(w.LabelServer->geometry().right(), w.width());
+            EXPECT_LE(w.findChild<QLabel*>(QStringLiteral("LabelServer"))->fontMetrics().horizontalAdvance(w.findChild<QLabel*>(QStringLiteral("LabelServer"))->text()),
+                      w.findChild<QLabel*>(QStringLiteral("LabelServer"))->contentsRect().width());
+            EXPECT_LE(w.findChild<QLabel*>(QStringLiteral("LabelServer"))->geometry().right(), w.width());
         }
     }
 }

@@ -241,8 +241,8 @@ TEST_F(RegistrarMainWindow, NoStoredAddressShowsTheServerDialogAndEnds)
     onNextModal([&](QWidget* m) {
         seen = m->windowTitle();
         if (auto* d = qobject_cast<TFormSetServerIP*>(m)) {
-            EXPECT_EQ(d->EditIP->text(), QStringLiteral("192.168.100.1"));
-            EXPECT_NE(d->LabelHelp, nullptr);
+            EXPECT_EQ(d->findChild<QLineEdit*>(QStringLiteral("EditIP"))->text(), QStringLiteral("192.168.100.1"));
+            EXPECT_NE(d->findChild<QLabel*>(QStringLiteral("LabelHelp")), nullptr);
         }
         m->close();
     });

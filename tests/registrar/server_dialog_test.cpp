@@ -44,11 +44,11 @@ TEST_P(ServerDialog, EmptyKeyUsesAndStoresTheDefaultKeyThenAsksForARestart)
     ServerAddressSetup setup(prompter, ServerDialogProgram::Registrar, path);
     TFormSetServerIP dlg(setup);
     dlg.show();
-    EXPECT_EQ(dlg.EditKey->text(), QString());
-    EXPECT_EQ(dlg.EditKey->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(dlg.findChild<QLineEdit*>(QStringLiteral("EditKey"))->text(), QString());
+    EXPECT_EQ(dlg.findChild<QLineEdit*>(QStringLiteral("EditKey"))->echoMode(), QLineEdit::Normal);
     // The address is stored as typed, blanks included.
-    dlg.EditIP->setText(address() + QStringLiteral(" "));
-    dlg.ButtonConnect->click();
+    dlg.findChild<QLineEdit*>(QStringLiteral("EditIP"))->setText(address() + QStringLiteral(" "));
+    dlg.findChild<QPushButton*>(QStringLiteral("ButtonConnect"))->click();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("服务器ＩＰ设置成功了,请重新运行程序")});
     EXPECT_EQ(stored(path, QStringLiteral("OADataServer")), address() + QStringLiteral(" "));
@@ -75,8 +75,8 @@ TEST(ServerDialogFailures, WrongAddressOrBadKeyWritesNothing)
     TFormSetServerIP dlg(setup);
     dlg.show();
 
-    dlg.EditIP->setText(missing);
-    dlg.ButtonConnect->click();
+    dlg.findChild<QLineEdit*>(QStringLiteral("EditIP"))->setText(missing);
+    dlg.findChild<QPushButton*>(QStringLiteral("ButtonConnect"))->click();
     ASSERT_EQ(prompter.shown().size(), 1);
     EXPECT_EQ(prompter.shown().first().caption, QStringLiteral("错误"));
     EXPECT_EQ(prompter.lastText(), QStringLiteral("数据服务器IP或密匙错误，请联系系统管理员！"));
@@ -86,8 +86,8 @@ TEST(ServerDialogFailures, WrongAddressOrBadKeyWritesNothing)
 
     // A key with a pair that is not hexadecimal fails before anything is tried.
     prompter.clear();
-    dlg.EditKey->setText(QStringLiteral("5C0ZD7"));
-    dlg.ButtonConnect->click();
+    dlg.findChild<QLineEdit*>(QStringLiteral("EditKey"))->setText(QStringLiteral("5C0ZD7"));
+    dlg.findChild<QPushButton*>(QStringLiteral("ButtonConnect"))->click();
     ASSERT_EQ(prompter.shown().size(), 1);
     EXPECT_EQ(prompter.shown().first().caption, QStringLiteral("错误"));
     EXPECT_NE(prompter.lastText(), QStringLiteral("数据服务器IP或密匙错误，请联系系统管理员！"));
@@ -95,9 +95,9 @@ TEST(ServerDialogFailures, WrongAddressOrBadKeyWritesNothing)
 
     // Nonsense that is no address at all.
     prompter.clear();
-    dlg.EditKey->clear();
-    dlg.EditIP->setText(QStringLiteral("not an address"));
-    dlg.ButtonConnect->click();
+    dlg.findChild<QLineEdit*>(QStringLiteral("EditKey"))->clear();
+    dlg.findChild<QLineEdit*>(QStringLiteral("EditIP"))->setText(QStringLiteral("not an address"));
+    dlg.findChild<QPushButton*>(QStringLiteral("ButtonConnect"))->click();
     EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("数据服务器IP或密匙错误，请联系系统管理员！")});
     EXPECT_TRUE(dlg.pressed());
 }
@@ -130,14 +130,14 @@ TEST(ServerDialogLayout, RegistrarAndLanternDiffer)
     ServerAddressSetup r(prompter, ServerDialogProgram::Registrar);
     TFormSetServerIP reg(r);
     EXPECT_EQ(reg.windowTitle(), QStringLiteral("设置服务器"));
-    EXPECT_EQ(reg.LabelNote->text(), QStringLiteral("说明：OA主页右上方【常用工具】-【Registrar】里面有显示IP和密匙"));
-    EXPECT_EQ(reg.EditIP->text(), QStringLiteral("192.168.100.1"));
-    EXPECT_EQ(reg.ButtonConnect->text(), QStringLiteral("连接到服务器"));
-    ASSERT_NE(reg.LabelHelp, nullptr);
-    EXPECT_TRUE(reg.LabelHelp->text().contains(QStringLiteral("连接不上处理办法")));
+    EXPECT_EQ(reg.findChild<QLabel*>(QStringLiteral("LabelNote"))->text(), QStringLiteral("说明：OA主页右上方【常用工具】-【Registrar】里面有显示IP和密匙"));
+    EXPECT_EQ(reg.findChild<QLineEdit*>(QStringLiteral("EditIP"))->text(), QStringLiteral("192.168.100.1"));
+    EXPECT_EQ(reg.findChild<QPushButton*>(QStringLiteral("ButtonConnect"))->text(), QStringLiteral("连接到服务器"));
+    ASSERT_NE(reg.findChild<QLabel*>(QStringLiteral("LabelHelp")), nullptr);
+    EXPECT_TRUE(reg.findChild<QLabel*>(QStringLiteral("LabelHelp"))->text().contains(QStringLiteral("连接不上处理办法")));
     int help = 0;
     reg.onHelp = [&] { ++help; };
-    emit reg.LabelHelp->linkActivated(QStringLiteral("#"));
+    emit reg.findChild<QLabel*>(QStringLiteral("LabelHelp"))->linkActivated(QStringLiteral("#"));
     EXPECT_EQ(help, 1);
     QStringList labels;
     for (QLabel* l : reg.findChildren<QLabel*>()) labels << l->text();
@@ -147,18 +147,18 @@ TEST(ServerDialogLayout, RegistrarAndLanternDiffer)
     ServerAddressSetup l(prompter, ServerDialogProgram::Lantern);
     TFormSetServerIP lan(l);
     EXPECT_EQ(lan.windowTitle(), QStringLiteral("设置服务器IP"));
-    EXPECT_EQ(lan.LabelNote->text(), QStringLiteral("说明：OA主页右上方【常用工具】-【Lantern】里面有显示IP和密匙"));
-    EXPECT_EQ(lan.LabelHelp, nullptr);
+    EXPECT_EQ(lan.findChild<QLabel*>(QStringLiteral("LabelNote"))->text(), QStringLiteral("说明：OA主页右上方【常用工具】-【Lantern】里面有显示IP和密匙"));
+    EXPECT_EQ(lan.findChild<QLabel*>(QStringLiteral("LabelHelp")), nullptr);
     labels.clear();
     for (QLabel* x : lan.findChildren<QLabel*>()) labels << x->text();
     EXPECT_TRUE(labels.contains(QStringLiteral("数据服务器IP：")));
     EXPECT_TRUE(labels.contains(QStringLiteral("数据库的密匙：")));
     // Lantern: Enter moves from the address to the key, and Enter in the key connects.
     lan.show();
-    QTest::keyClick(lan.EditIP, Qt::Key_Return);
-    EXPECT_EQ(lan.focusWidget(), lan.EditKey);
+    QTest::keyClick(lan.findChild<QLineEdit*>(QStringLiteral("EditIP")), Qt::Key_Return);
+    EXPECT_EQ(lan.focusWidget(), lan.findChild<QLineEdit*>(QStringLiteral("EditKey")));
     EXPECT_FALSE(lan.pressed());
-    QTest::keyClick(lan.EditKey, Qt::Key_Return);
+    QTest::keyClick(lan.findChild<QLineEdit*>(QStringLiteral("EditKey")), Qt::Key_Return);
     EXPECT_TRUE(lan.pressed());
 }
 
@@ -176,8 +176,8 @@ TEST(ServerDialogLayout, LanternTakesTheSessionOver)
         typed = a;
     };
     dlg.show();
-    dlg.EditIP->setText(db.url().display());
-    dlg.ButtonConnect->click();
+    dlg.findChild<QLineEdit*>(QStringLiteral("EditIP"))->setText(db.url().display());
+    dlg.findChild<QPushButton*>(QStringLiteral("ButtonConnect"))->click();
     ASSERT_NE(got, nullptr);
     EXPECT_TRUE(got->isOpen());
     EXPECT_EQ(typed, db.url().display());

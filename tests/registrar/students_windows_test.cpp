@@ -66,6 +66,15 @@ T* child(QWidget& w, const char* name)
     return c;
 }
 
+// A control of a dialog, found by its object name.
+template <typename T>
+T* part(QObject* w, const char* name)
+{
+    T* c = w->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_TRUE(c) << name;
+    return c;
+}
+
 void click(QPushButton* b)
 {
     ASSERT_NE(b, nullptr);
@@ -208,18 +217,18 @@ TEST_P(StudentWindowsTest, StatusChangeDialogMarksTheStudentAndTheListSearchesAg
         auto* dlg = qobject_cast<TFormStudentBianDong*>(d);
         ASSERT_TRUE(dlg);
         EXPECT_EQ(dlg->windowTitle(), u("学生变动"));
-        EXPECT_TRUE(dlg->RadioKeep->isChecked()) << "keeping scores is always the starting choice";
+        EXPECT_TRUE(part<QRadioButton>(dlg, "RadioKeep")->isChecked()) << "keeping scores is always the starting choice";
         if (runs == 1) {
-            EXPECT_EQ(dlg->LabelNumber->text(), QStringLiteral("1"));
-            EXPECT_EQ(dlg->LabelName->text(), u("陈一"));
-            dlg->ComboBoxLeiXing->setEditText(u("转学"));
-            dlg->EditQuXiang->setText(u("广州二中"));
-            dlg->RadioDelete->setChecked(true);
+            EXPECT_EQ(part<QLabel>(dlg, "LabelNumber")->text(), QStringLiteral("1"));
+            EXPECT_EQ(part<QLabel>(dlg, "LabelName")->text(), u("陈一"));
+            part<QComboBox>(dlg, "ComboBoxLeiXing")->setEditText(u("转学"));
+            part<QLineEdit>(dlg, "EditQuXiang")->setText(u("广州二中"));
+            part<QRadioButton>(dlg, "RadioDelete")->setChecked(true);
             prompter.answer(true);   // the question before the scores go
-            click(dlg->Button1);
+            click(part<QPushButton>(dlg, "Button1"));
             EXPECT_EQ(dlg->result(), QDialog::Accepted);
         } else {
-            dlg->ButtonClose->click();
+            part<QPushButton>(dlg, "ButtonClose")->click();
         }
     });
     click(w.BitBtn2);
@@ -244,34 +253,34 @@ TEST_P(StudentWindowsTest, EnrolmentDialogWalksWithEnterAndKeepsGradeAndClass)
         auto* dlg = qobject_cast<TFormAddOneStu*>(d);
         ASSERT_TRUE(dlg);
         dlg->show();
-        EXPECT_EQ(dlg->ComboBoxGrade->currentText(), u("初一级"));
-        EXPECT_EQ(dlg->ComboBoxClass->currentText(), u("03班"));
-        EXPECT_EQ(dlg->ComboBoxSex->currentText(), u("男"));
-        QTest::keyClick(dlg->ComboBoxGrade->lineEdit(), Qt::Key_Return);
-        EXPECT_EQ(dlg->focusWidget(), dlg->ComboBoxClass);
-        QTest::keyClick(dlg->ComboBoxClass->lineEdit(), Qt::Key_Return);
-        EXPECT_EQ(dlg->focusWidget(), dlg->EditNumber);
-        QTest::keyClicks(dlg->EditNumber, QStringLiteral("7"));
-        QTest::keyClick(dlg->EditNumber, Qt::Key_Return);
-        EXPECT_EQ(dlg->focusWidget(), dlg->EditName);
-        dlg->EditName->insert(u("新生甲"));   // typed (QTest types only ASCII)
-        QTest::keyClick(dlg->EditName, Qt::Key_Return);
-        EXPECT_EQ(dlg->focusWidget(), dlg->ComboBoxSex);
-        dlg->ComboBoxSex->setCurrentIndex(1);
-        click(dlg->BitBtnSave);
-        EXPECT_TRUE(dlg->EditNumber->text().isEmpty());
-        EXPECT_TRUE(dlg->EditName->text().isEmpty());
-        EXPECT_EQ(dlg->ComboBoxClass->currentText(), u("03班"));
-        EXPECT_EQ(dlg->ComboBoxSex->currentText(), u("女"));
-        dlg->EditNumber->setText(QStringLiteral("7"));
-        dlg->EditName->setText(u("新生甲"));
-        click(dlg->BitBtnSave);
+        EXPECT_EQ(part<QComboBox>(dlg, "ComboBoxGrade")->currentText(), u("初一级"));
+        EXPECT_EQ(part<QComboBox>(dlg, "ComboBoxClass")->currentText(), u("03班"));
+        EXPECT_EQ(part<QComboBox>(dlg, "ComboBoxSex")->currentText(), u("男"));
+        QTest::keyClick(part<QComboBox>(dlg, "ComboBoxGrade")->lineEdit(), Qt::Key_Return);
+        EXPECT_EQ(dlg->focusWidget(), part<QComboBox>(dlg, "ComboBoxClass"));
+        QTest::keyClick(part<QComboBox>(dlg, "ComboBoxClass")->lineEdit(), Qt::Key_Return);
+        EXPECT_EQ(dlg->focusWidget(), part<QLineEdit>(dlg, "EditNumber"));
+        QTest::keyClicks(part<QLineEdit>(dlg, "EditNumber"), QStringLiteral("7"));
+        QTest::keyClick(part<QLineEdit>(dlg, "EditNumber"), Qt::Key_Return);
+        EXPECT_EQ(dlg->focusWidget(), part<QLineEdit>(dlg, "EditName"));
+        part<QLineEdit>(dlg, "EditName")->insert(u("新生甲"));   // typed (QTest types only ASCII)
+        QTest::keyClick(part<QLineEdit>(dlg, "EditName"), Qt::Key_Return);
+        EXPECT_EQ(dlg->focusWidget(), part<QComboBox>(dlg, "ComboBoxSex"));
+        part<QComboBox>(dlg, "ComboBoxSex")->setCurrentIndex(1);
+        click(part<QPushButton>(dlg, "BitBtnSave"));
+        EXPECT_TRUE(part<QLineEdit>(dlg, "EditNumber")->text().isEmpty());
+        EXPECT_TRUE(part<QLineEdit>(dlg, "EditName")->text().isEmpty());
+        EXPECT_EQ(part<QComboBox>(dlg, "ComboBoxClass")->currentText(), u("03班"));
+        EXPECT_EQ(part<QComboBox>(dlg, "ComboBoxSex")->currentText(), u("女"));
+        part<QLineEdit>(dlg, "EditNumber")->setText(QStringLiteral("7"));
+        part<QLineEdit>(dlg, "EditName")->setText(u("新生甲"));
+        click(part<QPushButton>(dlg, "BitBtnSave"));
         EXPECT_EQ(prompter.lastText(), u("初一级 03班 7号 新生甲 已经在 2026-2027 的学生资料中，没有重复添加。"));
-        dlg->EditNumber->setText(QStringLiteral("8"));
-        dlg->EditName->setText(u("新生乙"));
-        click(dlg->BitBtnSave);
+        part<QLineEdit>(dlg, "EditNumber")->setText(QStringLiteral("8"));
+        part<QLineEdit>(dlg, "EditName")->setText(u("新生乙"));
+        click(part<QPushButton>(dlg, "BitBtnSave"));
         EXPECT_EQ(dlg->saved(), 2);
-        click(dlg->BitBtnClose);
+        click(part<QPushButton>(dlg, "BitBtnClose"));
     });
     click(w.BitBtnAdd);
     EXPECT_EQ(names(w.model().records()), (QStringList{u("新生甲"), u("新生乙")})) << "searched again";
@@ -485,8 +494,8 @@ TEST_P(StudentWindowsTest, StudentListCountsFollowEveryRepeatedSearch)
     w.setDialogRunner([&](QDialog* d) {
         auto* dlg = qobject_cast<TFormStudentBianDong*>(d);
         ASSERT_TRUE(dlg);
-        dlg->ComboBoxLeiXing->setEditText(u("转学"));
-        click(dlg->Button1);
+        part<QComboBox>(dlg, "ComboBoxLeiXing")->setEditText(u("转学"));
+        click(part<QPushButton>(dlg, "Button1"));
     });
     click(w.BitBtn2);
     ASSERT_EQ(names(w.model().records()), (QStringList{u("李二"), u("O'Brien")}));
@@ -496,10 +505,10 @@ TEST_P(StudentWindowsTest, StudentListCountsFollowEveryRepeatedSearch)
     w.setDialogRunner([&](QDialog* d) {
         auto* dlg = qobject_cast<TFormAddOneStu*>(d);
         ASSERT_TRUE(dlg);
-        dlg->EditNumber->setText(QStringLiteral("9"));
-        dlg->EditName->setText(u("新生甲"));
-        click(dlg->BitBtnSave);
-        click(dlg->BitBtnClose);
+        part<QLineEdit>(dlg, "EditNumber")->setText(QStringLiteral("9"));
+        part<QLineEdit>(dlg, "EditName")->setText(u("新生甲"));
+        click(part<QPushButton>(dlg, "BitBtnSave"));
+        click(part<QPushButton>(dlg, "BitBtnClose"));
     });
     click(w.BitBtnAdd);
     ASSERT_EQ(w.model().rowCount(), 3);

@@ -36,6 +36,15 @@ using oa::test::SchoolDatabase;
 
 namespace {
 
+// A control of a window, found by its object name.
+template <typename T>
+T* part(QObject* w, const char* name)
+{
+    T* c = w->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_TRUE(c) << name;
+    return c;
+}
+
 class MaintenanceTest : public oa::test::EngineTest {
 protected:
     void SetUp() override { db = std::make_unique<SchoolDatabase>(GetParam()); }
@@ -106,21 +115,21 @@ TEST_P(MaintenanceTest, CleanupWindowFindsShowsAndClears)
     fillScores();
     TFormCleanup w(s(), p);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("删除无效数据"));
-    EXPECT_EQ(w.PageControl1->currentIndex(), 0);
-    QTest::mouseClick(w.ButtonFind, Qt::LeftButton);
-    EXPECT_EQ(w.GridGroups->rowCount(), 3);
-    EXPECT_EQ(w.GridGroups->currentRow(), 0);
-    EXPECT_GT(w.GridScores->rowCount(), 0);
-    EXPECT_EQ(w.GridScores->horizontalHeaderItem(2)->text(), QStringLiteral("分数"));
-    for (int r = 0; r < w.GridGroups->rowCount(); ++r) {
-        w.GridGroups->setCurrentCell(r, 0);
-        const QString subject = w.GridGroups->item(r, 3)->text();
-        for (int k = 0; k < w.GridScores->rowCount(); ++k) EXPECT_EQ(w.GridScores->item(k, 5)->text(), subject);
+    EXPECT_EQ(part<QTabWidget>(&w, "PageControl1")->currentIndex(), 0);
+    QTest::mouseClick(part<QPushButton>(&w, "ButtonFind"), Qt::LeftButton);
+    EXPECT_EQ(part<QTableWidget>(&w, "GridGroups")->rowCount(), 3);
+    EXPECT_EQ(part<QTableWidget>(&w, "GridGroups")->currentRow(), 0);
+    EXPECT_GT(part<QTableWidget>(&w, "GridScores")->rowCount(), 0);
+    EXPECT_EQ(part<QTableWidget>(&w, "GridScores")->horizontalHeaderItem(2)->text(), QStringLiteral("分数"));
+    for (int r = 0; r < part<QTableWidget>(&w, "GridGroups")->rowCount(); ++r) {
+        part<QTableWidget>(&w, "GridGroups")->setCurrentCell(r, 0);
+        const QString subject = part<QTableWidget>(&w, "GridGroups")->item(r, 3)->text();
+        for (int k = 0; k < part<QTableWidget>(&w, "GridScores")->rowCount(); ++k) EXPECT_EQ(part<QTableWidget>(&w, "GridScores")->item(k, 5)->text(), subject);
     }
     p.answer(true);
-    QTest::mouseClick(w.ButtonClear, Qt::LeftButton);
-    EXPECT_EQ(w.GridScores->rowCount(), 0);
-    EXPECT_EQ(w.LabelResult->text(), QStringLiteral("已删除 3 组，共 5 行成绩"));
+    QTest::mouseClick(part<QPushButton>(&w, "ButtonClear"), Qt::LeftButton);
+    EXPECT_EQ(part<QTableWidget>(&w, "GridScores")->rowCount(), 0);
+    EXPECT_EQ(part<QLabel>(&w, "LabelResult")->text(), QStringLiteral("已删除 3 组，共 5 行成绩"));
     EXPECT_EQ(count(QStringLiteral("stuscore")), 4);
 }
 
@@ -148,15 +157,15 @@ TEST_P(MaintenanceTest, MailAndMessageNeedAWholeNumberAndAYes)
     for (const Case& c : cases) {
         p.clear();
         if (c.answer.isValid()) p.answer(c.answer);
-        w.EditMailId->setText(c.typed);
-        QTest::mouseClick(w.ButtonDeleteMail, Qt::LeftButton);
+        part<QLineEdit>(&w, "EditMailId")->setText(c.typed);
+        QTest::mouseClick(part<QPushButton>(&w, "ButtonDeleteMail"), Qt::LeftButton);
         EXPECT_EQ(p.texts(), c.shown) << c.typed.toStdString();
         EXPECT_EQ(count(QStringLiteral("email")), c.left) << c.typed.toStdString();
     }
     p.clear();
     p.answer(true);
-    w.EditMessageId->setText(QString::number(message));
-    QTest::mouseClick(w.ButtonDeleteMessage, Qt::LeftButton);
+    part<QLineEdit>(&w, "EditMessageId")->setText(QString::number(message));
+    QTest::mouseClick(part<QPushButton>(&w, "ButtonDeleteMessage"), Qt::LeftButton);
     EXPECT_EQ(p.lastText(), done);
     EXPECT_EQ(count(QStringLiteral("message")), 0);
 }
@@ -169,32 +178,32 @@ TEST_P(MaintenanceTest, BackupWindowRecordsTheDayOnlyAfterSuccess)
     auto day = [&] { return s().scalar(QStringLiteral("select vname1 from varset where name='schoolname'")).toString(); };
     TFormBackup w(s(), p);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("备份数据库"));
-    EXPECT_TRUE(w.ComboBoxDrive->isHidden());                // no server drives on this engine
+    EXPECT_TRUE(part<QComboBox>(&w, "ComboBoxDrive")->isHidden());                // no server drives on this engine
     int done = 0;
     w.setOnDone([&] { ++done; });
 
     // A folder that does not exist: the error, no day, the reminder stays.
     QTemporaryDir dir;
-    w.EditFolder->setText(dir.filePath(QStringLiteral("nowhere")));
-    QTest::mouseClick(w.Button1, Qt::LeftButton);
+    part<QLineEdit>(&w, "EditFolder")->setText(dir.filePath(QStringLiteral("nowhere")));
+    QTest::mouseClick(part<QPushButton>(&w, "Button1"), Qt::LeftButton);
     EXPECT_FALSE(w.lastSucceeded());
     EXPECT_EQ(p.shown().last().icon, Prompter::Icon::Error);
     EXPECT_EQ(day(), QStringLiteral("100"));
     EXPECT_EQ(done, 0);
 
     // No at the question: nothing.
-    w.EditFolder->setText(dir.path());
+    part<QLineEdit>(&w, "EditFolder")->setText(dir.path());
     p.clear();
     p.answer(false);
-    QTest::mouseClick(w.Button1, Qt::LeftButton);
+    QTest::mouseClick(part<QPushButton>(&w, "Button1"), Qt::LeftButton);
     EXPECT_EQ(day(), QStringLiteral("100"));
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
 
     // An empty folder field asks for the folder first.
-    w.EditFolder->clear();
+    part<QLineEdit>(&w, "EditFolder")->clear();
     p.clear();
     p.answer(dir.path()).answer(true);
-    QTest::mouseClick(w.Button1, Qt::LeftButton);
+    QTest::mouseClick(part<QPushButton>(&w, "Button1"), Qt::LeftButton);
     ASSERT_TRUE(w.lastSucceeded()) << p.texts().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(p.shown().first().kind, Shown::Folder);
     EXPECT_TRUE(p.wasShown(backupDoneMessage(s().engine(), QDir(dir.path()).filePath(QDir(dir.path()).entryList(QDir::Files).value(0)))));
@@ -236,10 +245,10 @@ TEST_P(MaintenanceTest, ABackupFromTheMenuEndsTheMainWindowsReminder)
     auto* backup = dynamic_cast<TFormBackup*>(w.openWindow(QString::fromLatin1(win::Backup), QStringLiteral("一键备份数据库")));
     ASSERT_NE(backup, nullptr);
     QTemporaryDir dir;
-    backup->EditFolder->setText(dir.path());
+    part<QLineEdit>(backup, "EditFolder")->setText(dir.path());
     p.clear();
     p.answer(true);
-    QTest::mouseClick(backup->Button1, Qt::LeftButton);
+    QTest::mouseClick(part<QPushButton>(backup, "Button1"), Qt::LeftButton);
     ASSERT_TRUE(backup->lastSucceeded()) << p.texts().join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(w.PanelBackup->isVisible());
     EXPECT_FALSE(readStartupInfo(s(), true).showReminder);
@@ -266,14 +275,14 @@ TEST_P(MaintenanceTest, AttendanceGridShowsTheThirteenColumnsAndSavesRows)
     EXPECT_EQ(w.windowTitle(), QStringLiteral("考勤时间设置"));
     ASSERT_NE(w.model(), nullptr) << p.texts().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(w.model()->rowCount(), 2);
-    QHeaderView* h = w.Grid->horizontalHeader();
+    QHeaderView* h = part<QTableView>(&w, "Grid")->horizontalHeader();
     QStringList shown;
     QList<int> widths;
     for (int visual = 0; visual < h->count(); ++visual) {
         const int logical = h->logicalIndex(visual);
-        if (w.Grid->isColumnHidden(logical)) continue;
+        if (part<QTableView>(&w, "Grid")->isColumnHidden(logical)) continue;
         shown << w.model()->record().fieldName(logical);
-        widths << w.Grid->columnWidth(logical);
+        widths << part<QTableView>(&w, "Grid")->columnWidth(logical);
     }
     QStringList expected;
     QList<int> expectedWidths;
@@ -288,23 +297,23 @@ TEST_P(MaintenanceTest, AttendanceGridShowsTheThirteenColumnsAndSavesRows)
 
     // Edit the second row and add a third; both reach the table on 保存.
     const int late = w.model()->record().indexOf(QStringLiteral("早上迟到"));
-    w.Navigator->last();
+    part<DbNavigator>(&w, "Navigator")->last();
     w.model()->setData(w.model()->index(1, late), QStringLiteral("08:45"));
-    w.Navigator->insert();
-    w.model()->setData(w.model()->index(w.Grid->currentIndex().row(), w.model()->record().indexOf(QStringLiteral("组名"))),
+    part<DbNavigator>(&w, "Navigator")->insert();
+    w.model()->setData(w.model()->index(part<QTableView>(&w, "Grid")->currentIndex().row(), w.model()->record().indexOf(QStringLiteral("组名"))),
                        QStringLiteral("后勤组"));
-    ASSERT_TRUE(w.Navigator->post()) << p.texts().join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(part<DbNavigator>(&w, "Navigator")->post()) << p.texts().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(count(QStringLiteral("kaoqinvar")), 3);
     EXPECT_EQ(s().scalar(QStringLiteral("select 早上迟到 from kaoqinvar where 组名='行政组'")).toString(), QStringLiteral("08:45"));
     EXPECT_EQ(s().scalar(QStringLiteral("select 早上迟到 from kaoqinvar where 组名='默认组'")).toString(), QStringLiteral("08:00"));
 
     // Delete asks first.
-    w.Navigator->first();
+    part<DbNavigator>(&w, "Navigator")->first();
     p.answer(false);
-    w.Navigator->remove();
+    part<DbNavigator>(&w, "Navigator")->remove();
     EXPECT_EQ(count(QStringLiteral("kaoqinvar")), 3);
     p.answer(true);
-    w.Navigator->remove();
+    part<DbNavigator>(&w, "Navigator")->remove();
     EXPECT_EQ(count(QStringLiteral("kaoqinvar")), 2);
     EXPECT_EQ(count(QStringLiteral("kaoqinvar"), QStringLiteral("组名='默认组'")), 0);
 }

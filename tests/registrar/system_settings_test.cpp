@@ -8,6 +8,7 @@
 #include "registrar/system/TFormAbout.h"
 #include "registrar/system/TFormSysSet.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -236,7 +237,7 @@ TEST_P(SystemSettingsTest, BannerKeepsAnApostropheAndTheAboutWindowShowsIt)
 {
     TFormAbout about(s());
     about.FormShow();
-    EXPECT_EQ(about.LabelCompany->text(), TFormAbout::defaultCompany());
+    EXPECT_EQ(about.findChild<QLabel*>(QStringLiteral("LabelCompany"))->text(), TFormAbout::defaultCompany());
 
     SystemSettings svc(s(), p);
     svc.saveBanner(QStringLiteral("O'Brien 软件 <公司>"), QStringLiteral("http://www.obrien.cn"));
@@ -247,11 +248,20 @@ TEST_P(SystemSettingsTest, BannerKeepsAnApostropheAndTheAboutWindowShowsIt)
     EXPECT_EQ(bannerText(row.value(QStringLiteral("FileValue")).toByteArray()),
               QStringLiteral("<a href=\"http://www.obrien.cn\" target=\"_blank\">O'Brien 软件 &lt;公司&gt;</a>"));
     about.FormShow();
-    EXPECT_EQ(about.LabelCompany->text(), QStringLiteral("O'Brien 软件 <公司>"));
+    EXPECT_EQ(about.findChild<QLabel*>(QStringLiteral("LabelCompany"))->text(), QStringLiteral("O'Brien 软件 <公司>"));
     EXPECT_EQ(about.windowTitle(), QStringLiteral("关于学校OA系统"));
 }
 
 class SysSetWindowTest : public SystemSettingsTest {};
+
+// A control of the window, found by its object name.
+template <typename T>
+T* part(QWidget& w, const char* name)
+{
+    T* c = w.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_TRUE(c) << name;
+    return c;
+}
 
 TEST_P(SysSetWindowTest, InitialisesThroughTheWindowAndAnotherDesktopSeesItDone)
 {
@@ -261,32 +271,70 @@ TEST_P(SysSetWindowTest, InitialisesThroughTheWindowAndAnotherDesktopSeesItDone)
     TFormSysSet b(*other, p2);
     a.show();
     b.show();
-    EXPECT_TRUE(a.ButtonInit->isEnabled());
-    EXPECT_TRUE(b.ButtonInit->isEnabled());
-    EXPECT_EQ(a.PageControl1->count(), 2);   // the SQL tab is hidden
-    EXPECT_TRUE(a.CheckBox2->isChecked());
+    EXPECT_TRUE(part<QPushButton>(a, "ButtonInit")->isEnabled());
+    EXPECT_TRUE(part<QPushButton>(b, "ButtonInit")->isEnabled());
+    EXPECT_EQ(part<QTabWidget>(a, "PageControl1")->count(), 2);   // the SQL tab is hidden
+    EXPECT_TRUE(part<QCheckBox>(a, "CheckBox2")->isChecked());
 
-    a.CheckBox1->setChecked(true);
-    a.CheckBox2->setChecked(false);
+    part<QCheckBox>(a, "CheckBox1")->setChecked(true);
+    part<QCheckBox>(a, "CheckBox2")->setChecked(false);
     p.answer(kCode).answer(true);
-    QTest::mouseClick(a.ButtonInit, Qt::LeftButton);
+    QTest::mouseClick(part<QPushButton>(a, "ButtonInit"), Qt::LeftButton);
     EXPECT_EQ(p.lastText(), kDone);
-    EXPECT_FALSE(a.ButtonInit->isEnabled());
-    EXPECT_TRUE(a.MemoResult->toPlainText().contains(QStringLiteral("stuscore：删除")));
+    EXPECT_FALSE(part<QPushButton>(a, "ButtonInit")->isEnabled());
+    EXPECT_TRUE(part<QPlainTextEdit>(a, "MemoResult")->toPlainText().contains(QStringLiteral("stuscore：删除")));
     EXPECT_EQ(vnames(QStringLiteral("grade")).size(), 6);
 
     // The other desktop still shows its old state until its next showing, but pressing its button reads the
     // marker again: nothing is wiped or reseeded a second time.
-    EXPECT_TRUE(b.ButtonInit->isEnabled());
-    b.CheckBox3->setChecked(true);
-    QTest::mouseClick(b.ButtonInit, Qt::LeftButton);
+    EXPECT_TRUE(part<QPushButton>(b, "ButtonInit")->isEnabled());
+    part<QCheckBox>(b, "CheckBox3")->setChecked(true);
+    QTest::mouseClick(part<QPushButton>(b, "ButtonInit"), Qt::LeftButton);
     EXPECT_EQ(p2.lastText(), QStringLiteral("数据已经初始化过了，不能再初始化！"));
     EXPECT_EQ(p2.shown().size(), 1);   // said at once, before the access code is asked
     EXPECT_EQ(vnames(QStringLiteral("grade")).size(), 6);
-    EXPECT_FALSE(b.ButtonInit->isEnabled());
+    EXPECT_FALSE(part<QPushButton>(b, "ButtonInit")->isEnabled());
     b.hide();
     b.show();
-    EXPECT_FALSE(b.ButtonInit->isEnabled());
+    EXPECT_FALSE(part<QPushButton>(b, "ButtonInit")->isEnabled());
+    a.hide();
+    b.hide();
+}
+
+TEST_P(SysSetWindowTest, WhatIsEnabledFollowsAnotherDesktopWithoutReopening)
+{
+    auto other = db->open();
+    ScriptedPrompter p2;
+    TFormSysSet a(s(), p);
+    TFormSysSet b(*other, p2);
+    a.show();
+    b.show();
+    auto* init = part<QPushButton>(b, "ButtonInit");
+    auto* tabs = part<QTabWidget>(b, "PageControl1");
+    auto* option = part<QCheckBox>(b, "CheckBoxOption");
+    ASSERT_TRUE(init->isEnabled());
+    ASSERT_FALSE(option->isChecked());
+
+    // The other desktop marks the school initialised and switches the option on.
+    p.answer(kCode);
+    SystemSettings(s(), p).markInitialised();
+    SystemSettings(s(), p).setOption(QStringLiteral("成绩统计综合指标"), true);
+
+    // Back on the first tab, and when the window is activated, the stored state is read again.
+    tabs->setCurrentIndex(1);
+    tabs->setCurrentIndex(0);
+    EXPECT_FALSE(init->isEnabled());
+    SystemSettings(s(), p).setOption(QStringLiteral("成绩统计综合指标"), false);
+    s().exec(QStringLiteral("update varset set shuoming=:m where name='subjectid'"), {{QStringLiteral("m"), QStringLiteral("备课文件的ID")}});
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&b, &activate);
+    EXPECT_TRUE(init->isEnabled());
+    EXPECT_FALSE(option->isChecked());
+    SystemSettings(s(), p).setOption(QStringLiteral("成绩统计综合指标"), true);
+    QApplication::sendEvent(&b, &activate);
+    EXPECT_TRUE(option->isChecked());
+    EXPECT_TRUE(p2.shown().isEmpty()) << "reading the state again shows nothing";
+    EXPECT_EQ(count(QStringLiteral("varset"), QStringLiteral("name='系统个性设置'")), 1) << "and writes nothing";
     a.hide();
     b.hide();
 }
@@ -297,42 +345,42 @@ TEST_P(SysSetWindowTest, CodesOpenPanelsAndTheOptionIsReflectedWithoutWriting)
     const int before = count(QStringLiteral("varset"));
     TFormSysSet w(s(), p);
     w.show();
-    EXPECT_TRUE(w.CheckBoxOption->isChecked());
+    EXPECT_TRUE(part<QCheckBox>(w, "CheckBoxOption")->isChecked());
     EXPECT_EQ(count(QStringLiteral("varset")), before);     // showing wrote nothing
-    EXPECT_FALSE(w.PanelOption->isVisible());
-    EXPECT_FALSE(w.PanelBanner->isVisible());
+    EXPECT_FALSE(part<QWidget>(w, "PanelOption")->isVisible());
+    EXPECT_FALSE(part<QWidget>(w, "PanelBanner")->isVisible());
 
-    w.PageControl1->setCurrentIndex(1);
-    w.EditCode->setText(QStringLiteral("50715071"));
-    QTest::mouseClick(w.ButtonCode, Qt::LeftButton);
-    EXPECT_FALSE(w.PanelOption->isVisible());
-    EXPECT_FALSE(w.PanelBanner->isVisible());
+    part<QTabWidget>(w, "PageControl1")->setCurrentIndex(1);
+    part<QLineEdit>(w, "EditCode")->setText(QStringLiteral("50715071"));
+    QTest::mouseClick(part<QPushButton>(w, "ButtonCode"), Qt::LeftButton);
+    EXPECT_FALSE(part<QWidget>(w, "PanelOption")->isVisible());
+    EXPECT_FALSE(part<QWidget>(w, "PanelBanner")->isVisible());
     EXPECT_TRUE(p.shown().isEmpty());                       // an unknown code shows nothing
-    w.EditCode->setText(QStringLiteral("cj50715071"));
-    QTest::mouseClick(w.ButtonCode, Qt::LeftButton);
-    EXPECT_TRUE(w.PanelOption->isVisible());
+    part<QLineEdit>(w, "EditCode")->setText(QStringLiteral("cj50715071"));
+    QTest::mouseClick(part<QPushButton>(w, "ButtonCode"), Qt::LeftButton);
+    EXPECT_TRUE(part<QWidget>(w, "PanelOption")->isVisible());
 
-    w.CheckBoxOption->click();                              // off: the row goes
+    part<QCheckBox>(w, "CheckBoxOption")->click();                              // off: the row goes
     EXPECT_EQ(count(QStringLiteral("varset"), QStringLiteral("name='系统个性设置'")), 0);
-    w.CheckBoxOption->click();                              // on: one row
+    part<QCheckBox>(w, "CheckBoxOption")->click();                              // on: one row
     EXPECT_EQ(count(QStringLiteral("varset"), QStringLiteral("name='系统个性设置' and vname='成绩统计综合指标' and vid=1")), 1);
 
-    w.EditCode->setText(QStringLiteral("sb50715071"));
-    QTest::mouseClick(w.ButtonCode, Qt::LeftButton);
-    EXPECT_TRUE(w.PanelBanner->isVisible());
-    w.EditCompany->setText(QStringLiteral("蓝天'科技"));
-    w.EditWebsite->setText(QStringLiteral("http://www.lantian.cn"));
-    QTest::mouseClick(w.ButtonSaveBanner, Qt::LeftButton);
+    part<QLineEdit>(w, "EditCode")->setText(QStringLiteral("sb50715071"));
+    QTest::mouseClick(part<QPushButton>(w, "ButtonCode"), Qt::LeftButton);
+    EXPECT_TRUE(part<QWidget>(w, "PanelBanner")->isVisible());
+    part<QLineEdit>(w, "EditCompany")->setText(QStringLiteral("蓝天'科技"));
+    part<QLineEdit>(w, "EditWebsite")->setText(QStringLiteral("http://www.lantian.cn"));
+    QTest::mouseClick(part<QPushButton>(w, "ButtonSaveBanner"), Qt::LeftButton);
     EXPECT_EQ(p.lastText(), QStringLiteral("更改成功！重启服务器IIS能显示新公司名！"));
-    EXPECT_TRUE(w.EditCompany->text().isEmpty());
+    EXPECT_TRUE(part<QLineEdit>(w, "EditCompany")->text().isEmpty());
     EXPECT_EQ(SystemSettings(s(), p).bannerName(), QStringLiteral("蓝天'科技"));
 
     // Unlocked panels stay at the next showing; the code field is cleared.
     w.hide();
     w.show();
-    EXPECT_TRUE(w.EditCode->text().isEmpty());
-    w.PageControl1->setCurrentIndex(1);
-    EXPECT_TRUE(w.PanelBanner->isVisible());
+    EXPECT_TRUE(part<QLineEdit>(w, "EditCode")->text().isEmpty());
+    part<QTabWidget>(w, "PageControl1")->setCurrentIndex(1);
+    EXPECT_TRUE(part<QWidget>(w, "PanelBanner")->isVisible());
     w.hide();
 }
 
@@ -340,50 +388,50 @@ TEST_P(SysSetWindowTest, SqlConsoleListsTablesOnceAndRunsStatements)
 {
     TFormSysSet w(s(), p);
     w.show();
-    w.PageControl1->setCurrentIndex(1);
-    w.EditCode->setText(QStringLiteral("sql50715071"));
-    QTest::mouseClick(w.ButtonCode, Qt::LeftButton);
-    QTest::mouseClick(w.ButtonCode, Qt::LeftButton);        // twice: no duplicates
-    EXPECT_EQ(w.PageControl1->count(), 3);
+    part<QTabWidget>(w, "PageControl1")->setCurrentIndex(1);
+    part<QLineEdit>(w, "EditCode")->setText(QStringLiteral("sql50715071"));
+    QTest::mouseClick(part<QPushButton>(w, "ButtonCode"), Qt::LeftButton);
+    QTest::mouseClick(part<QPushButton>(w, "ButtonCode"), Qt::LeftButton);        // twice: no duplicates
+    EXPECT_EQ(part<QTabWidget>(w, "PageControl1")->count(), 3);
     QStringList tables;
-    for (int i = 0; i < w.ComboBoxTables->count(); ++i) tables << w.ComboBoxTables->itemText(i).toLower();
+    for (int i = 0; i < part<QComboBox>(w, "ComboBoxTables")->count(); ++i) tables << part<QComboBox>(w, "ComboBoxTables")->itemText(i).toLower();
     EXPECT_TRUE(tables.contains(QStringLiteral("stuscore")));
     EXPECT_EQ(QSet<QString>(tables.begin(), tables.end()).size(), tables.size());
 
-    w.MemoSql->setPlainText(QStringLiteral("update varset set vname='x' where name='没有这个'"));
-    QTest::mouseClick(w.ButtonExec, Qt::LeftButton);
+    part<QPlainTextEdit>(w, "MemoSql")->setPlainText(QStringLiteral("update varset set vname='x' where name='没有这个'"));
+    QTest::mouseClick(part<QPushButton>(w, "ButtonExec"), Qt::LeftButton);
     EXPECT_EQ(p.lastText(), QStringLiteral("执行完毕，影响 0 行"));
     EXPECT_NE(p.shown().last().icon, Prompter::Icon::Error);
 
-    w.MemoSql->setPlainText(QStringLiteral("select name, vname from varset where name='schoolname'"));
-    QTest::mouseClick(w.ButtonExec, Qt::LeftButton);
-    ASSERT_NE(w.GridSql->model(), nullptr);
-    EXPECT_EQ(w.GridSql->model()->rowCount(), 1);
-    EXPECT_FALSE(w.Navigator->ButtonPost->isEnabled());     // a query result is not edited
-    EXPECT_EQ(w.GridSql->columnWidth(1), 100);
+    part<QPlainTextEdit>(w, "MemoSql")->setPlainText(QStringLiteral("select name, vname from varset where name='schoolname'"));
+    QTest::mouseClick(part<QPushButton>(w, "ButtonExec"), Qt::LeftButton);
+    ASSERT_NE(part<QTableView>(w, "GridSql")->model(), nullptr);
+    EXPECT_EQ(part<QTableView>(w, "GridSql")->model()->rowCount(), 1);
+    EXPECT_FALSE(part<DbNavigator>(w, "Navigator")->ButtonPost->isEnabled());     // a query result is not edited
+    EXPECT_EQ(part<QTableView>(w, "GridSql")->columnWidth(1), 100);
 
     // A whole table can be edited through the navigator.
-    w.MemoSql->setPlainText(QStringLiteral("select * from kaoqinvar"));
-    QTest::mouseClick(w.ButtonExec, Qt::LeftButton);
-    ASSERT_TRUE(w.Navigator->ButtonPost->isEnabled());
-    auto* model = qobject_cast<QSqlTableModel*>(w.GridSql->model());
+    part<QPlainTextEdit>(w, "MemoSql")->setPlainText(QStringLiteral("select * from kaoqinvar"));
+    QTest::mouseClick(part<QPushButton>(w, "ButtonExec"), Qt::LeftButton);
+    ASSERT_TRUE(part<DbNavigator>(w, "Navigator")->ButtonPost->isEnabled());
+    auto* model = qobject_cast<QSqlTableModel*>(part<QTableView>(w, "GridSql")->model());
     ASSERT_NE(model, nullptr);
     const int rows = model->rowCount();
-    w.Navigator->insert();
-    const int row = w.GridSql->currentIndex().row();
+    part<DbNavigator>(w, "Navigator")->insert();
+    const int row = part<QTableView>(w, "GridSql")->currentIndex().row();
     model->setData(model->index(row, model->record().indexOf(QStringLiteral("组名"))), QStringLiteral("控制台组"));
-    ASSERT_TRUE(w.Navigator->post());
+    ASSERT_TRUE(part<DbNavigator>(w, "Navigator")->post());
     EXPECT_EQ(count(QStringLiteral("kaoqinvar")), rows + 1);
 
     p.clear();
-    w.MemoSql->setPlainText(QStringLiteral("select  * from  "));
-    QTest::mouseClick(w.ButtonExec, Qt::LeftButton);
+    part<QPlainTextEdit>(w, "MemoSql")->setPlainText(QStringLiteral("select  * from  "));
+    QTest::mouseClick(part<QPushButton>(w, "ButtonExec"), Qt::LeftButton);
     ASSERT_FALSE(p.shown().isEmpty());
     EXPECT_EQ(p.shown().last().icon, Prompter::Icon::Error);
 
     w.hide();
     w.show();
-    EXPECT_EQ(w.PageControl1->count(), 2);                  // hidden again at the next showing
+    EXPECT_EQ(part<QTabWidget>(w, "PageControl1")->count(), 2);                  // hidden again at the next showing
     w.hide();
 }
 
