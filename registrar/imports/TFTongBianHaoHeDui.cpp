@@ -1,7 +1,7 @@
 #include "registrar/imports/TFTongBianHaoHeDui.h"
 
-#include "registrar/imports/ImportPipeline.h"
-#include "registrar/shell/ListHelpers.h"
+#include "registrar/imports/framework/ImportPipeline.h"
+#include "registrar/base/ListHelpers.h"
 
 #include <QComboBox>
 #include <QGridLayout>

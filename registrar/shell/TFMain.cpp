@@ -6,8 +6,8 @@
 #include "common/ui/Prompter.h"
 #include "common/ui/TFormSetServerIP.h"
 #include "registrar/shell/BackupReminder.h"
-#include "registrar/shell/ListHelpers.h"
-#include "registrar/shell/TFHelp.h"
+#include "registrar/base/ListHelpers.h"
+#include "registrar/base/TFHelp.h"
 #include "registrar/shell/TFrmLogin.h"
 
 #include <QCloseEvent>
@@ -301,6 +301,11 @@ TFHelp* TFMain::help()
 }
 
 QString TFMain::LocalComputerName() const { return machine_.localComputerName(); }
+
+void TFMain::hideBackupReminder()
+{
+    if (PanelBackup) PanelBackup->hide();
+}
 
 void TFMain::FillVarList(const QString& key, QComboBox* list) { oa::FillVarList(*session_, key, list); }
 void TFMain::FillOpenVarList(const QString& key, QComboBox* list) { oa::FillOpenVarList(*session_, key, list); }

@@ -1,12 +1,13 @@
 #include "registrar/staff/StaffCli.h"
 
-#include "registrar/imports/CliIo.h"
+#include "registrar/imports/framework/CliIo.h"
+#include "registrar/imports/framework/ImportKinds.h"
 
 #include "common/db/ConnectionSettings.h"
 #include "common/db/HeadlessOpen.h"
 #include "common/platform/Machine.h"
 #include "common/sms/Sms.h"
-#include "registrar/imports/ImportText.h"
+#include "registrar/imports/framework/ImportText.h"
 #include "registrar/staff/DutyImport.h"
 #include "registrar/staff/PayrollImport.h"
 #include "registrar/staff/PersonnelImport.h"
@@ -17,22 +18,6 @@
 namespace oa {
 
 namespace {
-
-const QStringList& kinds()
-{
-    static const QStringList k = {QStringLiteral("staff"), QStringLiteral("addressbook"), QStringLiteral("personnel"),
-                                  QStringLiteral("payroll"), QStringLiteral("duty")};
-    return k;
-}
-
-QString importKind(const QStringList& arguments)
-{
-    for (int i = 0; i < arguments.size(); ++i) {
-        if (arguments[i] == QStringLiteral("--import") && i + 1 < arguments.size()) return arguments[i + 1].toLower();
-        if (arguments[i].startsWith(QStringLiteral("--import="))) return arguments[i].mid(9).toLower();
-    }
-    return {};
-}
 
 const char* const kUsage =
     "用法：registrar --database URL --import KIND [选项] [--save] 文件\n"
@@ -47,7 +32,11 @@ const char* const kUsage =
 
 }  // namespace
 
-bool isStaffImportCommand(const QStringList& arguments) { return kinds().contains(importKind(arguments)); }
+bool isStaffImportCommand(const QStringList& arguments)
+{
+    const std::optional<ImportKind> kind = importKindFromName(importKindArgument(arguments));
+    return kind && isStaffImportKind(*kind);
+}
 
 int runStaffImportCli(const QStringList& arguments, QTextStream& out, QTextStream& err)
 {
@@ -70,13 +59,15 @@ int runStaffImportCli(const QStringList& arguments, QTextStream& out, QTextStrea
     if (!p.parse(arguments)) return usage(p.errorText());
     if (p.positionalArguments().size() != 1) return usage(QStringLiteral("需要一个表格文件"));
     const QString file = p.positionalArguments().first();
-    const QString kind = p.value(QStringLiteral("import")).toLower();
+    const std::optional<ImportKind> named = importKindFromName(p.value(QStringLiteral("import")));
+    if (!named || !isStaffImportKind(*named)) return usage(QStringLiteral("--import 必须是 staff、addressbook、personnel、payroll 或 duty"));
+    const ImportKind kind = *named;
     const bool saving = p.isSet(QStringLiteral("save"));
     const bool texts = p.isSet(QStringLiteral("send-sms"));
     const QString sender = p.value(QStringLiteral("sender"));
-    if (texts && (kind != QStringLiteral("payroll") || !saving)) return usage(QStringLiteral("--send-sms 只用于 payroll，并且需要 --save"));
+    if (texts && (kind != ImportKind::Payroll || !saving)) return usage(QStringLiteral("--send-sms 只用于 payroll，并且需要 --save"));
     if (texts && sender.isEmpty()) return usage(QStringLiteral("发送工资短信需要 --sender"));
-    if (kind == QStringLiteral("duty") && saving && (p.value(QStringLiteral("title")).isEmpty() || sender.isEmpty()))
+    if (kind == ImportKind::Duty && saving && (p.value(QStringLiteral("title")).isEmpty() || sender.isEmpty()))
         return usage(QStringLiteral("保存值日值班需要 --title 和 --sender"));
     QDateTime payDate = QDateTime::currentDateTime();
     if (p.isSet(QStringLiteral("date"))) {
@@ -97,18 +88,18 @@ int runStaffImportCli(const QStringList& arguments, QTextStream& out, QTextStrea
             err << "学校没有使用手机短信模块（系统模块“手机短信”设为“不使用”），不能发送工资短信。" << Qt::endl;
             return 2;
         }
-        if (kind == QStringLiteral("staff") || kind == QStringLiteral("addressbook")) {
+        if (kind == ImportKind::Staff || kind == ImportKind::AddressBook) {
             StaffAccounts accounts(*s, prompter);
             // Without --save the rows are written and taken back, so the messages are those of a real import.
             Transaction tx(*s);
             return runHeadlessImport(*s, saving,
                                      {{},
                                       [&] {
-                                          const StaffAccounts::Result r = kind == QStringLiteral("staff")
+                                          const StaffAccounts::Result r = kind == ImportKind::Staff
                                                                               ? accounts.importAccountsFile(file)
                                                                               : accounts.importAddressBookFile(file);
                                           for (const QString& line : r.skipped)
-                                              if (kind == QStringLiteral("addressbook")) out << line << Qt::endl;
+                                              if (kind == ImportKind::AddressBook) out << line << Qt::endl;
                                           if (!r.ok) return r.inserted == 0 && r.skipped.isEmpty() ? 2 : 3;
                                           return 0;
                                       },
@@ -118,14 +109,14 @@ int runStaffImportCli(const QStringList& arguments, QTextStream& out, QTextStrea
                                           return 0;
                                       }});
         }
-        if (kind == QStringLiteral("personnel")) {
+        if (kind == ImportKind::Personnel) {
             PersonnelImport tab(*s, prompter, clock);
             tab.setObserver(&observer);
             return runHeadlessImport(*s, saving, {[&] { return tab.loadFile(file).ok ? 0 : 2; },
                                                   [&] { return tab.check().ok ? 0 : 1; }, {},
                                                   [&] { return tab.save().ok ? 0 : 3; }});
         }
-        if (kind == QStringLiteral("duty")) {
+        if (kind == ImportKind::Duty) {
             DutyImport tab(*s, prompter, clock);
             tab.setObserver(&observer);
             const QString time = p.isSet(QStringLiteral("time")) ? p.value(QStringLiteral("time")) : DutyImport::defaultTime();

@@ -2,7 +2,7 @@
 // Small pieces the staff, payroll and duty windows share.
 #include "common/db/Session.h"
 #include "common/ui/Prompter.h"
-#include "registrar/imports/ImportWidgets.h"
+#include "registrar/imports/framework/ImportWidgets.h"
 
 #include <QWidget>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "registrar/students/TFormFindStudents.h"
 
-#include "registrar/shell/ListHelpers.h"
+#include "registrar/base/ListHelpers.h"
 #include "registrar/students/GridNavigator.h"
 #include "registrar/students/TFormAddOneStu.h"
 #include "registrar/students/TFormStudentBianDong.h"

@@ -1,7 +1,7 @@
 #include "registrar/students/TFormStudentSZiLiao.h"
 
 #include "common/config/VarSet.h"
-#include "registrar/shell/ListHelpers.h"
+#include "registrar/base/ListHelpers.h"
 #include "registrar/students/StudentFields.h"
 #include "registrar/students/GridNavigator.h"
 

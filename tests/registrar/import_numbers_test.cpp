@@ -3,7 +3,7 @@
 #include "support/Fakes.h"
 #include "import_support.h"
 
-#include "registrar/imports/ImportCli.h"
+#include "registrar/shell/ImportCli.h"
 #include "registrar/imports/NumberImport.h"
 #include "registrar/imports/StudentUpdateForms.h"
 #include "registrar/imports/samples/SampleSheets.h"

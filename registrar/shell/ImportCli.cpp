@@ -1,6 +1,7 @@
-#include "registrar/imports/ImportCli.h"
+#include "registrar/shell/ImportCli.h"
 
-#include "registrar/imports/CliIo.h"
+#include "registrar/imports/framework/CliIo.h"
+#include "registrar/imports/framework/ImportKinds.h"
 
 #include "common/db/HeadlessOpen.h"
 #include "registrar/imports/NumberImport.h"
@@ -10,6 +11,7 @@
 #include "registrar/staff/StaffCli.h"
 
 #include <QCommandLineParser>
+#include <algorithm>
 #include <QFileInfo>
 
 namespace oa {
@@ -44,12 +46,17 @@ bool chosen(const QString& what, const QString& value, const QStringList& list, 
 
 }  // namespace
 
-bool isImportCommand(const QStringList& arguments) { return arguments.contains(QStringLiteral("--import")); }
+bool isImportCommand(const QStringList& arguments)
+{
+    return arguments.contains(QStringLiteral("--import"))
+           || std::any_of(arguments.cbegin(), arguments.cend(), [](const QString& a) { return a.startsWith(QStringLiteral("--import=")); });
+}
 
 int runImportCli(const QStringList& arguments, QTextStream& out, QTextStream& err)
 {
     // Staff, address book, personnel, payroll and duty sheets have their own options.
-    if (isStaffImportCommand(arguments)) return runStaffImportCli(arguments, out, err);
+    const std::optional<ImportKind> named = importKindFromName(importKindArgument(arguments));
+    if (named && isStaffImportKind(*named)) return runStaffImportCli(arguments, out, err);
     QCommandLineParser p;
     p.addOptions({{QStringLiteral("database"), QStringLiteral("数据库"), QStringLiteral("URL")},
                   {QStringLiteral("settings"), QStringLiteral("连接设置文件"), QStringLiteral("FILE")},
@@ -72,10 +79,11 @@ int runImportCli(const QStringList& arguments, QTextStream& out, QTextStream& er
     const QString kind = p.value(QStringLiteral("import"));
     const QString year = p.value(QStringLiteral("year"));
     if (year.isEmpty()) return usage(QStringLiteral("需要 --year"));
-    const bool roster = kind.compare(QStringLiteral("roster"), Qt::CaseInsensitive) == 0;
-    const bool seats = kind.compare(QStringLiteral("seats"), Qt::CaseInsensitive) == 0;
-    const bool numbers = kind.compare(QStringLiteral("numbers"), Qt::CaseInsensitive) == 0;
-    const std::optional<ScoreLayout> layout = roster || seats || numbers ? std::nullopt : scoreLayoutFromLetter(kind);
+    const std::optional<ImportKind> which = importKindFromName(kind);
+    const bool roster = which == ImportKind::Roster;
+    const bool seats = which == ImportKind::Seats;
+    const bool numbers = which == ImportKind::Numbers;
+    const std::optional<ScoreLayout> layout = which == ImportKind::Scores ? scoreLayoutFromLetter(kind) : std::nullopt;
     if (!roster && !seats && !numbers && !layout)
         return usage(QStringLiteral("--import 必须是 roster、seats、numbers、A、B、C、D、E 或 F"));
     if (numbers && p.isSet(QStringLiteral("skip-name"))) return usage(QStringLiteral("学籍号导入没有“不检查【姓名】字段”"));
