@@ -31,6 +31,20 @@ namespace {
 
 void err(const QString& s) { std::fprintf(stderr, "%s\n", s.toLocal8Bit().constData()); }
 
+// The chat windows' font and colour choices open Qt's own dialogs.
+void useQtPickers(ChatContext& chats)
+{
+    chats.pickFont = [](const QFont& start, QWidget* parent) -> std::optional<QFont> {
+        bool ok = false;
+        const QFont f = QFontDialog::getFont(&ok, start, parent, QStringLiteral("字体"));
+        return ok ? std::optional<QFont>(f) : std::nullopt;
+    };
+    chats.pickColor = [](const QColor& start, QWidget* parent) -> std::optional<QColor> {
+        const QColor c = QColorDialog::getColor(start, parent, QStringLiteral("颜色"));
+        return c.isValid() ? std::optional<QColor>(c) : std::nullopt;
+    };
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -97,15 +111,7 @@ int main(int argc, char** argv)
         ending = true;
         QTimer::singleShot(0, &app, &QCoreApplication::quit);
     };
-    core.chats().context().pickFont = [](const QFont& start, QWidget* parent) -> std::optional<QFont> {
-        bool ok = false;
-        const QFont f = QFontDialog::getFont(&ok, start, parent, QStringLiteral("字体"));
-        return ok ? std::optional<QFont>(f) : std::nullopt;
-    };
-    core.chats().context().pickColor = [](const QColor& start, QWidget* parent) -> std::optional<QColor> {
-        const QColor c = QColorDialog::getColor(start, parent, QStringLiteral("颜色"));
-        return c.isValid() ? std::optional<QColor>(c) : std::nullopt;
-    };
+    useQtPickers(core.chats().context());
     QObject::connect(&instance, &SingleInstance::activateRequested, &main, &TFMain::bringForward);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &core, [&] { core.closing(); });
 

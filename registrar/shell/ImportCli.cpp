@@ -44,6 +44,113 @@ bool chosen(const QString& what, const QString& value, const QStringList& list, 
     return false;
 }
 
+// What the command line asks for, read once.
+struct CliRequest {
+    QString file;
+    QString kindName;
+    QString year;
+    std::optional<ImportKind> kind;
+    std::optional<ScoreLayout> layout;   // score imports
+    bool saving = false;
+};
+
+CliRequest readRequest(const QCommandLineParser& p)
+{
+    CliRequest r;
+    if (p.positionalArguments().size() == 1) r.file = p.positionalArguments().first();
+    r.kindName = p.value(QStringLiteral("import"));
+    r.year = p.value(QStringLiteral("year"));
+    r.kind = importKindFromName(r.kindName);
+    if (r.kind == ImportKind::Scores) r.layout = scoreLayoutFromLetter(r.kindName);
+    r.saving = p.isSet(QStringLiteral("save"));
+    return r;
+}
+
+// Why the arguments cannot run, in the order a person fixes them; empty when they can.
+QString refusal(const QCommandLineParser& p, const CliRequest& r)
+{
+    if (p.positionalArguments().size() != 1) return QStringLiteral("需要一个表格文件");
+    if (r.year.isEmpty()) return QStringLiteral("需要 --year");
+    const bool rosterOrUpdate = r.kind == ImportKind::Roster || r.kind == ImportKind::Seats || r.kind == ImportKind::Numbers;
+    if (!rosterOrUpdate && !r.layout) return QStringLiteral("--import 必须是 roster、seats、numbers、A、B、C、D、E 或 F");
+    if (r.kind == ImportKind::Numbers && p.isSet(QStringLiteral("skip-name"))) return QStringLiteral("学籍号导入没有“不检查【姓名】字段”");
+    if (r.layout) {
+        const ScoreLayoutInfo& info = scoreLayoutInfo(*r.layout);
+        if (p.isSet(QStringLiteral("skip-number")) && !info.numberOption) return info.command + QStringLiteral("没有“不检查【学号】字段”");
+        if (p.isSet(QStringLiteral("skip-name")) && !info.nameOption) return info.command + QStringLiteral("没有“不检查【姓名】字段”");
+        if (info.usesGrade && !p.isSet(QStringLiteral("grade"))) return info.command + QStringLiteral("需要 --grade");
+    }
+    return {};
+}
+
+// One run's database, messages and arguments.
+struct CliRun {
+    Session& s;
+    CliPrompter& prompter;
+    CliObserver& observer;
+    const Clock& clock;
+    const QCommandLineParser& p;
+    const CliRequest& r;
+    QTextStream& out;
+    QTextStream& err;
+};
+
+int runRoster(CliRun& run)
+{
+    RosterImport tab(run.s, run.prompter, run.clock);
+    tab.setObserver(&run.observer);
+    if (!chosen(QStringLiteral("学年度"), run.r.year, tab.years(), run.err)) return 2;
+    return runHeadlessImport(run.s, run.r.saving, {[&] { return tab.loadFile(run.r.file).ok ? 0 : 2; },
+                                                   [&] { return tab.check(run.r.year).ok ? 0 : 1; }, {},
+                                                   [&] {
+                                                       const ImportOutcome saved = tab.save(run.r.year);
+                                                       if (!saved.ok) return 3;
+                                                       run.out << "批次：" << saved.batch << Qt::endl;
+                                                       return 0;
+                                                   }});
+}
+
+int runStudentUpdate(CliRun& run)
+{
+    std::unique_ptr<StudentUpdateImport> tab;
+    if (run.r.kind == ImportKind::Seats) tab = std::make_unique<SeatImport>(run.s, run.prompter, run.clock);
+    else tab = std::make_unique<NumberImport>(run.s, run.prompter, run.clock);
+    tab->setObserver(&run.observer);
+    if (!chosen(QStringLiteral("学年度"), run.r.year, tab->years(), run.err)) return 2;
+    tab->setYear(run.r.year);
+    tab->setSkipNumber(run.p.isSet(QStringLiteral("skip-number")));
+    tab->setSkipName(run.p.isSet(QStringLiteral("skip-name")));
+    return runHeadlessImport(run.s, run.r.saving, {[&] { return tab->loadFile(run.r.file).ok ? 0 : 2; },
+                                                   [&] { return tab->check().ok ? 0 : 1; }, {},
+                                                   [&] { return tab->save().ok ? 0 : 3; }});
+}
+
+int runScores(CliRun& run)
+{
+    const QCommandLineParser& p = run.p;
+    ScoreImport tab(run.s, run.prompter, run.clock, *run.r.layout);
+    tab.setObserver(&run.observer);
+    if (!chosen(QStringLiteral("学年度"), run.r.year, tab.years(), run.err)) return 2;
+    tab.setYear(run.r.year);
+    const QString exam = p.isSet(QStringLiteral("exam")) ? p.value(QStringLiteral("exam")) : tab.currentExam();
+    if (!chosen(QStringLiteral("考试名称"), exam, tab.exams(), run.err)) return 2;
+    tab.setExam(exam);
+    if (tab.info().usesGrade) {
+        if (!chosen(QStringLiteral("级别"), p.value(QStringLiteral("grade")), tab.grades(), run.err)) return 2;
+        tab.setGrade(p.value(QStringLiteral("grade")));
+    }
+    tab.setSkipNumber(p.isSet(QStringLiteral("skip-number")));
+    tab.setSkipName(p.isSet(QStringLiteral("skip-name")));
+    return runHeadlessImport(run.s, run.r.saving, {[&] { return tab.loadFile(run.r.file).ok ? 0 : 2; },
+                                                   [&] { return tab.check().ok ? 0 : 1; }, {},
+                                                   [&] {
+                                                       const ImportOutcome saved = tab.save();
+                                                       if (!saved.ok) return 3;
+                                                       run.out << "批次：" << saved.batch << Qt::endl;
+                                                       return 0;
+                                                   }});
+}
+
 }  // namespace
 
 bool isImportCommand(const QStringList& arguments)
@@ -74,85 +181,22 @@ int runImportCli(const QStringList& arguments, QTextStream& out, QTextStream& er
         return 2;
     };
     if (!p.parse(arguments)) return usage(p.errorText());
-    if (p.positionalArguments().size() != 1) return usage(QStringLiteral("需要一个表格文件"));
-    const QString file = p.positionalArguments().first();
-    const QString kind = p.value(QStringLiteral("import"));
-    const QString year = p.value(QStringLiteral("year"));
-    if (year.isEmpty()) return usage(QStringLiteral("需要 --year"));
-    const std::optional<ImportKind> which = importKindFromName(kind);
-    const bool roster = which == ImportKind::Roster;
-    const bool seats = which == ImportKind::Seats;
-    const bool numbers = which == ImportKind::Numbers;
-    const std::optional<ScoreLayout> layout = which == ImportKind::Scores ? scoreLayoutFromLetter(kind) : std::nullopt;
-    if (!roster && !seats && !numbers && !layout)
-        return usage(QStringLiteral("--import 必须是 roster、seats、numbers、A、B、C、D、E 或 F"));
-    if (numbers && p.isSet(QStringLiteral("skip-name"))) return usage(QStringLiteral("学籍号导入没有“不检查【姓名】字段”"));
-    if (layout) {
-        const ScoreLayoutInfo& info = scoreLayoutInfo(*layout);
-        if (p.isSet(QStringLiteral("skip-number")) && !info.numberOption)
-            return usage(info.command + QStringLiteral("没有“不检查【学号】字段”"));
-        if (p.isSet(QStringLiteral("skip-name")) && !info.nameOption)
-            return usage(info.command + QStringLiteral("没有“不检查【姓名】字段”"));
-        if (info.usesGrade && !p.isSet(QStringLiteral("grade"))) return usage(info.command + QStringLiteral("需要 --grade"));
-    }
-    const bool saving = p.isSet(QStringLiteral("save"));
+    const CliRequest r = readRequest(p);
+    if (const QString why = refusal(p, r); !why.isEmpty()) return usage(why);
 
     std::unique_ptr<Session> s = openDatabase(p, err);
     if (!s) return 2;
     CliPrompter prompter(out, err);
     CliObserver observer(out);
     Clock clock;
+    CliRun run{*s, prompter, observer, clock, p, r, out, err};
     try {
-        if (roster) {
-            RosterImport tab(*s, prompter, clock);
-            tab.setObserver(&observer);
-            if (!chosen(QStringLiteral("学年度"), year, tab.years(), err)) return 2;
-            return runHeadlessImport(*s, saving, {[&] { return tab.loadFile(file).ok ? 0 : 2; },
-                                                  [&] { return tab.check(year).ok ? 0 : 1; }, {},
-                                                  [&] {
-                                                      const ImportOutcome saved = tab.save(year);
-                                                      if (!saved.ok) return 3;
-                                                      out << "批次：" << saved.batch << Qt::endl;
-                                                      return 0;
-                                                  }});
-        }
-        if (seats || numbers) {
-            std::unique_ptr<StudentUpdateImport> tab;
-            if (seats) tab = std::make_unique<SeatImport>(*s, prompter, clock);
-            else tab = std::make_unique<NumberImport>(*s, prompter, clock);
-            tab->setObserver(&observer);
-            if (!chosen(QStringLiteral("学年度"), year, tab->years(), err)) return 2;
-            tab->setYear(year);
-            tab->setSkipNumber(p.isSet(QStringLiteral("skip-number")));
-            tab->setSkipName(p.isSet(QStringLiteral("skip-name")));
-            return runHeadlessImport(*s, saving, {[&] { return tab->loadFile(file).ok ? 0 : 2; },
-                                                  [&] { return tab->check().ok ? 0 : 1; }, {},
-                                                  [&] { return tab->save().ok ? 0 : 3; }});
-        }
-        ScoreImport tab(*s, prompter, clock, *layout);
-        tab.setObserver(&observer);
-        if (!chosen(QStringLiteral("学年度"), year, tab.years(), err)) return 2;
-        tab.setYear(year);
-        const QString exam = p.isSet(QStringLiteral("exam")) ? p.value(QStringLiteral("exam")) : tab.currentExam();
-        if (!chosen(QStringLiteral("考试名称"), exam, tab.exams(), err)) return 2;
-        tab.setExam(exam);
-        if (tab.info().usesGrade) {
-            if (!chosen(QStringLiteral("级别"), p.value(QStringLiteral("grade")), tab.grades(), err)) return 2;
-            tab.setGrade(p.value(QStringLiteral("grade")));
-        }
-        tab.setSkipNumber(p.isSet(QStringLiteral("skip-number")));
-        tab.setSkipName(p.isSet(QStringLiteral("skip-name")));
-        return runHeadlessImport(*s, saving, {[&] { return tab.loadFile(file).ok ? 0 : 2; },
-                                              [&] { return tab.check().ok ? 0 : 1; }, {},
-                                              [&] {
-                                                  const ImportOutcome saved = tab.save();
-                                                  if (!saved.ok) return 3;
-                                                  out << "批次：" << saved.batch << Qt::endl;
-                                                  return 0;
-                                              }});
+        if (r.kind == ImportKind::Roster) return runRoster(run);
+        if (r.kind == ImportKind::Seats || r.kind == ImportKind::Numbers) return runStudentUpdate(run);
+        return runScores(run);
     } catch (const DbError& e) {
         err << "数据库错误：" << e.message() << Qt::endl;
-        return saving ? 3 : 2;
+        return r.saving ? 3 : 2;
     }
 }
 
