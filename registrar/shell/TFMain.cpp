@@ -39,7 +39,7 @@ QString displayAddress(const QString& address)
 
 TFMain::TFMain(Prompter& p, const Machine& machine, const Clock& clock, DesktopSettings& desktop,
                const WindowRegistry& windows, QWidget* parent)
-    : QMainWindow(parent), p_(p), machine_(machine), clock_(clock), desktop_(desktop), windows_(windows)
+    : MainHost(parent), p_(p), machine_(machine), clock_(clock), desktop_(desktop), windows_(windows)
 {
     setObjectName(QStringLiteral("TFMain"));
     setWindowTitle(QStringLiteral("学校ＯＡ系统数据录入"));
