@@ -1,5 +1,4 @@
 #include "MigratorCli.h"
-#include "Screenshots.h"
 #include "TForm1.h"
 #include "common/ui/DialogPrompter.h"
 
@@ -54,8 +53,6 @@ int main(int argc, char** argv)
     // before the command line is read.
     oa::installQtTranslations(*app);
     QStringList args = QCoreApplication::arguments();
-    // --screenshots belongs to the window, not to the command line runs.
-    const QString screenshots = takeOption(args, QStringLiteral("screenshots"), true);
     const int rc = oa::runMigratorCli(args, out, err);
     if (rc != 2) return rc;
 
@@ -63,7 +60,6 @@ int main(int argc, char** argv)
     QApplication::setApplicationDisplayName(QString::fromUtf8(oa::kWizardCaption) + QString::fromLatin1(oa::kReleaseNumber));
     const QString database = takeOption(args, QStringLiteral("database"), false);
     const QString settings = takeOption(args, QStringLiteral("settings"), false);
-    if (!screenshots.isEmpty()) return oa::takeWizardScreenshots(screenshots, database, settings, out);
 
     oa::DialogPrompter prompter;
     oa::TForm1 form(prompter, settings);

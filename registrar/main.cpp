@@ -1,18 +1,10 @@
 #include "common/config/DesktopSettings.h"
 #include "common/platform/Machine.h"
 #include "common/ui/DialogPrompter.h"
-#include "registrar/shell/ScreenshotTour.h"
+#include "registrar/shell/RegistrarWindows.h"
 #include "registrar/shell/TFMain.h"
-#include "registrar/imports/ImportCli.h"
-#include "registrar/analysis/AnalysisRegistration.h"
+#include "registrar/shell/ImportCli.h"
 #include "registrar/analysis/ReportCli.h"
-#include "registrar/imports/ImportRegistration.h"
-#include "registrar/scores/ScoreRegistration.h"
-#include "registrar/students/StudentRegistration.h"
-#include "registrar/exams/ExamRegistration.h"
-#include "registrar/staff/StaffRegistration.h"
-#include "registrar/documents/DocumentsRegistration.h"
-#include "registrar/system/SystemRegistration.h"
 
 #include "common/platform/HelpWithoutDisplay.h"
 
@@ -22,25 +14,6 @@
 #include <QScreen>
 #include <QTextStream>
 #include <cstring>
-
-namespace {
-
-// Every tool window registers its factory with the main window's registry here, before the main window
-// builds its commands; a command whose tool is not registered stays visible and disabled.
-void registerWindows()
-{
-    oa::registerImportWindows();
-    oa::registerImportHelpPages();
-    oa::registerScoreWindows();
-    oa::registerStudentWindows();
-    oa::registerExamWindows();
-    oa::registerStaffWindows();
-    oa::registerDocumentWindows();
-    oa::registerSystemWindows();
-    oa::registerAnalysisWindows();
-}
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -77,24 +50,12 @@ int main(int argc, char** argv)
                                       QStringLiteral("URL"));
     const QCommandLineOption settings(QStringLiteral("settings"),
                                       QStringLiteral("连接设置文件（也可用环境变量 OA_SETTINGS）。"), QStringLiteral("FILE"));
-    const QCommandLineOption screenshots(QStringLiteral("screenshots"),
-                                         QStringLiteral("不需要人操作：登录后把登录窗口和主窗口保存为 PNG 到 DIR。"),
-                                         QStringLiteral("DIR"));
-    const QCommandLineOption login(QStringLiteral("login"), QStringLiteral("截图用的用户帐号。"), QStringLiteral("TNO"));
-    const QCommandLineOption password(QStringLiteral("password"), QStringLiteral("截图用的密码。"), QStringLiteral("PW"));
-    parser.addOptions({database, settings, screenshots, login, password});
+    parser.addOptions({database, settings});
     parser.process(app);
 
-    registerWindows();
+    oa::registerRegistrarWindows();
 
-    oa::ConnectOptions connect{parser.value(database), parser.value(settings)};
-
-    if (parser.isSet(screenshots)) {
-        QTextStream out(stdout);
-        QTextStream err(stderr);
-        return oa::runScreenshotTour({parser.value(screenshots), connect, parser.value(login), parser.value(password)},
-                                     out, err);
-    }
+    const oa::ConnectOptions connect{parser.value(database), parser.value(settings)};
 
     oa::DialogPrompter prompter;
     oa::Machine machine;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the three programs and the sample-sheet tool (not the tests or benchmarks: tools/test.sh builds those)
-# and creates the demo school in an embedded SQLite file. With a display the programs open on the demo school;
-# without one the main windows are photographed under Xvfb and the PNG paths printed.
+# Builds the three programs, the sample-sheet tool and the screenshot tool (not the tests or benchmarks:
+# tools/test.sh builds those) and creates the demo school in an embedded SQLite file. With a display the
+# programs open on the demo school; without one the main windows are photographed under Xvfb (oa-screenshots,
+# which stays in the build tree) and the PNG paths printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
@@ -12,7 +13,7 @@ if command -v ccache >/dev/null; then
   LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${LAUNCHER[@]}" >/dev/null
-cmake --build "$BUILD" -j "$(nproc)" --target registrar lantern migrator oa-samples
+cmake --build "$BUILD" -j "$(nproc)" --target registrar lantern migrator oa-samples oa-screenshots
 
 DEMO_DIR="$PWD/$BUILD/demo"
 mkdir -p "$DEMO_DIR"

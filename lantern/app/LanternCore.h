@@ -3,7 +3,7 @@
 #include "common/platform/Machine.h"
 #include "common/ui/Prompter.h"
 #include "lantern/app/LanternLink.h"
-#include "lantern/app/LanternState.h"
+#include "lantern/base/LanternState.h"
 #include "lantern/chat/MessageService.h"
 #include "lantern/contacts/ChatRegistry.h"
 #include "lantern/contacts/ContactService.h"

@@ -1,10 +1,10 @@
 #include "lantern/app/TFMain.h"
 
-#include "lantern/app/Dragger.h"
-#include "lantern/app/Pictures.h"
+#include "lantern/base/Dragger.h"
+#include "lantern/base/Pictures.h"
 #include "lantern/login/TFrmLogin.h"
 #include "lantern/notify/LoginSound.h"
-#include "lantern/notify/Notifier.h"
+#include "lantern/app/Notifier.h"
 #include "lantern/notify/TFormTiXing.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 #include "common/db/Session.h"
 #include "common/ui/Prompter.h"
-#include "lantern/app/LanternState.h"
+#include "lantern/base/LanternState.h"
 #include "lantern/chat/ChatWindows.h"
 
 #include <QObject>

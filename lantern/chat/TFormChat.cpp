@@ -1,7 +1,7 @@
 #include "lantern/chat/TFormChat.h"
 
-#include "lantern/app/Dragger.h"
-#include "lantern/app/Pictures.h"
+#include "lantern/base/Dragger.h"
+#include "lantern/base/Pictures.h"
 #include "lantern/chat/ChatPictures.h"
 #include "lantern/chat/TCopySceen.h"
 #include "lantern/chat/TFormFace.h"

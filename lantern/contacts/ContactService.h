@@ -1,6 +1,6 @@
 #pragma once
 #include "common/db/Session.h"
-#include "lantern/app/LanternState.h"
+#include "lantern/base/LanternState.h"
 
 #include <optional>
 

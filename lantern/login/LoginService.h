@@ -2,7 +2,7 @@
 #include "common/config/DesktopSettings.h"
 #include "common/db/Session.h"
 #include "common/ui/Prompter.h"
-#include "lantern/app/LanternState.h"
+#include "lantern/base/LanternState.h"
 
 #include <functional>
 

@@ -1,7 +1,7 @@
 #include "lantern/login/TFrmLogin.h"
 
-#include "lantern/app/Dragger.h"
-#include "lantern/app/Pictures.h"
+#include "lantern/base/Dragger.h"
+#include "lantern/base/Pictures.h"
 #include "lantern/login/LoginService.h"
 
 #include "common/ui/EnterPresses.h"

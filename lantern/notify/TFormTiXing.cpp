@@ -1,6 +1,6 @@
 #include "lantern/notify/TFormTiXing.h"
 
-#include "lantern/app/Dragger.h"
+#include "lantern/base/Dragger.h"
 
 #include <QGridLayout>
 #include <QGuiApplication>

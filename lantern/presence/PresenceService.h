@@ -2,7 +2,7 @@
 #include "common/db/Session.h"
 #include "common/platform/Machine.h"
 #include "common/ui/Prompter.h"
-#include "lantern/app/LanternState.h"
+#include "lantern/base/LanternState.h"
 
 namespace oa::lantern {
 

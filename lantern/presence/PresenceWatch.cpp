@@ -1,6 +1,6 @@
 #include "lantern/presence/PresenceWatch.h"
 
-#include "lantern/app/LanternState.h"
+#include "lantern/base/LanternState.h"
 
 #include <QCryptographicHash>
 #include <QSqlRecord>

@@ -1,7 +1,7 @@
 #pragma once
 #include "common/config/DesktopSettings.h"
 #include "common/ui/Prompter.h"
-#include "lantern/app/LanternState.h"
+#include "lantern/base/LanternState.h"
 
 #include "common/ui/FormDialog.h"
 

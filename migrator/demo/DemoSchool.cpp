@@ -1,4 +1,5 @@
 #include "migrator/demo/DemoSchool.h"
+#include "common/accounts/Accounts.h"
 #include "migrator/demo/DemoWork.h"
 
 #include <QHash>
@@ -83,7 +84,7 @@ private:
 QList<DemoSchool::Login> DemoSchool::logins()
 {
     return {
-        {QStringLiteral("admin"), QStringLiteral("admin"), QStringLiteral("管理员"), QStringLiteral("系统管理"), QStringLiteral("administrator: every permission")},
+        {QStringLiteral("admin"), QStringLiteral("admin"), QStringLiteral("管理员"), QString::fromUtf8(kAdminGroup), QStringLiteral("administrator: every permission")},
         {QStringLiteral("1001"), QStringLiteral("1001"), QStringLiteral("陈国华"), QStringLiteral("班主任"), QStringLiteral("head teacher of 初一级 01班")},
         {QStringLiteral("1002"), QStringLiteral("1002"), QStringLiteral("李慧敏"), QStringLiteral("科任教师"), QStringLiteral("subject teacher (语文)")},
         {QStringLiteral("1003"), QStringLiteral("1003"), QStringLiteral("黄志强"), QStringLiteral("科任教师"), QStringLiteral("subject teacher (数学)")},
@@ -158,7 +159,7 @@ void DemoSchool::populate()
                                      QStringLiteral("公文处理"), QStringLiteral("教务管理"), QStringLiteral("添加部门文件"),
                                      QStringLiteral("管理学校网站"), QStringLiteral("管理班务评比记录")};
     const QList<QPair<QString, QStringList>> grants = {
-        {QStringLiteral("系统管理"), adminGrants},
+        {QString::fromUtf8(kAdminGroup), adminGrants},
         {QStringLiteral("班主任"), {QStringLiteral("Registrar"), QStringLiteral("学籍管理"), QStringLiteral("学籍查阅"), QStringLiteral("发送短信")}},
         {QStringLiteral("科任教师"), {QStringLiteral("Registrar"), QStringLiteral("发送短信")}},
         {QStringLiteral("教导处"), {QStringLiteral("Registrar"), QStringLiteral("导入管理学籍成绩"), QStringLiteral("考务设置"), QStringLiteral("信息管理")}},

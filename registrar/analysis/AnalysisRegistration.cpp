@@ -1,8 +1,8 @@
 #include "registrar/analysis/AnalysisRegistration.h"
 
 #include "registrar/analysis/TFormChengJiFenXi.h"
-#include "registrar/shell/Commands.h"
-#include "registrar/shell/WindowRegistry.h"
+#include "registrar/base/WindowIds.h"
+#include "registrar/base/WindowRegistry.h"
 
 namespace oa {
 

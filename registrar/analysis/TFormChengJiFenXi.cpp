@@ -4,7 +4,7 @@
 #include "common/sheets/SheetWriter.h"
 #include "common/ui/Prompter.h"
 #include "registrar/analysis/AnalysisExport.h"
-#include "registrar/shell/ListHelpers.h"
+#include "registrar/base/ListHelpers.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>

@@ -2,11 +2,11 @@
 
 #include "registrar/documents/TFormDocumentExport.h"
 #include "registrar/documents/TFormHuoDongJianYing.h"
-#include "registrar/shell/TFMain.h"
+#include "registrar/base/MainHost.h"
 
 #include <QPointer>
-#include "registrar/shell/Commands.h"
-#include "registrar/shell/WindowRegistry.h"
+#include "registrar/base/WindowIds.h"
+#include "registrar/base/WindowRegistry.h"
 
 namespace oa {
 
@@ -32,7 +32,7 @@ void registerDocumentWindows()
     WindowRegistry::add(QString::fromLatin1(win::LessonPlanFiles), exportWindow<TFormBeiKeFile>());
     WindowRegistry::add(QString::fromLatin1(win::PhotoUpload), [](const WindowContext& ctx, QWidget* parent) -> QWidget* {
         auto* w = new TFormHuoDongJianYing(ctx.session, ctx.prompter, parent);
-        QPointer<TFMain> main(&ctx.main);
+        QPointer<MainHost> main(&ctx.main);
         w->setMainHeight([main] { return main ? main->height() : 0; });
         w->setWindowState(Qt::WindowMaximized);
         return w;

@@ -2,8 +2,8 @@
 
 #include "common/db/Session.h"
 #include "common/ui/Prompter.h"
-#include "registrar/shell/ListHelpers.h"
-#include "registrar/shell/TFMain.h"
+#include "registrar/base/ListHelpers.h"
+#include "registrar/base/MainHost.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -16,20 +16,6 @@
 #include <QUrl>
 
 namespace oa {
-
-void centrePanel(QWidget* window, QWidget* panel)
-{
-    panel->adjustSize();
-    panel->move(std::max(0, (window->width() - panel->width() - 15) / 2), window->height() / 4);
-}
-
-void useMainColour(QWidget* window)
-{
-    QPalette pal = window->palette();
-    pal.setColor(QPalette::Window, TFMain::windowColour());
-    window->setPalette(pal);
-    window->setAutoFillBackground(true);
-}
 
 TFormDocumentExport::TFormDocumentExport(DocumentKind kind, Session& s, Prompter& p, QWidget* parent)
     : QWidget(parent), kind_(kind), s_(s), p_(p)

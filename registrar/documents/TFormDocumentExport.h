@@ -77,10 +77,4 @@ public:
         : TFormDocumentExport(DocumentKind::LessonPlan, s, p, parent) {}
 };
 
-// Places a control panel as the office's windows do: centred across (window width − panel width − 15) / 2
-// from the left, a quarter of the height from the top.
-void centrePanel(QWidget* window, QWidget* panel);
-// The main window's colour as this window's background.
-void useMainColour(QWidget* window);
-
 }  // namespace oa

@@ -2,6 +2,7 @@
 
 #include "common/db/Session.h"
 #include "common/ui/Prompter.h"
+#include "registrar/base/MainHost.h"
 #include "registrar/documents/TFormDocumentExport.h"
 
 #include <QApplication>

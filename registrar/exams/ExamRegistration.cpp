@@ -4,9 +4,9 @@
 #include "registrar/exams/TFormKaoShiShiJuan.h"
 #include "registrar/exams/TFormKaoShiZuoWei.h"
 #include "registrar/exams/TFormShiShiTongJi.h"
-#include "registrar/shell/Commands.h"
-#include "registrar/shell/TFMain.h"
-#include "registrar/shell/WindowRegistry.h"
+#include "registrar/base/WindowIds.h"
+#include "registrar/base/MainHost.h"
+#include "registrar/base/WindowRegistry.h"
 
 namespace oa {
 

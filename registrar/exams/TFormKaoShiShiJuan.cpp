@@ -4,7 +4,7 @@
 #include "common/ui/Prompter.h"
 #include "registrar/exams/RowsModel.h"
 #include "registrar/exams/TFormKaoShiTiMu.h"
-#include "registrar/shell/ListHelpers.h"
+#include "registrar/base/ListHelpers.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

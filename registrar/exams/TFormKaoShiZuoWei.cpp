@@ -5,7 +5,7 @@
 #include "common/ui/Prompter.h"
 #include "registrar/exams/RowsModel.h"
 #include "registrar/exams/TFormSelSubject.h"
-#include "registrar/shell/ListHelpers.h"
+#include "registrar/base/ListHelpers.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -132,7 +132,10 @@ void TFormKaoShiZuoWei::addNumberAndSeatTabs()
     EditFirstRoom->setMaximumWidth(60);
     EditSeats->setMaximumWidth(60);
     cbxOrder = new QComboBox(t4);
-    cbxOrder->addItems({QStringLiteral("从低分到高分"), QStringLiteral("从高分到低分"), QStringLiteral("随机排座")});
+    // Each caption carries its order, so the choice is read from the item, not from its wording.
+    cbxOrder->addItem(QStringLiteral("从低分到高分"), int(SeatOrder::Ascending));
+    cbxOrder->addItem(QStringLiteral("从高分到低分"), int(SeatOrder::Descending));
+    cbxOrder->addItem(QStringLiteral("随机排座"), int(SeatOrder::Random));
     cbxOrder->setCurrentText(QStringLiteral("随机排座"));
     labelled(row, t4, QStringLiteral("开始试室号"), EditFirstRoom);
     labelled(row, t4, QStringLiteral("试室人数"), EditSeats);
@@ -263,10 +266,8 @@ void TFormKaoShiZuoWei::BitBtn2Click() { run([this] { svc_->randomKeys(listKey()
 void TFormKaoShiZuoWei::BitBtn6Click()
 {
     run([this] {
-        const QString o = cbxOrder->currentText();
-        const SeatOrder order = o == QStringLiteral("从低分到高分")   ? SeatOrder::Ascending
-                                : o == QStringLiteral("从高分到低分") ? SeatOrder::Descending
-                                                                      : SeatOrder::Random;
+        const QVariant chosen = cbxOrder->currentData();
+        const SeatOrder order = chosen.isValid() ? SeatOrder(chosen.toInt()) : SeatOrder::Random;
         LabelSummary->clear();
         if (svc_->seats(listKey(), order, EditFirstRoom->text(), EditSeats->text())) LabelSummary->setText(svc_->seatingSummary());
     });

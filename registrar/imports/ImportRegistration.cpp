@@ -1,13 +1,13 @@
 #include "registrar/imports/ImportRegistration.h"
 
-#include "registrar/imports/HelpPages.h"
+#include "registrar/base/HelpPages.h"
 #include "registrar/imports/ScoreImportForm.h"
 #include "registrar/imports/StudentUpdateForms.h"
 #include "registrar/imports/TFTongBianHaoHeDui.h"
 #include "registrar/imports/TFormstudent.h"
-#include "registrar/shell/Commands.h"
-#include "registrar/shell/TFHelp.h"
-#include "registrar/shell/WindowRegistry.h"
+#include "registrar/base/WindowIds.h"
+#include "registrar/base/TFHelp.h"
+#include "registrar/base/WindowRegistry.h"
 
 namespace oa {
 
@@ -51,13 +51,6 @@ void registerImportWindows()
     WindowRegistry::add(QString::fromLatin1(win::UnifiedNumberCheck), [](const WindowContext& ctx, QWidget* parent) -> QWidget* {
         return maximised(new TFTongBianHaoHeDui(ctx.session, ctx.prompter, parent), QString());
     });
-}
-
-void registerImportHelpPages()
-{
-    for (const QString& page : importHelpPages())
-        TFHelp::registerPage(page, [page](QWidget* parent) { return createImportHelpPage(page, parent); });
-    setImportHelpOpener([](const QString& page) { TFHelp::open(page); });
 }
 
 }  // namespace oa

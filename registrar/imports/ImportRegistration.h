@@ -1,5 +1,5 @@
 #pragma once
-#include "registrar/imports/HelpPages.h"   // registerImportHelpPages()
+#include "registrar/base/HelpPages.h"   // registerImportHelpPages()
 
 namespace oa {
 

@@ -1,6 +1,6 @@
 #include "registrar/imports/NumberImport.h"
 
-#include "registrar/imports/ImportText.h"
+#include "registrar/imports/framework/ImportText.h"
 
 namespace oa {
 

@@ -3,7 +3,7 @@
 #include "common/db/MultiRowInsert.h"
 
 #include "common/config/VarSet.h"
-#include "registrar/imports/ImportText.h"
+#include "registrar/imports/framework/ImportText.h"
 
 #include <QSet>
 #include <limits>

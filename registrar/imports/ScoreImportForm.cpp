@@ -1,6 +1,6 @@
 #include "registrar/imports/ScoreImportForm.h"
 
-#include "registrar/shell/ListHelpers.h"
+#include "registrar/base/ListHelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 
 #include "common/config/VarSet.h"
 #include "common/sheets/SheetReader.h"
-#include "registrar/imports/ImportText.h"
+#include "registrar/imports/framework/ImportText.h"
 
 namespace oa {
 

@@ -1,6 +1,6 @@
 #include "registrar/imports/StudentUpdateForms.h"
 
-#include "registrar/shell/ListHelpers.h"
+#include "registrar/base/ListHelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>

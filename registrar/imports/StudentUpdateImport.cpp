@@ -1,7 +1,7 @@
 #include "registrar/imports/StudentUpdateImport.h"
 
 #include "common/config/VarSet.h"
-#include "registrar/imports/ImportText.h"
+#include "registrar/imports/framework/ImportText.h"
 
 namespace oa {
 

@@ -1,8 +1,8 @@
 #include "registrar/imports/TFTongBianHaoHeDui.h"
 
-#include "registrar/imports/ImportPipeline.h"
-#include "registrar/imports/ImportWidgets.h"
-#include "registrar/shell/ListHelpers.h"
+#include "registrar/imports/framework/ImportPipeline.h"
+#include "registrar/imports/framework/ImportWidgets.h"
+#include "registrar/base/ListHelpers.h"
 
 #include <QComboBox>
 #include <QGridLayout>

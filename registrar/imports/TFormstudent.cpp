@@ -1,6 +1,6 @@
 #include "registrar/imports/TFormstudent.h"
 
-#include "registrar/shell/ListHelpers.h"
+#include "registrar/base/ListHelpers.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,5 +1,5 @@
 #pragma once
-#include "registrar/imports/ImportWidgets.h"
+#include "registrar/imports/framework/ImportWidgets.h"
 #include "registrar/imports/RosterImport.h"
 
 #include <QWidget>

@@ -1,4 +1,5 @@
 #include "registrar/scores/ChangeLog.h"
+#include "common/accounts/Accounts.h"
 
 #include "common/sheets/Sheet.h"
 #include "common/sheets/SheetWriter.h"
@@ -99,7 +100,7 @@ bool ChangeLog::exportRows(const ChangeLogFilter& f)
 
 bool ChangeLog::clearAll(const QString& group)
 {
-    if (group != QStringLiteral("系统管理")) return false;
+    if (group != QString::fromUtf8(kAdminGroup)) return false;
     if (!p_.question(QStringLiteral("确认"), QStringLiteral("你确定清除所有更改记录吗？？？"))) return false;
     s_.exec(QStringLiteral(" delete from stuscoreJilu "));
     close();

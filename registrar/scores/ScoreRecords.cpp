@@ -2,7 +2,7 @@
 
 #include "common/platform/Machine.h"
 #include "common/ui/Prompter.h"
-#include "registrar/imports/ImportText.h"
+#include "registrar/imports/framework/ImportText.h"
 
 namespace oa {
 

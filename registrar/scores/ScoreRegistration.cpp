@@ -6,10 +6,10 @@
 #include "registrar/scores/TFormShowMark.h"
 #include "registrar/scores/TFormscore.h"
 #include "registrar/scores/TFaddMark.h"
-#include "registrar/shell/Commands.h"
-#include "registrar/shell/ShowMarkLink.h"
-#include "registrar/shell/TFMain.h"
-#include "registrar/shell/WindowRegistry.h"
+#include "registrar/base/WindowIds.h"
+#include "registrar/base/ShowMarkLink.h"
+#include "registrar/base/MainHost.h"
+#include "registrar/base/WindowRegistry.h"
 
 namespace oa {
 

@@ -1,9 +1,10 @@
 #include "registrar/scores/TFChangejilu.h"
+#include "common/accounts/Accounts.h"
 
 #include "common/ui/GridColumns.h"
 #include "common/ui/Prompter.h"
 #include "common/ui/WindowHabits.h"
-#include "registrar/shell/ListHelpers.h"
+#include "registrar/base/ListHelpers.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -62,7 +63,7 @@ TFChangejilu::TFChangejilu(Session& s, Prompter& p, const ScoreDesk& desk, QWidg
     ButtonExport = new QPushButton(QStringLiteral("导   出"), panel);
     ButtonExit = new QPushButton(QStringLiteral("退   出"), panel);
     ButtonClear = new QPushButton(QStringLiteral("清除记录"), panel);
-    ButtonClear->setVisible(desk_.group == QStringLiteral("系统管理"));
+    ButtonClear->setVisible(desk_.group == QString::fromUtf8(kAdminGroup));
     auto* filters = new QHBoxLayout;
     auto labelled = [&](const QString& label, QWidget* w) {
         auto* f = new QFormLayout;

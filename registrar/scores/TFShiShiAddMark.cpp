@@ -1,10 +1,11 @@
 #include "registrar/scores/TFShiShiAddMark.h"
+#include "common/accounts/Accounts.h"
 
 #include "common/ui/GridColumns.h"
 #include "common/ui/Prompter.h"
 #include "common/ui/WindowHabits.h"
 #include "registrar/scores/ScoreGrid.h"
-#include "registrar/shell/ListHelpers.h"
+#include "registrar/base/ListHelpers.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -174,7 +175,7 @@ void TFShiShiAddMark::FormShow()
             SelectVarCurrent(s, QStringLiteral("nowxueqi"), cbxYears);
             SelectVarCurrent(s, QStringLiteral("nowtestname"), cbxTestName);
             if (yearExamLocked(s, entry_.desk().group,
-                               {QStringLiteral("系统管理"), QStringLiteral("副校长"), QStringLiteral("教导处")})) {
+                               {QString::fromUtf8(kAdminGroup), QStringLiteral("副校长"), QStringLiteral("教导处")})) {
                 cbxYears->setEnabled(false);
                 cbxTestName->setEnabled(false);
             }

@@ -1,12 +1,13 @@
 #include "registrar/scores/TFaddMark.h"
+#include "common/accounts/Accounts.h"
 
 #include "common/ui/GridColumns.h"
 #include "common/ui/Prompter.h"
 #include "common/ui/WindowHabits.h"
-#include "registrar/imports/HelpPages.h"
+#include "registrar/base/HelpPages.h"
 #include "registrar/scores/ScoreGrid.h"
 #include "registrar/scores/TFshow.h"
-#include "registrar/shell/ListHelpers.h"
+#include "registrar/base/ListHelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -255,11 +256,11 @@ void TFaddMark::FormShow()
             SelectVarCurrent(s, QStringLiteral("nowxueqi"), cbxYears);
             SelectVarCurrent(s, QStringLiteral("nowtestname"), cbxTestName);
             const QString group = entry_.desk().group;
-            if (yearExamLocked(s, group, {QStringLiteral("系统管理")})) {
+            if (yearExamLocked(s, group, {QString::fromUtf8(kAdminGroup)})) {
                 cbxYears->setEnabled(false);
                 cbxTestName->setEnabled(false);
             }
-            if (group == QStringLiteral("系统管理")) {   // closed exams too
+            if (group == QString::fromUtf8(kAdminGroup)) {   // closed exams too
                 FillVarList(s, QStringLiteral("TestName"), cbxTestName);
                 cbxTestName->setCurrentIndex(-1);
                 SelectVarCurrent(s, QStringLiteral("nowtestname"), cbxTestName);

@@ -4,7 +4,7 @@
 #include "common/ui/WindowHabits.h"
 #include "registrar/scores/ScoreGrid.h"
 #include "registrar/scores/ScoreRegistration.h"
-#include "registrar/shell/WindowRegistry.h"
+#include "registrar/base/WindowRegistry.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,6 +1,6 @@
 #pragma once
 #include "registrar/scores/TFormscore.h"
-#include "registrar/shell/ShowMarkLink.h"
+#include "registrar/base/ShowMarkLink.h"
 
 #include <QWidget>
 

@@ -3,7 +3,7 @@
 #include "common/ui/GridColumns.h"
 #include "common/ui/Prompter.h"
 #include "registrar/scores/ScoreGrid.h"
-#include "registrar/shell/ListHelpers.h"
+#include "registrar/base/ListHelpers.h"
 
 #include <QComboBox>
 #include <QFormLayout>

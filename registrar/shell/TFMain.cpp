@@ -7,8 +7,8 @@
 #include "common/ui/TFormSetServerIP.h"
 #include "common/ui/WindowHabits.h"
 #include "registrar/shell/BackupReminder.h"
-#include "registrar/shell/ListHelpers.h"
-#include "registrar/shell/TFHelp.h"
+#include "registrar/base/ListHelpers.h"
+#include "registrar/base/TFHelp.h"
 #include "registrar/shell/TFrmLogin.h"
 
 #include <QCloseEvent>
@@ -40,7 +40,7 @@ QString displayAddress(const QString& address)
 
 TFMain::TFMain(Prompter& p, const Machine& machine, const Clock& clock, DesktopSettings& desktop,
                const WindowRegistry& windows, QWidget* parent)
-    : QMainWindow(parent), p_(p), machine_(machine), clock_(clock), desktop_(desktop), windows_(windows)
+    : MainHost(parent), p_(p), machine_(machine), clock_(clock), desktop_(desktop), windows_(windows)
 {
     setObjectName(QStringLiteral("TFMain"));
     setWindowTitle(QStringLiteral("学校ＯＡ系统数据录入"));
@@ -304,6 +304,11 @@ TFHelp* TFMain::help()
 }
 
 QString TFMain::LocalComputerName() const { return machine_.localComputerName(); }
+
+void TFMain::hideBackupReminder()
+{
+    if (PanelBackup) PanelBackup->hide();
+}
 
 void TFMain::FillVarList(const QString& key, QComboBox* list) { oa::FillVarList(*session_, key, list); }
 void TFMain::FillOpenVarList(const QString& key, QComboBox* list) { oa::FillOpenVarList(*session_, key, list); }

@@ -1,7 +1,8 @@
 #pragma once
+#include "registrar/base/MainHost.h"
 #include "registrar/shell/Commands.h"
 #include "registrar/shell/LoginService.h"
-#include "registrar/shell/WindowRegistry.h"
+#include "registrar/base/WindowRegistry.h"
 
 #include <QColor>
 #include <QHash>
@@ -32,7 +33,7 @@ struct ConnectOptions {
 
 // "学校ＯＡ系统数据录入": Registrar's main window. It holds the database session and the login result, opens
 // every tool as a child window in its MDI area and enables the commands the member's permissions allow.
-class TFMain : public QMainWindow {
+class TFMain : public MainHost {
     Q_OBJECT
 public:
     TFMain(Prompter& p, const Machine& machine, const Clock& clock, DesktopSettings& desktop,
@@ -62,11 +63,11 @@ public:
     bool hasSession() const { return session_ != nullptr; }
     Session& session() const { return *session_; }
     Session* sessionPtr() const { return session_.get(); }
-    QString serverAddress() const { return serverAddress_; }
-    QString tname() const { return tname_; }
-    QString powdergroup() const { return powdergroup_; }
-    static QColor windowColour() { return QColor(137, 186, 239); }   // 15710857, blue-green-red
-    QString LocalComputerName() const;
+    QString serverAddress() const override { return serverAddress_; }
+    QString tname() const override { return tname_; }
+    QString powdergroup() const override { return powdergroup_; }
+    QString LocalComputerName() const override;
+    void hideBackupReminder() override;
     Prompter& prompter() const { return p_; }
     const Clock& clock() const { return clock_; }
     const Machine& machine() const { return machine_; }

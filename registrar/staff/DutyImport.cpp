@@ -2,7 +2,7 @@
 
 #include "common/db/MultiRowInsert.h"
 #include "common/sheets/SheetReader.h"
-#include "registrar/imports/ImportText.h"
+#include "registrar/imports/framework/ImportText.h"
 
 #include <QHash>
 #include <QSet>

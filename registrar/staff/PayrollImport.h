@@ -1,6 +1,6 @@
 #pragma once
 #include "common/sms/Sms.h"
-#include "registrar/imports/ImportPipeline.h"
+#include "registrar/imports/framework/ImportPipeline.h"
 
 #include <QDateTime>
 #include <atomic>

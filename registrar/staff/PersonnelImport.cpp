@@ -2,7 +2,7 @@
 
 #include "common/sheets/SheetReader.h"
 #include "common/sheets/SheetWriter.h"
-#include "registrar/imports/ImportText.h"
+#include "registrar/imports/framework/ImportText.h"
 #include "registrar/staff/StaffAccounts.h"
 
 #include <QFileInfo>

@@ -1,5 +1,5 @@
 #pragma once
-#include "registrar/imports/ImportPipeline.h"
+#include "registrar/imports/framework/ImportPipeline.h"
 
 namespace oa {
 

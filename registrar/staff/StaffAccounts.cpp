@@ -5,8 +5,8 @@
 
 #include "common/sheets/SheetReader.h"
 #include "common/sheets/SheetWriter.h"
-#include "registrar/imports/ImportPipeline.h"
-#include "registrar/imports/ImportText.h"
+#include "registrar/imports/framework/ImportPipeline.h"
+#include "registrar/imports/framework/ImportText.h"
 
 #include <QCoreApplication>
 #include <QSet>

@@ -1,13 +1,14 @@
 #include "registrar/staff/StaffCli.h"
 
-#include "registrar/imports/CliIo.h"
+#include "registrar/imports/framework/CliIo.h"
+#include "registrar/imports/framework/ImportKinds.h"
 
 #include "common/config/VarSet.h"
 #include "common/db/ConnectionSettings.h"
 #include "common/db/HeadlessOpen.h"
 #include "common/platform/Machine.h"
 #include "common/sms/Sms.h"
-#include "registrar/imports/ImportText.h"
+#include "registrar/imports/framework/ImportText.h"
 #include "registrar/staff/DutyImport.h"
 #include "registrar/staff/PayrollImport.h"
 #include "registrar/staff/PersonnelImport.h"
@@ -18,22 +19,6 @@
 namespace oa {
 
 namespace {
-
-const QStringList& kinds()
-{
-    static const QStringList k = {QStringLiteral("staff"), QStringLiteral("addressbook"), QStringLiteral("personnel"),
-                                  QStringLiteral("payroll"), QStringLiteral("duty")};
-    return k;
-}
-
-QString importKind(const QStringList& arguments)
-{
-    for (int i = 0; i < arguments.size(); ++i) {
-        if (arguments[i] == QStringLiteral("--import") && i + 1 < arguments.size()) return arguments[i + 1].toLower();
-        if (arguments[i].startsWith(QStringLiteral("--import="))) return arguments[i].mid(9).toLower();
-    }
-    return {};
-}
 
 const char* const kUsage =
     "用法：registrar --database URL --import KIND [选项] [--save] 文件\n"
@@ -48,13 +33,18 @@ const char* const kUsage =
 
 }  // namespace
 
-bool isStaffImportCommand(const QStringList& arguments) { return kinds().contains(importKind(arguments)); }
+bool isStaffImportCommand(const QStringList& arguments)
+{
+    const std::optional<ImportKind> kind = importKindFromName(importKindArgument(arguments));
+    return kind && isStaffImportKind(*kind);
+}
 
 namespace {
 
 // What the command line asked for, checked.
 struct StaffRun {
-    QString file, kind, sender, title, time, settings;
+    QString file, sender, title, time, settings;
+    ImportKind kind = ImportKind::Payroll;
     bool saving = false, texts = false, again = false;
     QDateTime payDate = QDateTime::currentDateTime();
 };
@@ -80,7 +70,9 @@ std::optional<int> parseStaffRun(const QStringList& arguments, StaffRun& run, QC
     if (!p.parse(arguments)) return usage(p.errorText());
     if (p.positionalArguments().size() != 1) return usage(QStringLiteral("需要一个表格文件"));
     run.file = p.positionalArguments().first();
-    run.kind = p.value(QStringLiteral("import")).toLower();
+    const std::optional<ImportKind> named = importKindFromName(p.value(QStringLiteral("import")));
+    if (!named || !isStaffImportKind(*named)) return usage(QStringLiteral("--import 必须是 staff、addressbook、personnel、payroll 或 duty"));
+    run.kind = *named;
     run.saving = p.isSet(QStringLiteral("save"));
     run.texts = p.isSet(QStringLiteral("send-sms"));
     run.again = p.isSet(QStringLiteral("again"));
@@ -88,10 +80,10 @@ std::optional<int> parseStaffRun(const QStringList& arguments, StaffRun& run, QC
     run.title = p.value(QStringLiteral("title"));
     run.time = p.isSet(QStringLiteral("time")) ? p.value(QStringLiteral("time")) : DutyImport::defaultTime();
     run.settings = p.value(QStringLiteral("settings"));
-    if (run.texts && (run.kind != QStringLiteral("payroll") || !run.saving))
+    if (run.texts && (run.kind != ImportKind::Payroll || !run.saving))
         return usage(QStringLiteral("--send-sms 只用于 payroll，并且需要 --save"));
     if (run.texts && run.sender.isEmpty()) return usage(QStringLiteral("发送工资短信需要 --sender"));
-    if (run.kind == QStringLiteral("duty") && run.saving && (run.title.isEmpty() || run.sender.isEmpty()))
+    if (run.kind == ImportKind::Duty && run.saving && (run.title.isEmpty() || run.sender.isEmpty()))
         return usage(QStringLiteral("保存值日值班需要 --title 和 --sender"));
     if (p.isSet(QStringLiteral("date"))) {
         const QString d = p.value(QStringLiteral("date"));
@@ -106,7 +98,7 @@ std::optional<int> parseStaffRun(const QStringList& arguments, StaffRun& run, QC
 int runAccounts(Session& s, CliPrompter& prompter, const StaffRun& run, QTextStream& out)
 {
     StaffAccounts accounts(s, prompter);
-    const bool staff = run.kind == QStringLiteral("staff");
+    const bool staff = run.kind == ImportKind::Staff;
     // Without --save the rows are written and taken back, so the messages are those of a real import.
     Transaction tx(s);
     return runHeadlessImport(s, run.saving,
@@ -159,16 +151,16 @@ int runStaffKind(Session& s, CliPrompter& prompter, const StaffRun& run, QTextSt
         err << "学校没有使用手机短信模块（系统模块“手机短信”设为“不使用”），不能发送工资短信。" << Qt::endl;
         return 2;
     }
-    if (run.kind == QStringLiteral("staff") || run.kind == QStringLiteral("addressbook"))
+    if (run.kind == ImportKind::Staff || run.kind == ImportKind::AddressBook)
         return runAccounts(s, prompter, run, out);
-    if (run.kind == QStringLiteral("personnel")) {
+    if (run.kind == ImportKind::Personnel) {
         PersonnelImport tab(s, prompter, clock);
         tab.setObserver(&observer);
         return runHeadlessImport(s, run.saving, {[&] { return tab.loadFile(run.file).ok ? 0 : 2; },
                                                  [&] { return tab.check().ok ? 0 : 1; }, {},
                                                  [&] { return tab.save().ok ? 0 : 3; }});
     }
-    if (run.kind == QStringLiteral("duty")) {
+    if (run.kind == ImportKind::Duty) {
         DutyImport tab(s, prompter, clock);
         tab.setObserver(&observer);
         tab.setRepeatAnswer(run.again);

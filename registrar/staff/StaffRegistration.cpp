@@ -1,8 +1,8 @@
 #include "registrar/staff/StaffRegistration.h"
 
-#include "registrar/shell/Commands.h"
-#include "registrar/shell/TFMain.h"
-#include "registrar/shell/WindowRegistry.h"
+#include "registrar/base/WindowIds.h"
+#include "registrar/base/MainHost.h"
+#include "registrar/base/WindowRegistry.h"
 #include "registrar/staff/TFormInputTeacher.h"
 #include "registrar/staff/TFormZhiRi.h"
 #include "registrar/staff/TFormgongzi.h"

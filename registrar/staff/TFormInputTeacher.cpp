@@ -1,6 +1,7 @@
 #include "registrar/staff/TFormInputTeacher.h"
 
-#include "registrar/imports/HelpPages.h"
+#include "registrar/base/HelpPages.h"
+#include "registrar/staff/StaffWindowSupport.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -1,5 +1,5 @@
 #pragma once
-#include "registrar/imports/ImportWidgets.h"
+#include "registrar/imports/framework/ImportWidgets.h"
 #include "registrar/staff/PersonnelImport.h"
 #include "registrar/staff/StaffAccounts.h"
 

@@ -2,7 +2,7 @@
 
 #include "common/db/Locks.h"
 
-#include "registrar/imports/ImportText.h"
+#include "registrar/imports/framework/ImportText.h"
 #include "registrar/students/StudentFields.h"
 
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #include "registrar/students/StudentFields.h"
 
 #include "common/db/Session.h"
-#include "registrar/imports/ImportText.h"
+#include "registrar/imports/framework/ImportText.h"
 
 #include <QHash>
 

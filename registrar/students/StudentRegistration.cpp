@@ -1,9 +1,9 @@
 #include "registrar/students/StudentRegistration.h"
 
-#include "registrar/shell/Commands.h"
-#include "registrar/shell/ShowMarkLink.h"
-#include "registrar/shell/TFMain.h"
-#include "registrar/shell/WindowRegistry.h"
+#include "registrar/base/WindowIds.h"
+#include "registrar/base/ShowMarkLink.h"
+#include "registrar/base/MainHost.h"
+#include "registrar/base/WindowRegistry.h"
 #include "registrar/students/TFormFindStudents.h"
 #include "registrar/students/TFormKeren.h"
 #include "registrar/students/TFormStuQuXian.h"

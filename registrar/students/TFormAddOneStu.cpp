@@ -1,6 +1,6 @@
 #include "registrar/students/TFormAddOneStu.h"
 
-#include "registrar/shell/ListHelpers.h"
+#include "registrar/base/ListHelpers.h"
 #include "registrar/students/StudentFields.h"
 
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "registrar/students/TFormFindStudents.h"
 
 #include "common/ui/GridColumns.h"
-#include "registrar/shell/ListHelpers.h"
+#include "registrar/base/ListHelpers.h"
 #include "registrar/students/GridNavigator.h"
 #include "registrar/students/TFormAddOneStu.h"
 #include "registrar/students/TFormStudentBianDong.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "registrar/shell/ShowMarkLink.h"
+#include "registrar/base/ShowMarkLink.h"
 #include "registrar/students/RecordModel.h"
 #include "registrar/students/StudentChanges.h"
 #include "registrar/students/StudentRoll.h"

@@ -1,7 +1,8 @@
 #include "registrar/students/TFormKeren.h"
 
 #include "common/ui/Prompter.h"
-#include "registrar/shell/ListHelpers.h"
+#include "registrar/base/ListHelpers.h"
+#include "registrar/students/StudentFields.h"
 
 #include <QClipboard>
 #include <QComboBox>

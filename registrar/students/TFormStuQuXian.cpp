@@ -1,6 +1,7 @@
 #include "registrar/students/TFormStuQuXian.h"
 
-#include "registrar/shell/ListHelpers.h"
+#include "registrar/base/ListHelpers.h"
+#include "registrar/students/StudentFields.h"
 
 #include <QComboBox>
 #include <QPushButton>

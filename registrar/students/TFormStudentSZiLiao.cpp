@@ -2,7 +2,7 @@
 
 #include "common/config/VarSet.h"
 #include "common/ui/GridColumns.h"
-#include "registrar/shell/ListHelpers.h"
+#include "registrar/base/ListHelpers.h"
 #include "registrar/students/StudentFields.h"
 #include "registrar/students/GridNavigator.h"
 

@@ -1,8 +1,8 @@
 #include "registrar/system/SystemRegistration.h"
 
-#include "registrar/shell/Commands.h"
-#include "registrar/shell/TFMain.h"
-#include "registrar/shell/WindowRegistry.h"
+#include "registrar/base/WindowIds.h"
+#include "registrar/base/MainHost.h"
+#include "registrar/base/WindowRegistry.h"
 #include "registrar/system/TFormAbout.h"
 #include "registrar/system/TFormBackup.h"
 #include "registrar/system/TFormCleanup.h"
@@ -38,9 +38,9 @@ void registerSystemWindows()
     WindowRegistry::add(QString::fromLatin1(win::Backup), [](const WindowContext& ctx, QWidget* parent) -> QWidget* {
         auto* w = new TFormBackup(ctx.session, ctx.prompter, parent);
         // A made backup ends the reminder, however the window was opened.
-        QPointer<TFMain> main(&ctx.main);
+        QPointer<MainHost> main(&ctx.main);
         w->setOnDone([main] {
-            if (main && main->PanelBackup) main->PanelBackup->hide();
+            if (main) main->hideBackupReminder();
         });
         return maximised(w);
     });

@@ -3,7 +3,7 @@
 #include "common/backup/BackupService.h"
 #include "common/db/Session.h"
 #include "common/ui/Prompter.h"
-#include "registrar/documents/TFormDocumentExport.h"
+#include "registrar/base/MainHost.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -16,6 +16,8 @@ cmake --install "$BUILD" --prefix "$PREFIX" >"$SCRATCH/install.log" || { cat "$S
 for f in bin/registrar bin/lantern bin/migrator bin/oa-samples; do
   [ -x "$PREFIX/$f" ] || fail "$f is not installed"
 done
+# The screenshot tours log in unattended with an account from the command line: they stay in the build tree.
+[ ! -e "$PREFIX/bin/oa-screenshots" ] || fail "the screenshot tool is installed"
 for f in share/applications/school-oa-registrar.desktop share/applications/school-oa-migrator.desktop \
          share/applications/school-oa-lantern.desktop \
          share/icons/hicolor/scalable/apps/school-oa-registrar.svg share/icons/hicolor/scalable/apps/school-oa-migrator.svg \
@@ -47,6 +49,11 @@ before=$(sqlite3 "$DB" "select count(*) from students where Years='2026-2027'")
 rows=$(( $(sqlite3 "$DB" "select count(*) from students where Years='2026-2027'") - before ))
 [ "$rows" -gt 0 ] || fail "the import saved no students"
 [ "$(sqlite3 "$DB" "select count(*) from logindata")" -gt 0 ] || fail "the import left no login record"
+# No program a school installs offers a screenshot tour.
+for program in registrar lantern migrator; do
+  "$PREFIX/bin/$program" --help >"$SCRATCH/help.log" 2>&1 || true
+  ! grep -q -- '--screenshots' "$SCRATCH/help.log" || fail "$program --help offers --screenshots"
+done
 echo "installed into $PREFIX: migrator --create and registrar --import saved $rows students"
 
 if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null; then
@@ -62,5 +69,6 @@ if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null; then
            ./etc/xdg/autostart/lantern.desktop ./usr/share/icons/hicolor/scalable/apps/school-oa-lantern.svg; do
     grep -q " $f\$" <<<"$contents" || fail ".deb lacks $f"
   done
+  ! grep -q "oa-screenshots" <<<"$contents" || fail ".deb holds the screenshot tool"
   echo "built $(basename "$deb"): Depends: $depends"
 fi

@@ -3,7 +3,7 @@
 #include "common/ui/TFormSetServerIP.h"
 #include "lantern/app/TFMain.h"
 #include "lantern/login/TFrmLogin.h"
-#include "lantern/notify/Notifier.h"
+#include "lantern/app/Notifier.h"
 #include "lantern/notify/NotifyService.h"
 #include "lantern/notify/TFormTiXing.h"
 

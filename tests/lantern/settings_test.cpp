@@ -1,7 +1,7 @@
 #include "LanternTestSupport.h"
 
 #include "lantern/login/LoginService.h"
-#include "lantern/notify/Notifier.h"
+#include "lantern/app/Notifier.h"
 #include "lantern/settings/Autostart.h"
 #include "lantern/settings/TFormSysSet.h"
 

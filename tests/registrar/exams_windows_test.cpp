@@ -17,7 +17,7 @@
 #include "registrar/imports/samples/SampleSheets.h"
 #include "registrar/shell/Commands.h"
 #include "registrar/shell/TFMain.h"
-#include "registrar/shell/WindowRegistry.h"
+#include "registrar/base/WindowRegistry.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "shell_support.h"
 
-#include "registrar/shell/TFHelp.h"
+#include "registrar/base/TFHelp.h"
 
 #include <QLabel>
 #include <QListWidget>

@@ -2,7 +2,7 @@
 // can test.
 #include "import_support.h"
 
-#include "registrar/imports/ImportCli.h"
+#include "registrar/shell/ImportCli.h"
 #include "common/platform/Machine.h"
 #include "registrar/imports/samples/SampleSheets.h"
 

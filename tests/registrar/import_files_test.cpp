@@ -3,7 +3,7 @@
 #include "support/Fakes.h"
 #include "import_support.h"
 
-#include "registrar/imports/HelpPages.h"
+#include "registrar/base/HelpPages.h"
 #include "registrar/imports/RosterImport.h"
 #include "registrar/imports/ScoreImport.h"
 #include "registrar/imports/samples/SampleSheets.h"

@@ -1,5 +1,5 @@
-#include "registrar/imports/ImportGrid.h"
-#include "registrar/imports/ImportWidgets.h"
+#include "registrar/imports/framework/ImportGrid.h"
+#include "registrar/imports/framework/ImportWidgets.h"
 
 #include <QHeaderView>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "window_child.h"
 #include "import_support.h"
 
-#include "registrar/imports/ImportCli.h"
+#include "registrar/shell/ImportCli.h"
 #include "registrar/imports/NumberImport.h"
 #include "registrar/imports/StudentUpdateForms.h"
 #include "registrar/imports/samples/SampleSheets.h"

@@ -3,7 +3,7 @@
 #include "support/Fakes.h"
 #include "import_support.h"
 
-#include "registrar/imports/ImportText.h"
+#include "registrar/imports/framework/ImportText.h"
 #include "registrar/imports/RosterImport.h"
 
 using namespace oa;

@@ -6,7 +6,7 @@
 #include "common/platform/Machine.h"
 #include "common/sheets/SheetReader.h"
 #include "common/ui/Prompter.h"
-#include "registrar/imports/ImportPipeline.h"
+#include "registrar/imports/framework/ImportPipeline.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -5,14 +5,14 @@
 #include "import_support.h"
 
 #include "common/config/DesktopSettings.h"
-#include "registrar/imports/HelpPages.h"
+#include "registrar/base/HelpPages.h"
 #include "registrar/imports/ImportRegistration.h"
 #include "registrar/imports/ScoreImportForm.h"
 #include "registrar/imports/TFormstudent.h"
 #include "registrar/shell/Commands.h"
 #include "registrar/shell/TFMain.h"
-#include "registrar/shell/TFHelp.h"
-#include "registrar/shell/WindowRegistry.h"
+#include "registrar/base/TFHelp.h"
+#include "registrar/base/WindowRegistry.h"
 
 #include <QTableView>
 #include <QCheckBox>

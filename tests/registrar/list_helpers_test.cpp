@@ -1,6 +1,6 @@
 #include "shell_support.h"
 
-#include "registrar/shell/ListHelpers.h"
+#include "registrar/base/ListHelpers.h"
 
 #include <QComboBox>
 

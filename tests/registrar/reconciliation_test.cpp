@@ -5,7 +5,7 @@
 #include "window_child.h"
 
 #include "registrar/imports/NumberReconciliation.h"
-#include "registrar/imports/ImportWidgets.h"
+#include "registrar/imports/framework/ImportWidgets.h"
 #include "registrar/imports/TFTongBianHaoHeDui.h"
 
 #include <QComboBox>

@@ -2,7 +2,7 @@
 // changescore, and the one-class sheet from a file.
 #include "scores_support.h"
 
-#include "registrar/imports/HelpPages.h"
+#include "registrar/base/HelpPages.h"
 #include "registrar/scores/ScoreGrid.h"
 #include "registrar/scores/TFaddMark.h"
 #include "registrar/scores/TFshow.h"

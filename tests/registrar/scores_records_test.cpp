@@ -12,7 +12,7 @@
 #include "registrar/scores/TFormShowMark.h"
 #include "registrar/scores/TFormscore.h"
 #include "registrar/shell/LoginService.h"
-#include "registrar/shell/ShowMarkLink.h"
+#include "registrar/base/ShowMarkLink.h"
 #include "registrar/shell/TFMain.h"
 
 #include <QApplication>

@@ -7,7 +7,7 @@
 #include "common/platform/Machine.h"
 #include "common/ui/Prompter.h"
 #include "registrar/shell/Commands.h"
-#include "registrar/shell/WindowRegistry.h"
+#include "registrar/base/WindowRegistry.h"
 
 #include <QCloseEvent>
 #include <QTemporaryDir>

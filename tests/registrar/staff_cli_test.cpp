@@ -2,7 +2,7 @@
 #include "LoopbackGateway.h"
 #include "staff_support.h"
 
-#include "registrar/imports/ImportCli.h"
+#include "registrar/shell/ImportCli.h"
 #include "registrar/imports/samples/SampleSheets.h"
 
 #include <gtest/gtest.h>

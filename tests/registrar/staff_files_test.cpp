@@ -2,7 +2,7 @@
 // written, no crash.
 #include "staff_support.h"
 
-#include "registrar/imports/ImportPipeline.h"
+#include "registrar/imports/framework/ImportPipeline.h"
 #include "registrar/staff/DutyImport.h"
 #include "registrar/staff/PayrollImport.h"
 #include "registrar/staff/PersonnelImport.h"

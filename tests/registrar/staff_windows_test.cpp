@@ -6,7 +6,7 @@
 #include "common/config/DesktopSettings.h"
 #include "registrar/shell/Commands.h"
 #include "registrar/shell/TFMain.h"
-#include "registrar/shell/WindowRegistry.h"
+#include "registrar/base/WindowRegistry.h"
 #include "registrar/staff/StaffRegistration.h"
 #include "registrar/staff/TFormInputTeacher.h"
 #include "registrar/staff/TFormZhiRi.h"

@@ -6,7 +6,7 @@
 #include "support/Fakes.h"
 #include "registrar/shell/Commands.h"
 #include "registrar/shell/TFMain.h"
-#include "registrar/shell/WindowRegistry.h"
+#include "registrar/base/WindowRegistry.h"
 #include "registrar/students/StudentRegistration.h"
 #include "registrar/students/TFormAddOneStu.h"
 #include "registrar/students/TFormFindStudents.h"

@@ -2,7 +2,7 @@
 #include "common/db/Session.h"
 #include "common/platform/Machine.h"
 #include "common/ui/Prompter.h"
-#include "registrar/imports/ImportGrid.h"
+#include "registrar/imports/framework/ImportGrid.h"
 
 #include <optional>
 #include <QSqlRecord>

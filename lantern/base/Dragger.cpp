@@ -1,4 +1,4 @@
-#include "lantern/app/Dragger.h"
+#include "lantern/base/Dragger.h"
 
 #include <QMouseEvent>
 #include <QWidget>

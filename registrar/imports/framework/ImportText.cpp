@@ -1,4 +1,4 @@
-#include "registrar/imports/ImportText.h"
+#include "registrar/imports/framework/ImportText.h"
 
 #include "common/sheets/SheetReader.h"
 

@@ -1,7 +1,7 @@
-#include "registrar/imports/ImportWidgets.h"
+#include "registrar/imports/framework/ImportWidgets.h"
 
-#include "registrar/imports/HelpPages.h"
-#include "registrar/imports/ImportText.h"
+#include "registrar/base/HelpPages.h"
+#include "registrar/imports/framework/ImportText.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "registrar/imports/ImportPipeline.h"
+#include "registrar/imports/framework/ImportPipeline.h"
 
 #include "common/sheets/SheetReader.h"
-#include "registrar/imports/ImportText.h"
+#include "registrar/imports/framework/ImportText.h"
 
 #include <QFileInfo>
 

@@ -12,7 +12,7 @@ class Clock;
 class Machine;
 class Prompter;
 class Session;
-class TFMain;
+class MainHost;
 
 // What the main window hands a tool window it opens.
 struct WindowContext {
@@ -21,7 +21,7 @@ struct WindowContext {
     const Clock& clock;
     const Machine& machine;
     DesktopSettings& desktop;
-    TFMain& main;              // session state (member, server address), colour, list helpers
+    MainHost& main;            // session state (member, server address), colour (base/MainHost.h)
     QString command;           // caption of the command that opens the window (some windows take it as caption)
 };
 

@@ -1,4 +1,4 @@
-#include "registrar/shell/ListHelpers.h"
+#include "registrar/base/ListHelpers.h"
 
 #include "common/db/Session.h"
 

@@ -1,4 +1,4 @@
-#include "registrar/shell/WindowRegistry.h"
+#include "registrar/base/WindowRegistry.h"
 
 namespace oa {
 
@@ -30,7 +30,7 @@ const WindowRegistry::Entry* WindowRegistry::find(const QString& id, const QStri
 
 }  // namespace oa
 
-#include "registrar/shell/ShowMarkLink.h"
+#include "registrar/base/ShowMarkLink.h"
 
 namespace oa {
 

@@ -1,4 +1,4 @@
-#include "lantern/app/Pictures.h"
+#include "lantern/base/Pictures.h"
 
 #include <QPainter>
 #include <QPainterPath>

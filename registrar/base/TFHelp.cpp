@@ -1,4 +1,4 @@
-#include "registrar/shell/TFHelp.h"
+#include "registrar/base/TFHelp.h"
 
 #include "common/ui/EnterPresses.h"
 

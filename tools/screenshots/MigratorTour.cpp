@@ -1,7 +1,7 @@
-#include "Screenshots.h"
+#include "MigratorTour.h"
 
-#include "TForm1.h"
-#include "UpgradeEngine.h"
+#include "migrator/TForm1.h"
+#include "migrator/UpgradeEngine.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 // Widgets the import windows share: the sheet grid, the result list, the bridge that lets a running step
 // move the progress bar and keep the window responsive, and the "查看导入结果" tab.
 #include "common/ui/GridColumns.h"
-#include "registrar/imports/ImportPipeline.h"
+#include "registrar/imports/framework/ImportPipeline.h"
 
 #include <QAbstractTableModel>
 #include <QPlainTextEdit>

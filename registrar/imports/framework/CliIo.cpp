@@ -1,4 +1,4 @@
-#include "registrar/imports/CliIo.h"
+#include "registrar/imports/framework/CliIo.h"
 
 #include "common/accounts/Accounts.h"
 #include "common/platform/Machine.h"

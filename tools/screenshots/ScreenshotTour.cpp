@@ -1,4 +1,4 @@
-#include "registrar/shell/ScreenshotTour.h"
+#include "ScreenshotTour.h"
 
 #include "common/config/DesktopSettings.h"
 #include "common/db/ConnectionSettings.h"
@@ -13,7 +13,7 @@
 #include "registrar/scores/TFaddMark.h"
 #include "registrar/analysis/TFormChengJiFenXi.h"
 #include "registrar/shell/Commands.h"
-#include "registrar/shell/TFHelp.h"
+#include "registrar/base/TFHelp.h"
 #include "registrar/imports/samples/SampleSheets.h"
 #include "common/sheets/SheetReader.h"
 #include "common/sheets/SheetWriter.h"

@@ -1,4 +1,4 @@
-#include "registrar/imports/ImportGrid.h"
+#include "registrar/imports/framework/ImportGrid.h"
 
 namespace oa {
 

@@ -1,4 +1,4 @@
-#include "lantern/notify/Notifier.h"
+#include "lantern/app/Notifier.h"
 
 #include "lantern/app/LanternCore.h"
 

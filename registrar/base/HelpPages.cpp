@@ -1,5 +1,6 @@
-#include "registrar/imports/HelpPages.h"
+#include "registrar/base/HelpPages.h"
 
+#include "registrar/base/TFHelp.h"
 #include "registrar/imports/samples/SampleSheets.h"
 
 #include <QHeaderView>
@@ -104,6 +105,13 @@ void showImportHelp(const QString& page)
     if (QWidget* p = createImportHelpPage(page, window)) l->addWidget(p);
     window->show();
     window->raise();
+}
+
+void registerImportHelpPages()
+{
+    for (const QString& page : importHelpPages())
+        TFHelp::registerPage(page, [page](QWidget* parent) { return createImportHelpPage(page, parent); });
+    setImportHelpOpener([](const QString& page) { TFHelp::open(page); });
 }
 
 }  // namespace oa

@@ -1,6 +1,6 @@
 #pragma once
 #include "common/ui/Prompter.h"
-#include "registrar/imports/ImportPipeline.h"
+#include "registrar/imports/framework/ImportPipeline.h"
 
 #include <QTextStream>
 #include <functional>
