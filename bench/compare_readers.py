@@ -57,7 +57,7 @@ rows = []
 for label, path, others in [("xlsx 100,000 x 20", xlsx, [("openpyxl read-only", OPENPYXL, "openpyxl")]),
                             ("xls 65,000 x 20", xls, [("xlrd", XLRD, "xlrd")]),
                             ("csv 100,000 x 20", csv, [])]:
-    ours = median_of_5([bench, "--read", path])
+    ours = median_of_5([bench, "--visit", path])  # every cell's text visited, as openpyxl's loop visits every value
     rows.append((label, "ours", ours, None))
     for name, script, module in others:
         if not have(module):

@@ -8,6 +8,7 @@
 //   sheet_bench                    the Google Benchmark runs (cells/s, peak memory of the process)
 //   sheet_bench --make             only make the files, print their paths (.xlsx, CSV, .xls)
 //   sheet_bench --read FILE        read FILE once, print "seconds cells peak-MB" (for compare_readers.py)
+//   sheet_bench --visit FILE       the same, then every cell's text visited through Sheet::forEachCell
 #include "common/sheets/SheetReader.h"
 #include "common/sheets/SheetWriter.h"
 
@@ -159,12 +160,16 @@ int main(int argc, char** argv)
         std::printf("%s\n%s\n%s\n", qPrintable(makeXlsx()), qPrintable(makeCsv()), qPrintable(makeXls()));
         return 0;
     }
-    if (argc == 3 && QByteArray(argv[1]) == "--read") {
+    if (argc == 3 && (QByteArray(argv[1]) == "--read" || QByteArray(argv[1]) == "--visit")) {
         QElapsedTimer t;
         t.start();
         try {
             const Sheet s = SheetReader::read(QString::fromLocal8Bit(argv[2]), QStringLiteral("yyyy-M-d"));
-            std::printf("%.3f %lld %.1f\n", double(t.nsecsElapsed()) / 1e9, (long long)s.cellCount(), peakMb());
+            // --visit reads every cell's text as the import's load does, as openpyxl's loop visits every value.
+            qint64 chars = 0;
+            if (QByteArray(argv[1]) == "--visit")
+                for (int r = 0; r < s.rowCount(); ++r) s.forEachCell(r, [&](int, const QString& text) { chars += text.size(); });
+            std::printf("%.3f %lld %.1f %lld\n", double(t.nsecsElapsed()) / 1e9, (long long)s.cellCount(), peakMb(), (long long)chars);
         } catch (const SheetError& e) {
             std::fprintf(stderr, "%s\n", qPrintable(e.message()));
             return 1;
