@@ -98,7 +98,7 @@ void writeCsv(const QString& path)
         for (int k = 0; k < kSubjects.size(); ++k)
             out << QStringLiteral("G%1,%2,%3,%4,%5,%6,是,男,期末考试,%7,%8,%9,文件:期末成绩.xlsx,\n")
                        .arg(i).arg(kYear, w.grade, w.cls).arg(w.number).arg(w.name, kSubjects[k]).arg(scoreOf(i, k))
-                       .arg((4 + k) * 100 + i + 1);
+                       .arg((5 + k) * 100 + i + 1);  // the grid's column 0 is the row number
     }
 }
 
