@@ -5,8 +5,8 @@ CPU time and the peak memory of that run.
 
     /usr/bin/python3 bench/compare_readers.py [BUILD_DIR]     (default: build)
 
-The 100,000 x 20 .xlsx and the CSV are made by sheet_bench --make; the 65,000 x 20 .xls (the format's row
-limit is 65,536) is made here with xlwt, with the same kinds of cells.
+The 100,000 x 20 .xlsx, the CSV and the 65,000 x 20 .xls (the format's row limit is 65,536; written with xlwt)
+are made by sheet_bench --make.
 """
 import os, resource, statistics, subprocess, sys, time
 
@@ -14,29 +14,7 @@ build = sys.argv[1] if len(sys.argv) > 1 else "build"
 bench = os.path.join(build, "bench", "sheet_bench")
 folder = os.environ.get("OA_SHEET_BENCH_DIR", "/tmp/oa-sheet-bench")
 os.environ["OA_SHEET_BENCH_DIR"] = folder
-xlsx, csv = subprocess.run([bench, "--make"], check=True, capture_output=True, text=True).stdout.split()
-xls = os.path.join(folder, "sheet-65000x20.xls")
-
-if not os.path.exists(xls):
-    import xlwt
-    book = xlwt.Workbook(encoding="utf-8")
-    ws = book.add_sheet("S")
-    family, given = "陈李黄张王林刘吴郑周", ["嘉怡", "志强", "慧敏", "国华", "丽华", "建军", "子涵", "浩然"]
-    for r in range(65001):
-        for c in range(20):
-            if r == 0:
-                ws.write(r, c, "姓名" if c == 0 else "班别" if c == 1 else f"科目{c}")
-            elif c == 0:
-                ws.write(r, c, family[r % 10] + given[(r // 10) % 8] + str(r % 97))
-            elif c == 1:
-                ws.write(r, c, f"{r % 12 + 1:02d}班")
-            elif c == 2:
-                ws.write(r, c, r)
-            else:
-                ws.write(r, c, ((r * 7 + c * 13) % 1001) / 10.0)
-        if r % 1000 == 0:
-            ws.flush_row_data()
-    book.save(xls)
+xlsx, csv, xls = subprocess.run([bench, "--make"], check=True, capture_output=True, text=True).stdout.split()
 
 OPENPYXL = """
 import sys, openpyxl
@@ -79,7 +57,7 @@ rows = []
 for label, path, others in [("xlsx 100,000 x 20", xlsx, [("openpyxl read-only", OPENPYXL, "openpyxl")]),
                             ("xls 65,000 x 20", xls, [("xlrd", XLRD, "xlrd")]),
                             ("csv 100,000 x 20", csv, [])]:
-    ours = median_of_5([bench, "--read", path])
+    ours = median_of_5([bench, "--visit", path])  # every cell's text visited, as openpyxl's loop visits every value
     rows.append((label, "ours", ours, None))
     for name, script, module in others:
         if not have(module):

@@ -221,7 +221,10 @@ void BM_ScoreCheckSave_PostgreSQL(benchmark::State& state) { scoreCheckSave(stat
 
 }  // namespace
 
-// Budgets: load < 0.5 s (.xlsx); roster check + save < 2 s (SQLite); scores < 10 s (SQLite), < 30 s (PostgreSQL).
+// Budgets (design.md): roster load < 0.2 s (.xlsx); roster check + save into SQLite < 1 s. The score sheet's budget
+// is against the floor, as a whole process: at most 1.5x a bare executemany of the same 80,000 rows on SQLite and
+// 2.5x psql \copy on PostgreSQL with fsync on; bench/save_vs_bare.sh measures both sides in one run. The score
+// figures here are the save alone, for profiling.
 BENCHMARK(BM_RosterLoad_Xlsx)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RosterLoad_Xls)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RosterCheckSave_SQLite)->Unit(benchmark::kMillisecond)->Iterations(3);

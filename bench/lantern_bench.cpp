@@ -213,12 +213,14 @@ void BM_History5000_SQLite(benchmark::State& state)
     fillSchool(s);
     Desk chen(db, kChen), li(db, kLi);
     const QDateTime start = s.serverNow().addDays(-5);
-    {
-        Transaction tx(s);
+    // Each desk writes its own half in one transaction on its own connection: a transaction held on the test
+    // session would keep the desks' connections from writing at all (SQLite has one writer).
+    for (Desk* desk : {&chen, &li}) {
+        Transaction tx(*desk->session);
         QTextDocument d;
-        for (int i = 0; i < 5000; ++i) {
+        for (int i = desk == &chen ? 0 : 1; i < 5000; i += 2) {
             d.setPlainText(QStringLiteral("第%1条消息：下午三点在会议室开会，请带上本学期的教学计划。").arg(i));
-            (i % 2 ? li : chen).messages.sendRtf(i % 2 ? kChen.tname : kLi.tname, oa::toRtf(d), start.addSecs(i * 60));
+            desk->messages.sendRtf(desk == &chen ? kLi.tname : kChen.tname, oa::toRtf(d), start.addSecs(i * 60));
         }
         tx.commit();
     }

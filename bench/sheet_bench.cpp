@@ -1,11 +1,14 @@
 // Reading spreadsheets: a 100,000 × 20 workbook (.xlsx and CSV) and a 65,000 × 20 legacy workbook (.xls, the
 // format's row limit), each with a mix of names, class labels, scores and dates as school sheets have.
-// The files are made once under $OA_SHEET_BENCH_DIR (default /tmp/oa-sheet-bench); the .xls needs
-// /usr/bin/python3 with xlwt (bench/compare_readers.py makes it) and is skipped without it.
+// The files are made once under $OA_SHEET_BENCH_DIR (default /tmp/oa-sheet-bench), on the first run; the .xls
+// is written by /usr/bin/python3 with xlwt (python3-xlwt), the reference writer, and is skipped without it.
+// Budget (design.md): reading the .xlsx at least 10x faster than openpyxl's read-only mode on the same machine,
+// in one run, every cell visited — bench/compare_readers.py times both as whole processes.
 //
 //   sheet_bench                    the Google Benchmark runs (cells/s, peak memory of the process)
-//   sheet_bench --make             only make the files, print their paths
+//   sheet_bench --make             only make the files, print their paths (.xlsx, CSV, .xls)
 //   sheet_bench --read FILE        read FILE once, print "seconds cells peak-MB" (for compare_readers.py)
+//   sheet_bench --visit FILE       the same, then every cell's text visited through Sheet::forEachCell
 #include "common/sheets/SheetReader.h"
 #include "common/sheets/SheetWriter.h"
 
@@ -13,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <sys/resource.h>
@@ -85,12 +89,50 @@ QString makeCsv()
     return path;
 }
 
-QString xlsPath() { return dir() + QStringLiteral("/sheet-65000x20.xls"); }
+// Names, class labels, row numbers and scores, as compare_readers.py has always made it.
+const char* const kXlwtScript = R"(
+import sys, xlwt
+book = xlwt.Workbook(encoding="utf-8")
+ws = book.add_sheet("S")
+family, given = "陈李黄张王林刘吴郑周", ["嘉怡", "志强", "慧敏", "国华", "丽华", "建军", "子涵", "浩然"]
+for r in range(65001):
+    for c in range(20):
+        if r == 0:
+            ws.write(r, c, "姓名" if c == 0 else "班别" if c == 1 else f"科目{c}")
+        elif c == 0:
+            ws.write(r, c, family[r % 10] + given[(r // 10) % 8] + str(r % 97))
+        elif c == 1:
+            ws.write(r, c, f"{r % 12 + 1:02d}班")
+        elif c == 2:
+            ws.write(r, c, r)
+        else:
+            ws.write(r, c, ((r * 7 + c * 13) % 1001) / 10.0)
+    if r % 1000 == 0:
+        ws.flush_row_data()
+book.save(sys.argv[1])
+)";
+
+QString xlsError;
+
+QString makeXls()
+{
+    const QString path = dir() + QStringLiteral("/sheet-65000x20.xls");
+    if (QFileInfo::exists(path)) return path;
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(kXlwtScript), path + QStringLiteral(".part")});
+    if (!py.waitForFinished(600000) || py.exitCode() != 0) {
+        xlsError = QString::fromUtf8(py.readAllStandardError()).trimmed();
+        if (xlsError.isEmpty()) xlsError = QStringLiteral("python3 with xlwt did not finish");
+        return path;
+    }
+    QFile::rename(path + QStringLiteral(".part"), path);
+    return path;
+}
 
 void readFile(benchmark::State& state, const QString& path)
 {
     if (!QFileInfo::exists(path)) {
-        state.SkipWithError("no such file (bench/compare_readers.py makes the .xls)");
+        state.SkipWithError(("cannot make " + path + ": " + xlsError).toStdString().c_str());
         return;
     }
     qint64 cells = 0;
@@ -105,7 +147,7 @@ void readFile(benchmark::State& state, const QString& path)
 
 void BM_ReadXlsx_100000x20(benchmark::State& state) { readFile(state, makeXlsx()); }
 void BM_ReadCsv_100000x20(benchmark::State& state) { readFile(state, makeCsv()); }
-void BM_ReadXls_65000x20(benchmark::State& state) { readFile(state, xlsPath()); }
+void BM_ReadXls_65000x20(benchmark::State& state) { readFile(state, makeXls()); }
 BENCHMARK(BM_ReadXlsx_100000x20)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadCsv_100000x20)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadXls_65000x20)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -115,15 +157,19 @@ BENCHMARK(BM_ReadXls_65000x20)->Unit(benchmark::kMillisecond)->Iterations(3);
 int main(int argc, char** argv)
 {
     if (argc == 2 && QByteArray(argv[1]) == "--make") {
-        std::printf("%s\n%s\n", qPrintable(makeXlsx()), qPrintable(makeCsv()));
+        std::printf("%s\n%s\n%s\n", qPrintable(makeXlsx()), qPrintable(makeCsv()), qPrintable(makeXls()));
         return 0;
     }
-    if (argc == 3 && QByteArray(argv[1]) == "--read") {
+    if (argc == 3 && (QByteArray(argv[1]) == "--read" || QByteArray(argv[1]) == "--visit")) {
         QElapsedTimer t;
         t.start();
         try {
             const Sheet s = SheetReader::read(QString::fromLocal8Bit(argv[2]), QStringLiteral("yyyy-M-d"));
-            std::printf("%.3f %lld %.1f\n", double(t.nsecsElapsed()) / 1e9, (long long)s.cellCount(), peakMb());
+            // --visit reads every cell's text as the import's load does, as openpyxl's loop visits every value.
+            qint64 chars = 0;
+            if (QByteArray(argv[1]) == "--visit")
+                for (int r = 0; r < s.rowCount(); ++r) s.forEachCell(r, [&](int, const QString& text) { chars += text.size(); });
+            std::printf("%.3f %lld %.1f %lld\n", double(t.nsecsElapsed()) / 1e9, (long long)s.cellCount(), peakMb(), (long long)chars);
         } catch (const SheetError& e) {
             std::fprintf(stderr, "%s\n", qPrintable(e.message()));
             return 1;

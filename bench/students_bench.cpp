@@ -156,7 +156,7 @@ void BM_Cascade100_PostgreSQL(benchmark::State& state) { cascade(state, Engine::
 
 }  // namespace
 
-// Budgets: search < 300 ms; promotion of 1,000 < 1 s; export < 2 s; a cascade over 100 score rows < 50 ms.
+// Budgets (design.md): search, an interactive step, < 100 ms at school scale; promotion of 1,000 < 1 s; export < 2 s; a cascade over 100 score rows < 50 ms.
 BENCHMARK(BM_Search_SQLite)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_Search_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_Promote1000_SQLite)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -9,6 +9,46 @@ namespace {
 // SQL Server takes at most 1,000 rows and 2,100 parameters in one statement.
 constexpr int kMaxParameters = 2000;
 constexpr int kMaxRows = 1000;
+// Rows per statement in PostgreSQL's array form: large enough that the round trips do not count, small enough
+// that one statement's text stays a few megabytes.
+constexpr int kArrayRows = 10000;
+
+const QRegularExpression& placeholder()
+{
+    static const QRegularExpression param(QStringLiteral(":([\\w\\x{4e00}-\\x{9fff}]+)"));
+    return param;
+}
+
+// One element of a PostgreSQL array literal: NULL, or the text in double quotes with '"' and '\' escaped.
+void appendElement(QString& out, const QVariant& v)
+{
+    if (v.isNull()) {
+        out += QLatin1String("NULL");
+        return;
+    }
+    QString text;
+    switch (v.metaType().id()) {
+    case QMetaType::Double:
+    case QMetaType::Float: text = QString::number(v.toDouble(), 'g', 17); break;
+    case QMetaType::Bool: text = v.toBool() ? QStringLiteral("t") : QStringLiteral("f"); break;
+    case QMetaType::QDateTime: text = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")); break;
+    case QMetaType::QDate: text = v.toDate().toString(QStringLiteral("yyyy-MM-dd")); break;
+    default: text = v.toString(); break;
+    }
+    out += QLatin1Char('"');
+    for (const QChar c : std::as_const(text)) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\')) out += QLatin1Char('\\');
+        out += c;
+    }
+    out += QLatin1Char('"');
+}
+
+bool arrayable(const QVariant& v)
+{
+    // Binary values and anything without a plain text form go the ordinary way.
+    const int t = v.metaType().id();
+    return v.isNull() || (t != QMetaType::QByteArray && t != QMetaType::QVariantList && t != QMetaType::QVariantMap);
+}
 
 }  // namespace
 
@@ -18,21 +58,54 @@ MultiRowInsert::MultiRowInsert(Session& s, const QString& insertSql) : s_(s)
     if (at < 0) throw DbError(QStringLiteral("not an insert with values: ") + insertSql);
     head_ = insertSql.left(at + 6);
     tuple_ = insertSql.mid(at + 6).trimmed();
-    static const QRegularExpression param(QStringLiteral(":([\\w\\x{4e00}-\\x{9fff}]+)"));
-    for (auto m = param.globalMatch(tuple_); m.hasNext();) names_ << m.next().captured(1);
+    for (auto m = placeholder().globalMatch(tuple_); m.hasNext();) names_ << m.next().captured(1);
+    if (s.engine() == Engine::PostgreSQL) prepareArrays(insertSql);
 }
 
 MultiRowInsert::~MultiRowInsert() = default;
+
+// "insert into T (c1, …, cn) values (:p1, …, :pn)" with one plain placeholder per column becomes
+// "insert into T (c1, …) select * from unnest(:p1::type1 array, …)", the types read from the catalogue.
+bool MultiRowInsert::prepareArrays(const QString& insertSql)
+{
+    static const QRegularExpression shape(
+        QStringLiteral(R"(^\s*insert\s+into\s+(?:dbo\.)?([A-Za-z_][\w]*)\s*\(([^()]*)\)\s*values\s*\(([^()]*)\)\s*$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    const auto m = shape.match(insertSql);
+    if (!m.hasMatch()) return false;
+    const QStringList columns = m.captured(2).split(QLatin1Char(','));
+    const QStringList values = m.captured(3).split(QLatin1Char(','));
+    if (columns.size() != values.size() || values.size() != names_.size()) return false;
+    for (const QString& v : values)
+        if (!placeholder().match(v.trimmed()).hasMatch() || placeholder().match(v.trimmed()).capturedLength() != v.trimmed().size())
+            return false;
+    QHash<QString, QString> types;
+    Statement q(s_, QStringLiteral("select a.attname, format_type(a.atttypid, NULL) from pg_attribute a "
+                                   "where a.attrelid = to_regclass(:t) and a.attnum > 0 and not a.attisdropped"));
+    q.bind(QStringLiteral("t"), m.captured(1)).exec();
+    while (q.next()) types.insert(q.value(0).toString().toLower(), q.value(1).toString());
+    QStringList arrays;
+    for (int i = 0; i < columns.size(); ++i) {
+        // Without a typmod: an explicit cast to varchar(n) would cut a long text short instead of refusing it.
+        const QString type = types.value(columns[i].trimmed().toLower());
+        static const QRegularExpression plainType(QStringLiteral(R"(^[a-z ]+$)"));
+        if (type.isEmpty() || !plainType.match(type).hasMatch()) return false;
+        arrays << QStringLiteral(":%1::%2 array").arg(names_[i], type);  // "[]" would read as a bracketed name
+    }
+    arrays_ = std::make_shared<Statement>(
+        s_, QStringLiteral("insert into %1 (%2) select * from unnest(%3)").arg(m.captured(1), columns.join(QLatin1Char(',')), arrays.join(QStringLiteral(", "))));
+    if (arrays_->parameterCount() != names_.size()) arrays_.reset();
+    return bool(arrays_);
+}
 
 Statement& MultiRowInsert::statementFor(int rows)
 {
     auto it = statements_.find(rows);
     if (it != statements_.end()) return **it;
     QStringList tuples;
-    static const QRegularExpression param(QStringLiteral(":([\\w\\x{4e00}-\\x{9fff}]+)"));
     for (int i = 0; i < rows; ++i) {
         QString t = tuple_;
-        t.replace(param, QStringLiteral(":\\1_") + QString::number(i));
+        t.replace(placeholder(), QStringLiteral(":\\1_") + QString::number(i));
         tuples << t;
     }
     auto st = std::make_shared<Statement>(s_, head_ + QLatin1Char(' ') + tuples.join(QLatin1Char(',')));
@@ -40,14 +113,87 @@ Statement& MultiRowInsert::statementFor(int rows)
     return *st;
 }
 
+const QList<QList<int>>& MultiRowInsert::positionsFor(const Params& row)
+{
+    // Rows of one import name their values alike: the mapping of the row before is checked and reused.
+    bool same = row.size() == lastNames_.size();
+    for (qsizetype i = 0; same && i < row.size(); ++i) same = row[i].first == lastNames_[i];
+    if (same) return lastPositions_;
+    lastNames_.clear();
+    lastPositions_.clear();
+    QList<bool> covered(names_.size());
+    for (const auto& p : row) {
+        lastNames_ << p.first;
+        QList<int> at;
+        for (int k = 0; k < names_.size(); ++k)
+            if (names_[k].compare(p.first, Qt::CaseInsensitive) == 0) {
+                at << k;
+                covered[k] = true;
+            }
+        lastPositions_ << at;
+    }
+    // A statement keeps the values of its last run: a row without one of them would silently repeat it.
+    for (int k = 0; k < names_.size(); ++k)
+        if (!covered[k]) {
+            lastNames_.clear();
+            lastPositions_.clear();
+            throw DbError(QStringLiteral("parameter :%1 has no value").arg(names_[k]), head_ + tuple_);
+        }
+    return lastPositions_;
+}
+
+void MultiRowInsert::execArrays(const QList<Params>& rows, qsizetype from, qsizetype count)
+{
+    const int k = int(names_.size());
+    QList<QString> texts(k, QStringLiteral("{"));
+    QList<bool> seen(k);
+    for (qsizetype r = from; r < from + count; ++r) {
+        const auto& positions = positionsFor(rows[r]);
+        seen.fill(false);
+        for (qsizetype i = 0; i < rows[r].size(); ++i)
+            for (int j : positions[i]) {
+                if (seen[j]) continue;
+                seen[j] = true;
+                if (r > from) texts[j] += QLatin1Char(',');
+                appendElement(texts[j], rows[r][i].second);
+            }
+        for (int j = 0; j < k; ++j)
+            if (!seen[j]) throw DbError(QStringLiteral("parameter :%1 has no value").arg(names_[j]), arrays_->sql());
+    }
+    for (int j = 0; j < k; ++j) {
+        texts[j] += QLatin1Char('}');
+        arrays_->bindAt(j, texts[j]);
+    }
+    arrays_->exec();
+}
+
 void MultiRowInsert::exec(const QList<Params>& rows)
 {
-    const int perStatement = std::max(1, std::min<int>(kMaxRows, kMaxParameters / std::max<int>(1, names_.size())));
+    bool arrays = bool(arrays_);
+    for (qsizetype r = 0; arrays && r < rows.size(); ++r)
+        for (const auto& p : rows[r])
+            if (!arrayable(p.second)) { arrays = false; break; }
+    if (arrays) {
+        for (qsizetype from = 0; from < rows.size(); from += kArrayRows)
+            execArrays(rows, from, std::min<qsizetype>(kArrayRows, rows.size() - from));
+        return;
+    }
+    const int k = int(names_.size());
+    const int perStatement = std::max(1, std::min<int>(kMaxRows, kMaxParameters / std::max(1, k)));
     for (qsizetype from = 0; from < rows.size(); from += perStatement) {
         const int n = int(std::min<qsizetype>(perStatement, rows.size() - from));
         Statement& st = statementFor(n);
-        for (int i = 0; i < n; ++i)
-            for (const auto& p : rows[from + i]) st.bind(p.first + QLatin1Char('_') + QString::number(i), p.second);
+        const bool positional = st.parameterCount() == n * k;
+        for (int i = 0; i < n; ++i) {
+            const Params& row = rows[from + i];
+            if (!positional) {
+                for (const auto& p : row) st.bind(p.first + QLatin1Char('_') + QString::number(i), p.second);
+                continue;
+            }
+            const auto& positions = positionsFor(row);
+            for (qsizetype j = 0; j < row.size(); ++j)
+                for (int at : positions[j]) st.bindAt(i * k + at, row[j].second);
+        }
         st.exec();
     }
 }

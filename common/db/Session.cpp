@@ -12,6 +12,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
+#include <limits>
 
 namespace oa {
 
@@ -92,19 +93,26 @@ QString positionalPlaceholders(const QString& sql, QStringList* names)
 
 // ---- Statement ---------------------------------------------------------------------------------------
 
-Statement::Statement(Session& s, const QString& sql) : s_(s), q_(s.database())
+Statement::Statement(Session& s, const QString& sql) : s_(s), text_(sql)
 {
-    const QString translated = s.dialect().translate(sql);
-    sql_ = positionalPlaceholders(translated, &names_);
-    q_.setForwardOnly(true);
-    if (s.engine() == Engine::SQLite) {
-        // Qt's SQLite driver sizes a result by the columns known when the statement is prepared; if another
-        // desktop changed the table since, SQLite re-prepares behind its back and the row no longer fits.
-        // Reading the catalogue first makes this connection load the current schema.
-        QSqlQuery refresh(s.database());
-        refresh.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-    }
-    if (!q_.prepare(sql_)) throw DbError(errorText(q_.lastError()), sql);
+    p_ = s.prepared(sql, &reused_);
+    values_.resize(p_->names.size());
+    bound_.resize(p_->names.size());
+}
+
+Statement::~Statement()
+{
+    // The last user of a statement resets it: on SQLite a statement left mid-result keeps a read snapshot open
+    // on the connection (later reads would not see other desktops' writes) and blocks a DROP or ALTER.
+    if (p_ && p_.use_count() == (p_->cached ? 2 : 1)) p_->query.finish();
+}
+
+QVariant Statement::stored(const QVariant& value) const
+{
+    if (value.metaType().id() == QMetaType::QDateTime) return s_.dateTimeValue(value.toDateTime());
+    if (value.metaType().id() == QMetaType::QDate && s_.engine() == Engine::SQLite)
+        return value.toDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
+    return value;
 }
 
 namespace {
@@ -130,11 +138,15 @@ void dropWidthGuard(const QString& connectionName)
 
 Statement& Statement::bind(const QString& name, const QVariant& value)
 {
-    QVariant v = value;
-    if (value.metaType().id() == QMetaType::QDateTime) v = s_.dateTimeValue(value.toDateTime());
-    else if (value.metaType().id() == QMetaType::QDate && s_.engine() == Engine::SQLite)
-        v = value.toDate().toString(QStringLiteral("yyyy-MM-dd 00:00:00"));
-    values_.insert(name.toLower(), v);
+    // Every placeholder of that name (case as written does not matter, as on SQL Server); a name the statement
+    // does not have is ignored, so one parameter list serves several statements.
+    const QVariant v = stored(value);
+    const QStringList& names = p_->names;
+    for (int k = 0; k < names.size(); ++k)
+        if (names[k].size() == name.size() && names[k].compare(name, Qt::CaseInsensitive) == 0) {
+            values_[k] = v;
+            bound_[k] = true;
+        }
     return *this;
 }
 
@@ -144,33 +156,45 @@ Statement& Statement::bind(const Params& params)
     return *this;
 }
 
+Statement& Statement::bindAt(int position, const QVariant& value)
+{
+    if (position < 0 || position >= values_.size())
+        throw DbError(QStringLiteral("parameter %1 out of range (the statement has %2)").arg(position).arg(values_.size()), p_->sql);
+    values_[position] = stored(value);
+    bound_[position] = true;
+    return *this;
+}
+
 Statement& Statement::exec()
 {
     // A text longer than its column is refused here, before the engine sees it, in the same words on every
     // engine. Only one-row inserts and updates are looked at: a bulk statement's rows were checked by its import.
-    const QStringView head = QStringView(sql_).trimmed().left(6);
-    if (sql_.size() < 4000 && (head.compare(QLatin1String("insert"), Qt::CaseInsensitive) == 0 ||
-                               head.compare(QLatin1String("update"), Qt::CaseInsensitive) == 0)) {
-        QList<QVariant> bound;
-        bound.reserve(names_.size());
-        for (const QString& n : names_) bound.append(values_.value(n.toLower()));
-        if (const QString tooLong = widthGuardOf(s_).check(sql_, bound); !tooLong.isEmpty()) throw DbError(tooLong, sql_);
+    const QStringView head = QStringView(p_->sql).trimmed().left(6);
+    if (p_->sql.size() < 4000 && (head.compare(QLatin1String("insert"), Qt::CaseInsensitive) == 0 ||
+                                  head.compare(QLatin1String("update"), Qt::CaseInsensitive) == 0))
+        if (const QString tooLong = widthGuardOf(s_).check(p_->sql, values_); !tooLong.isEmpty())
+            throw DbError(tooLong, p_->sql);
+    for (int k = 0; k < values_.size(); ++k)
+        if (!bound_[k]) throw DbError(QStringLiteral("parameter :%1 has no value").arg(p_->names[k]), p_->sql);
+    for (int attempt = 0;; ++attempt) {
+        QSqlQuery& q = p_->query;
+        for (int k = 0; k < values_.size(); ++k) q.bindValue(k, values_[k]);
+        if (q.exec()) return *this;
+        const QString why = errorText(q.lastError());
+        // A statement prepared by an earlier caller can be stale: the connection was reopened under it, or on
+        // PostgreSQL a table of "select *" changed ("cached plan must not change result type"). A refused
+        // statement did nothing, so outside a transaction it is prepared afresh and sent once more.
+        if (!reused_ || attempt > 0 || s_.inTransaction()) throw DbError(why, p_->sql);
+        s_.forget(p_);
+        p_ = s_.prepared(text_, &reused_);
     }
-    for (int k = 0; k < names_.size(); ++k) {
-        const auto it = values_.constFind(names_[k].toLower());
-        if (it == values_.constEnd())
-            throw DbError(QStringLiteral("parameter :%1 has no value").arg(names_[k]), sql_);
-        q_.bindValue(k, *it);
-    }
-    if (!q_.exec()) throw DbError(errorText(q_.lastError()), sql_);
-    return *this;
 }
 
 QVariant Statement::value(const QString& column) const
 {
-    const int i = q_.record().indexOf(column);
-    if (i < 0) throw DbError(QStringLiteral("no column %1").arg(column), sql_);
-    return q_.value(i);
+    const int i = p_->query.record().indexOf(column);
+    if (i < 0) throw DbError(QStringLiteral("no column %1").arg(column), p_->sql);
+    return p_->query.value(i);
 }
 
 // ---- Session -----------------------------------------------------------------------------------------
@@ -183,6 +207,8 @@ Session::Session(const ConnectionUrl& url, QString connectionName)
 Session::~Session()
 {
     dropWidthGuard(connectionName_);
+    cache_.clear();
+    schemaVersionQuery_.reset();
     {
         QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
         if (db.isValid()) db.close();
@@ -255,6 +281,96 @@ std::unique_ptr<Session> Session::open(const ConnectionUrl& url, const QString& 
         s->execRaw(QStringLiteral("PRAGMA synchronous=FULL"));
     }
     return s;
+}
+
+namespace {
+// Statements kept per connection; a program runs far fewer distinct ones again and again, and statements
+// built with their values in the text (lists of ids) should not pile up on the server.
+constexpr int kCachedStatements = 200;
+}  // namespace
+
+std::shared_ptr<PreparedStatement> Session::prepared(const QString& sql, bool* reused)
+{
+    // The driver's handle tells a reopened connection from the one the cache was filled on.
+    QSqlDatabase db = database();
+    const QVariant handle = db.isValid() && db.driver() ? db.driver()->handle() : QVariant();
+    const void* connection = handle.isValid() && handle.constData() ? *static_cast<void* const*>(handle.constData()) : nullptr;
+    if (connection != cacheConnection_) {
+        clearStatementCache();
+        cacheConnection_ = connection;
+    }
+    ++useTick_;
+    auto hit = cache_.constFind(sql);
+    // Qt's SQLite driver sizes a result by the columns the statement had before it runs; a statement whose
+    // table has changed since it was prepared (by this desktop or another) would write past that row. Such a
+    // statement is prepared again; the schema's version number is one read of the file header.
+    if (hit != cache_.constEnd() && engine() == Engine::SQLite && hit.value()->query.isSelect()
+        && hit.value()->schemaVersion != schemaVersion()) {
+        forget(hit.value());
+        hit = cache_.constFind(sql);
+    }
+    if (hit != cache_.constEnd() && hit.value().use_count() == 1) {
+        hit.value()->lastUse = useTick_;
+        *reused = true;
+        return hit.value();
+    }
+    *reused = false;
+    auto p = std::make_shared<PreparedStatement>();
+    p->query = QSqlQuery(db);
+    p->sql = positionalPlaceholders(dialect_.translate(sql), &p->names);
+    p->query.setForwardOnly(true);
+    if (engine() == Engine::SQLite) {
+        // Qt's SQLite driver sizes a result by the columns known when the statement is prepared; if another
+        // desktop changed the table since, SQLite re-prepares behind its back and the row no longer fits.
+        // Reading the catalogue first makes this connection load the current schema.
+        QSqlQuery refresh(db);
+        refresh.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        p->schemaVersion = schemaVersion();
+    }
+    if (!p->query.prepare(p->sql)) throw DbError(errorText(p->query.lastError()), sql);
+    p->lastUse = useTick_;
+    if (hit != cache_.constEnd()) return p;  // the cached one is in use (a nested call): this one is not kept
+    if (cache_.size() >= kCachedStatements) {
+        // Make room: the least recently used statement nobody holds.
+        QString oldest;
+        quint64 at = std::numeric_limits<quint64>::max();
+        for (auto it = cache_.constBegin(); it != cache_.constEnd(); ++it)
+            if (it.value().use_count() == 1 && it.value()->lastUse < at) { at = it.value()->lastUse; oldest = it.key(); }
+        if (!oldest.isNull()) forget(cache_.value(oldest));
+    }
+    if (cache_.size() < kCachedStatements) {
+        p->cached = true;
+        cache_.insert(sql, p);
+    }
+    return p;
+}
+
+void Session::forget(const std::shared_ptr<PreparedStatement>& p)
+{
+    if (!p->cached) return;
+    p->cached = false;
+    for (auto it = cache_.begin(); it != cache_.end(); ++it)
+        if (it.value() == p) { cache_.erase(it); return; }
+}
+
+qint64 Session::schemaVersion()
+{
+    if (!schemaVersionQuery_) {
+        schemaVersionQuery_ = std::make_unique<QSqlQuery>(database());
+        schemaVersionQuery_->setForwardOnly(true);
+        schemaVersionQuery_->prepare(QStringLiteral("PRAGMA schema_version"));
+    }
+    QSqlQuery& q = *schemaVersionQuery_;
+    const qint64 v = q.exec() && q.next() ? q.value(0).toLongLong() : -2;
+    q.finish();
+    return v;
+}
+
+void Session::clearStatementCache()
+{
+    schemaVersionQuery_.reset();
+    for (const auto& p : std::as_const(cache_)) p->cached = false;
+    cache_.clear();
 }
 
 QSqlDatabase Session::database() const { return QSqlDatabase::database(connectionName_, false); }

@@ -3,6 +3,7 @@
 #include "common/db/Engine.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QSqlDatabase>
@@ -37,28 +38,51 @@ QString positionalPlaceholders(const QString& sql, QStringList* names);
 
 class Session;
 
-// One prepared statement over the session. Bind by the names the statement was written with; execute as often
-// as needed (prepared once, which matters for imports of thousands of rows).
+// A statement as prepared on the connection: the SQL as sent (positional placeholders) and the name each
+// placeholder was written with. Session keeps the ones a program runs again and again.
+struct PreparedStatement {
+    QString sql;
+    QStringList names;
+    QSqlQuery query;
+    bool cached = false;
+    quint64 lastUse = 0;
+    qint64 schemaVersion = -1;  // SQLite: the schema the statement was prepared against
+};
+
+// One prepared statement over the session. Bind by the names the statement was written with, or by position
+// (the placeholders counted from 0 in the order they appear); execute as often as needed. Statements are
+// prepared once per connection: the session keeps them by their text and hands the same one out again.
 class Statement {
 public:
     Statement(Session& s, const QString& sql);
+    ~Statement();
+    Statement(const Statement&) = default;
+    Statement(Statement&&) = default;
+    Statement& operator=(const Statement&) = delete;
+    Statement& operator=(Statement&&) = delete;
+
     Statement& bind(const QString& name, const QVariant& value);
     Statement& bind(const Params& params);
+    // The placeholder at position (from 0); faster than by name where thousands of values go into one statement.
+    Statement& bindAt(int position, const QVariant& value);
+    int parameterCount() const { return int(p_->names.size()); }
     Statement& exec();                     // throws DbError
-    bool next() { return q_.next(); }
+    bool next() { return p_->query.next(); }
     QVariant value(const QString& column) const;
-    QVariant value(int i) const { return q_.value(i); }
-    QSqlRecord record() const { return q_.record(); }
-    int rowsAffected() const { return q_.numRowsAffected(); }
-    QSqlQuery& query() { return q_; }
-    QString sql() const { return sql_; }
+    QVariant value(int i) const { return p_->query.value(i); }
+    QSqlRecord record() const { return p_->query.record(); }
+    int rowsAffected() const { return p_->query.numRowsAffected(); }
+    QSqlQuery& query() { return p_->query; }
+    QString sql() const { return p_->sql; }
 
 private:
+    QVariant stored(const QVariant& value) const;
     Session& s_;
-    QString sql_;
-    QStringList names_;
-    QHash<QString, QVariant> values_;
-    QSqlQuery q_;
+    QString text_;                         // as the caller wrote it, for a second prepare
+    std::shared_ptr<PreparedStatement> p_;
+    QList<QVariant> values_;
+    QList<bool> bound_;
+    bool reused_ = false;                  // handed out by the cache, prepared by an earlier caller
 };
 
 // The one database connection of a program.
@@ -124,9 +148,23 @@ public:
     // The value to bind for a date-time column on this engine.
     QVariant dateTimeValue(const QDateTime& dt) const;
 
+    // Forgets the statements prepared on the connection; call after the connection was closed and opened again
+    // (they belong to the old one). A connection found reopened is also noticed on the next statement.
+    void clearStatementCache();
+    int cachedStatements() const { return int(cache_.size()); }
+
 private:
     Session(const ConnectionUrl& url, QString connectionName);
     friend class Statement;
+    // The prepared statement for sql (translated, placeholders positional): the cached one when it is free,
+    // else a new one, kept for the next caller. reused says it was prepared before.
+    std::shared_ptr<PreparedStatement> prepared(const QString& sql, bool* reused);
+    void forget(const std::shared_ptr<PreparedStatement>& p);
+    qint64 schemaVersion();
+    std::unique_ptr<QSqlQuery> schemaVersionQuery_;
+    QHash<QString, std::shared_ptr<PreparedStatement>> cache_;
+    quint64 useTick_ = 0;
+    const void* cacheConnection_ = nullptr;
     ConnectionUrl url_;
     QString connectionName_;
     Dialect dialect_;

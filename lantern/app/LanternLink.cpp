@@ -70,6 +70,7 @@ bool LanternLink::isOpen() const { return current_ && current_->isOpen(); }
 void LanternLink::close()
 {
     if (!current_) return;
+    current_->clearStatementCache();
     QSqlDatabase db = current_->database();
     if (db.isValid()) db.close();
 }
@@ -78,6 +79,7 @@ bool LanternLink::reopenInPlace()
 {
     QSqlDatabase db = current_->database();
     if (!db.isValid()) return false;
+    current_->clearStatementCache();  // prepared on the connection being closed
     db.close();
     if (!db.open()) {
         lastError_ = db.lastError().text();

@@ -441,6 +441,10 @@ ScoreImport::RowScores ScoreImport::rowScores(int r, const QSqlRecord& st, int l
     const QVariant grade = from(info_.gradeFrom, 1, "grade");
     const QVariant cls = from(info_.classFrom, 2, "class");
     const QVariant years = info_.yearsFromStudent ? st.value(QStringLiteral("Years")) : QVariant(year_);
+    // The student's values once per row: a lookup by name compares every column's name.
+    const QVariant number = st.value(QStringLiteral("tongyibianhao")), seat = st.value(QStringLiteral("Number")),
+                   name = st.value(QStringLiteral("Uname")), counted = st.value(QStringLiteral("jifen")),
+                   sex = st.value(QStringLiteral("sex"));
     // Every score of the row first, so a cell that is no score stops the row before anything of it is sent.
     for (int c = info_.firstSubjectColumn; c <= lastColumn && c < limit; ++c) {
         const QString subject = grid_.trimmed(0, c);
@@ -449,14 +453,14 @@ ScoreImport::RowScores ScoreImport::rowScores(int r, const QSqlRecord& st, int l
         if (!score.ok)
             throw RowFailure{r, c, QStringLiteral("【") + subject + QStringLiteral("】   ") + cell +
                                        QStringLiteral(" 不能转换为分数（从数据类型 varchar 转换为 float 时出错）")};
-        row.cells.append({{QStringLiteral("tongyibianhao"), st.value(QStringLiteral("tongyibianhao"))},
+        row.cells.append({{QStringLiteral("tongyibianhao"), number},
                           {QStringLiteral("Years"), years},
                           {QStringLiteral("grade"), grade},
                           {QStringLiteral("class"), cls},
-                          {QStringLiteral("Number"), st.value(QStringLiteral("Number"))},
-                          {QStringLiteral("Uname"), st.value(QStringLiteral("Uname"))},
-                          {QStringLiteral("jifen"), st.value(QStringLiteral("jifen"))},
-                          {QStringLiteral("sex"), st.value(QStringLiteral("sex"))},
+                          {QStringLiteral("Number"), seat},
+                          {QStringLiteral("Uname"), name},
+                          {QStringLiteral("jifen"), counted},
+                          {QStringLiteral("sex"), sex},
                           {QStringLiteral("TestName"), exam_},
                           {QStringLiteral("subject"), subject},
                           {QStringLiteral("score"), score.value ? QVariant(*score.value) : QVariant()},

@@ -1,5 +1,7 @@
 #include "registrar/staff/PersonnelImport.h"
 
+#include "common/db/MultiRowInsert.h"
+
 #include "common/sheets/SheetReader.h"
 #include "common/sheets/SheetWriter.h"
 #include "registrar/imports/framework/ImportText.h"
@@ -119,27 +121,40 @@ ImportOutcome PersonnelImport::save()
         out.cancelled = true;
         return out;
     }
+    const QStringList columns = insertColumns();
     QStringList params;
-    for (const QString& c : insertColumns()) params << QLatin1Char(':') + c;
-    Statement insert(s_, QStringLiteral("insert into dbo.Employee (") + insertColumns().join(QLatin1Char(',')) +
-                             QStringLiteral(") values (") + params.join(QLatin1Char(',')) + QLatin1Char(')'));
+    for (const QString& c : columns) params << QLatin1Char(':') + c;
+    const QString sql = QStringLiteral("insert into dbo.Employee (") + columns.join(QLatin1Char(',')) +
+                        QStringLiteral(") values (") + params.join(QLatin1Char(',')) + QLatin1Char(')');
+    Statement insert(s_, sql);
+    MultiRowInsert inserts(s_, sql);
     const int lastColumn = grid_.lastHeaderColumn(1);
-    int inserted = 0;
-    auto saveRow = [&](int r, int) {
-        for (const QString& c : insertColumns()) insert.bind(c, QVariant());
-        insert.bind(QStringLiteral("是否离职"), ImportText::nonNull(QString()));
+    // A row's values, one per column: what the sheet does not give is NULL, 是否离职 blank unless given.
+    auto rowParams = [&](int r) {
+        Params p;
+        for (const QString& c : columns) p.append({c, QVariant()});
+        auto set = [&](const QString& column, const QVariant& v) {
+            for (auto& x : p)
+                if (x.first.compare(column, Qt::CaseInsensitive) == 0) x.second = v;
+        };
+        set(QStringLiteral("是否离职"), ImportText::nonNull(QString()));
         for (int c = 1; c <= lastColumn; ++c) {
             const QString h = grid_.trimmed(0, c);
-            if (fields().contains(h)) insert.bind(h, ImportText::nonNull(grid_.cell(r, c)));
+            if (fields().contains(h)) set(h, ImportText::nonNull(grid_.cell(r, c)));
         }
-        insert.exec();
+        return p;
     };
+    int inserted = 0;
+    auto saveRow = [&](int r, int) { insert.bind(rowParams(r)).exec(); };
     auto afterRow = [&](int) {
         ++inserted;
         obs_->progressStep();
     };
+    // A group of rows in few statements: a round trip per person is slow on a server.
     auto saveChunk = [&](int first, int last) {
-        for (int r = first; r <= last; ++r) saveRow(r, 0);
+        QList<Params> rows;
+        for (int r = first; r <= last; ++r) rows << rowParams(r);
+        inserts.exec(rows);
     };
     const auto failure = saveRows(dataRows_, {}, saveChunk, saveRow, afterRow);
     obs_->progressReset();

@@ -13,6 +13,13 @@ const QString kFind = QStringLiteral(
     "SELECT * FROM (SELECT TestName, years, grade,  subject, SUM(abs(ISNULL(score, 0))) AS scoretotal FROM stuscore "
     "GROUP BY TestName, years, grade,  subject) DERIVEDTBL WHERE (scoretotal = 0)");
 
+// The rows of every empty group whose four keys are all given, in one statement.
+const QString kDeleteKeyed = QStringLiteral(
+    "delete from stuscore where id in (select s.id from stuscore s inner join "
+    "(SELECT TestName, years, grade, subject FROM stuscore GROUP BY TestName, years, grade, subject "
+    "HAVING SUM(abs(ISNULL(score, 0))) = 0) e "
+    "on s.TestName = e.TestName and s.years = e.years and s.grade = e.grade and s.subject = e.subject)");
+
 // A key that is NULL matches with "is null", which "=" never does.
 QString keyTest(const char* column, const QVariant& v)
 {
@@ -65,11 +72,20 @@ Cleanup::Cleared Cleanup::clearEmptyGroups()
         // All or nothing: the groups are found again inside the transaction, so a score typed meanwhile on
         // another desktop is not deleted with its group.
         Transaction tx(s_);
+        // One delete for every group whose keys are all given: a delete per group would read the year's and
+        // grade's range of the table once per group (a thousand groups took minutes). A group with a missing
+        // key ("=" never matches NULL) is deleted on its own, as before.
+        bool anyKeyed = false;
         for (const ScoreGroup& g : emptyGroups()) {
+            ++c.groups;
+            if (!g.years.isNull() && !g.grade.isNull() && !g.testName.isNull() && !g.subject.isNull()) {
+                anyKeyed = true;
+                continue;
+            }
             c.rows += std::max(0, s_.exec(QStringLiteral("delete from stuscore where ") + groupWhere(g), keyParams(g))
                                       .rowsAffected());
-            ++c.groups;
         }
+        if (anyKeyed) c.rows += std::max(0, s_.exec(kDeleteKeyed).rowsAffected());
         tx.commit();
     }
     p_.show(QStringLiteral("OK"));

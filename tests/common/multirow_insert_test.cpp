@@ -57,3 +57,60 @@ TEST_P(MultiRowInsertTest, ARefusedRowWritesNoneOfItsStatement)
 }
 
 OA_INSTANTIATE_ENGINES(MultiRowInsertTest);
+
+// Texts that an array literal or a statement text could take apart, each stored exactly as given.
+TEST_P(MultiRowInsertTest, AwkwardTextsNullsAndDatesArriveUnchanged)
+{
+    s().execRaw(QStringLiteral("create table w (id int, 名称 varchar(40), at %1, note varchar(200))")
+                    .arg(GetParam() == Engine::SQLite ? QStringLiteral("DATETIME") : QStringLiteral("timestamp(3)")));
+    const QStringList texts = {QStringLiteral("O'Brien"), QStringLiteral("say \"hi\""), QStringLiteral("back\\slash\\"),
+                               QStringLiteral("{a,b}"), QStringLiteral("NULL"), QString(), QStringLiteral("   "),
+                               QStringLiteral("陈嘉怡,（初一）"), QStringLiteral("x'); delete from w; --"), QStringLiteral("")};
+    const QDateTime at(QDate(2026, 9, 1), QTime(7, 30, 5, 250));
+    QList<Params> rows;
+    for (int i = 0; i < texts.size(); ++i)
+        rows << Params{{QStringLiteral("id"), i}, {QStringLiteral("n"), texts[i].isNull() ? QVariant() : QVariant(texts[i])},
+                       {QStringLiteral("at"), i % 2 ? QVariant(at) : QVariant(QMetaType::fromType<QDateTime>())},
+                       {QStringLiteral("NOTE"), texts[i]}};  // a name in another case than the statement's
+    MultiRowInsert(s(), QStringLiteral("insert into w (id, 名称, at, note) values (:id, :n, :at, :note)")).exec(rows);
+    Statement st = s().exec(QStringLiteral("select id, 名称, at, note from w order by id"));
+    int i = 0;
+    for (; st.next(); ++i) {
+        SCOPED_TRACE(texts[i].toStdString());
+        EXPECT_EQ(st.value(1).isNull(), texts[i].isNull());
+        EXPECT_EQ(st.value(1).toString(), texts[i]);
+        EXPECT_EQ(toDateTime(st.value(2)), i % 2 ? at : QDateTime());
+    }
+    EXPECT_EQ(i, texts.size());
+}
+
+TEST_P(MultiRowInsertTest, ATextTooLongForItsColumnIsRefusedNotCut)
+{
+    if (GetParam() == Engine::SQLite) GTEST_SKIP() << "SQLite stores any length";
+    MultiRowInsert ins(s(), kInsert);
+    Params p = row(1, 1.0);
+    p[1].second = QStringLiteral("长").repeated(21);
+    EXPECT_THROW(ins.exec({row(2, 2.0), p}), DbError);
+    EXPECT_EQ(count(), 0);
+}
+
+TEST_P(MultiRowInsertTest, ValuesWithExpressionsAndRepeatedNamesAreWrittenToo)
+{
+    MultiRowInsert ins(s(), QStringLiteral("insert into t (id, 名称, score, a, b, c, d, e, f, g, h, k) "
+                                           "values (:id, 'fixed', :score, :id, 1, 2, 3, 4, 5, 6, 7, :id)"));
+    QList<Params> rows;
+    for (int i = 1; i <= 300; ++i) rows << Params{{QStringLiteral("score"), i / 2.0}, {QStringLiteral("id"), i}};
+    ins.exec(rows);
+    EXPECT_EQ(count(), 300);
+    EXPECT_EQ(s().scalar(QStringLiteral("select sum(a) + sum(k) - 2 * sum(id) from t")).toInt(), 0);
+    EXPECT_EQ(s().scalar(QStringLiteral("select count(*) from t where 名称='fixed' and score * 2 = id")).toInt(), 300);
+}
+
+TEST_P(MultiRowInsertTest, ARowWithoutOneOfTheValuesIsAnError)
+{
+    MultiRowInsert ins(s(), kInsert);
+    Params missing = row(2, 2.0);
+    missing.removeLast();
+    EXPECT_THROW(ins.exec({row(1, 1.0), missing}), DbError);
+    EXPECT_EQ(count(), 0);
+}
