@@ -13,6 +13,7 @@
 #include "registrar/scores/TFShiShiAddMark.h"
 #include "registrar/scores/TFaddMark.h"
 #include "registrar/shell/LoginService.h"
+#include "registrar/shell/RegistrarWindows.h"
 #include "registrar/shell/TFMain.h"
 #include "registrar/staff/StaffRegistration.h"
 #include "registrar/students/StudentRegistration.h"
@@ -31,17 +32,8 @@ using oa::test::SchoolDatabase;
 
 namespace {
 
-void registerEveryWindow()
-{
-    registerImportWindows();
-    registerScoreWindows();
-    registerStudentWindows();
-    registerExamWindows();
-    registerStaffWindows();
-    registerDocumentWindows();
-    registerSystemWindows();
-    registerAnalysisWindows();
-}
+// The program's own list, so a window added to a new subsystem is in the table without a line here.
+void registerEveryWindow() { registerRegistrarWindows(); }
 
 class WindowHabitsTest : public oa::test::EngineTest {
 protected:
