@@ -1,7 +1,6 @@
 #include "registrar/staff/TFormInputTeacher.h"
 
 #include "registrar/base/HelpPages.h"
-#include "registrar/staff/StaffWindowSupport.h"
 
 #include <QAction>
 #include <QClipboard>
