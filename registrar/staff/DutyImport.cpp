@@ -168,13 +168,10 @@ int DutyImport::writeEntries(const QString& title, const QString& time, const QT
                             {QStringLiteral("userName"), rtrimmed(name)},
                             {QStringLiteral("begindatetime"), when}};
             ++count;
-            if (batch.size() >= 100) {
-                insert.exec(batch);
-                batch.clear();
-            }
         }
         obs_->progressStep();
     }
+    // MultiRowInsert sends the rows in as few statements as the engine takes.
     if (!batch.isEmpty()) insert.exec(batch);
     tx.commit();
     return count;

@@ -246,13 +246,10 @@ QString PayrollImport::writeBatch(const QString& label, int already, const QDate
                             {QStringLiteral("xiangmu"), grid_.cell(1, q)},
                             {QStringLiteral("gongzi"), v.value ? QVariant(*v.value) : QVariant(QMetaType(QMetaType::Double))},
                             {QStringLiteral("label"), batchName}};
-            if (batch.size() >= 100) {
-                insert.exec(batch);
-                batch.clear();
-            }
         }
         obs_->progressStep();
     }
+    // MultiRowInsert sends the rows in as few statements as the engine takes.
     if (!batch.isEmpty()) insert.exec(batch);
     tx.commit();
     return batchName;
