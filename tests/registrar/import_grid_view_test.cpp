@@ -49,3 +49,20 @@ TEST(ImportGridView, RowHeadersAreTheSheetRowsTheProblemLinesName)
     EXPECT_EQ(view.model()->headerData(0, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("2"));
     EXPECT_EQ(view.model()->headerData(1, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("3"));
 }
+
+TEST(ImportGridView, TheTooltipIsTheCellShownWithOrWithoutTheOrdinalColumn)
+{
+    ImportGrid g = loaded({{QStringLiteral("姓名"), QStringLiteral("学籍号")},
+                           {QStringLiteral("张三"), QStringLiteral("G440103200801010012")}});
+    ImportGridView view(&g);
+    for (const bool ordinal : {true, false}) {
+        view.gridModel()->setOrdinalColumn(ordinal);
+        auto* m = view.model();
+        for (int c = 0; c < m->columnCount(); ++c) {
+            const QModelIndex i = m->index(0, c);
+            const QString shown = m->data(i, Qt::DisplayRole).toString();
+            if (shown.isEmpty()) continue;
+            EXPECT_EQ(m->data(i, Qt::ToolTipRole).toString(), shown) << "ordinal " << ordinal << ", column " << c;
+        }
+    }
+}

@@ -26,6 +26,7 @@
 #include <QPointer>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 using namespace oa;
 using oa::test::SchoolDatabase;
@@ -90,6 +91,44 @@ TEST_P(WindowHabitsTest, EveryChildWindowOpensInsideTheAreaAndClosesOnEscape)
         QTest::keyClick(focus, Qt::Key_Escape);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(w.isNull() || !w->isVisible());
+    }
+    EXPECT_GT(opened, 0);
+}
+
+// One row per command that opens a modal window (a dialog run with exec(), or an application-modal form): Escape,
+// pressed wherever its focus is, closes it. A window that ignores Escape is closed by force after the check, so the
+// table goes on and names it.
+TEST_P(WindowHabitsTest, EveryModalWindowClosesOnEscape)
+{
+    int opened = 0;
+    for (const Command& c : registrarCommands()) {
+        const WindowRegistry::Entry* entry = WindowRegistry::global().find(c.window, c.caption);
+        if (c.window.isEmpty() || !entry || entry->mode != WindowMode::Modal) continue;
+        SCOPED_TRACE(c.caption.toStdString());
+        bool pressed = false;
+        bool stillOpen = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal) return;
+            pressed = true;
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus && modal->isAncestorOf(focus) ? focus : modal, Qt::Key_Escape);
+            QTimer::singleShot(0, [&, modal = QPointer<QWidget>(modal)] {
+                if (modal && modal->isVisible()) {
+                    stillOpen = true;
+                    modal->close();
+                }
+            });
+        });
+        QPointer<QWidget> w = main->openWindow(c.window, c.caption);
+        ASSERT_FALSE(w.isNull());
+        ++opened;
+        // Forms shown (not exec'd) get their key press from the event loop here.
+        QTest::qWait(20);
+        EXPECT_TRUE(pressed) << "the window did not come up modal";
+        EXPECT_FALSE(stillOpen) << "Escape left it open";
+        EXPECT_TRUE(w.isNull() || !w->isVisible());
+        if (w) w->close();
     }
     EXPECT_GT(opened, 0);
 }

@@ -74,7 +74,7 @@ QVariant ImportGridModel::data(const QModelIndex& index, int role) const
     if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
     // A value too long for its column is elided; the tooltip shows it whole.
     if (role == Qt::ToolTipRole) {
-        const QString t = grid_->cell(index.row() + 1, index.column() + 1);
+        const QString t = grid_->cell(index.row() + 1, index.column() + first());
         return t.isEmpty() ? QVariant() : QVariant(t);
     }
     return {};
