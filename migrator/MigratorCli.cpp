@@ -141,11 +141,10 @@ int runPreview(Session& s, UpgradeEngine& engine, const QCommandLineParser& p, Q
     out << "预览结束：数据库没有改动。" << Qt::endl;
     return 0;
 }
-}  // namespace
 
-int runMigratorCli(const QStringList& arguments, QTextStream& out, QTextStream& err)
+// Every option the command line takes; --password is still taken for older scripts but not offered.
+void addCliOptions(QCommandLineParser& p)
 {
-    QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral("学校OA系统升级向导\n") + passwordHelp());
     p.addHelpOption();
     p.addOptions({
@@ -170,65 +169,95 @@ int runMigratorCli(const QStringList& arguments, QTextStream& out, QTextStream& 
     QCommandLineOption password(QStringLiteral("password"), QStringLiteral("数据库密码"), QStringLiteral("PASSWORD"));
     password.setFlags(QCommandLineOption::HiddenFromHelp);
     p.addOption(password);
-    if (!p.parse(arguments)) {
-        err << p.errorText() << Qt::endl;
-        return 1;
-    }
-    if (p.isSet(QStringLiteral("help"))) {
-        out << p.helpText();
-        return 0;
-    }
-    const bool create = p.isSet(QStringLiteral("create"));
-    const bool upgrade = p.isSet(QStringLiteral("upgrade"));
-    const int commands = int(create) + int(upgrade) + int(p.isSet(QStringLiteral("verify"))) + int(p.isSet(QStringLiteral("history")))
+}
+
+// At most one command per run, and the options that only go with one command are not given alone.
+bool commandsAgree(const QCommandLineParser& p, QTextStream& err)
+{
+    const int commands = int(p.isSet(QStringLiteral("create"))) + int(p.isSet(QStringLiteral("upgrade")))
+        + int(p.isSet(QStringLiteral("verify"))) + int(p.isSet(QStringLiteral("history")))
         + int(p.isSet(QStringLiteral("backup"))) + int(p.isSet(QStringLiteral("restore")));
     if (commands > 1) {
         err << "--create、--upgrade、--verify、--history、--backup、--restore 每次只能用一个" << Qt::endl;
-        return 1;
+        return false;
     }
     if (p.isSet(QStringLiteral("replace")) && !p.isSet(QStringLiteral("restore"))) {
         err << "--replace 只能和 --restore 一起用" << Qt::endl;
+        return false;
+    }
+    return true;
+}
+
+int runVerify(const QCommandLineParser& p, QTextStream& out, QTextStream& err)
+{
+    auto session = openFromArguments(p, err, false);
+    if (!session) return 1;
+    try {
+        const QStringList diffs = SchemaCheck::differences(*session);
+        for (const QString& d : diffs) out << d << Qt::endl;
+        if (!diffs.isEmpty()) {
+            out << "数据库结构和版本 " << kReleaseNumber << " 有 " << diffs.size() << " 处不同。" << Qt::endl;
+            return 1;
+        }
+        out << "数据库结构和版本 " << kReleaseNumber << " 一致。" << Qt::endl;
+        return 0;
+    } catch (const DbError& e) {
+        err << e.message() << Qt::endl;
+        return 1;
+    } catch (const std::exception& e) {
+        err << QString::fromUtf8(e.what()) << Qt::endl;
         return 1;
     }
-    if (p.isSet(QStringLiteral("backup"))) return runBackup(p, out, err);
-    if (p.isSet(QStringLiteral("restore"))) return runRestore(p, out, err);
-    if (p.isSet(QStringLiteral("verify"))) {
-        auto session = openFromArguments(p, err, false);
-        if (!session) return 1;
-        try {
-            const QStringList diffs = SchemaCheck::differences(*session);
-            for (const QString& d : diffs) out << d << Qt::endl;
-            if (!diffs.isEmpty()) {
-                out << "数据库结构和版本 " << kReleaseNumber << " 有 " << diffs.size() << " 处不同。" << Qt::endl;
-                return 1;
-            }
-            out << "数据库结构和版本 " << kReleaseNumber << " 一致。" << Qt::endl;
-            return 0;
-        } catch (const DbError& e) {
-            err << e.message() << Qt::endl;
-            return 1;
-        } catch (const std::exception& e) {
-            err << QString::fromUtf8(e.what()) << Qt::endl;
-            return 1;
-        }
-    }
-    if (p.isSet(QStringLiteral("history"))) {
-        auto session = openFromArguments(p, err, false);
-        if (!session) return 1;
-        try {
-            if (!UpgradeHistory::exists(*session)) {
-                out << "这个数据库还没有升级记录（下一次升级时开始记录）。" << Qt::endl;
-                return 0;
-            }
-            for (const QString& line : UpgradeHistory::lines(*session)) out << line << Qt::endl;
-            return 0;
-        } catch (const DbError& e) {
-            err << e.message() << Qt::endl;
-            return 1;
-        }
-    }
-    if (!create && !upgrade) return 2;
+}
 
+int runHistory(const QCommandLineParser& p, QTextStream& out, QTextStream& err)
+{
+    auto session = openFromArguments(p, err, false);
+    if (!session) return 1;
+    try {
+        if (!UpgradeHistory::exists(*session)) {
+            out << "这个数据库还没有升级记录（下一次升级时开始记录）。" << Qt::endl;
+            return 0;
+        }
+        for (const QString& line : UpgradeHistory::lines(*session)) out << line << Qt::endl;
+        return 0;
+    } catch (const DbError& e) {
+        err << e.message() << Qt::endl;
+        return 1;
+    }
+}
+
+// --create: both upgrade scripts on an empty database, then the demo school when asked.
+int runCreate(Session& session, UpgradeEngine& engine, UpgradeLock& lock, const QCommandLineParser& p, QTextStream& out)
+{
+    UpgradeEngine::createSchool(session, printer(out), &engine);
+    out << "升级数据库V3顺利完成！" << Qt::endl << "升级数据库V5顺利完成！" << Qt::endl;
+    if (p.isSet(QStringLiteral("demo"))) {
+        DemoSchool(session).populate();
+        out << "演示学校数据已经填入。" << Qt::endl;
+    }
+    lock.finish();
+    out << "数据库已经创建：" << session.url().display() << Qt::endl;
+    return 0;
+}
+
+// --upgrade: the chosen scripts in the wizard's order, then the release stamp.
+int runUpgrade(Session& session, UpgradeEngine& engine, UpgradeLock& lock, const QCommandLineParser& p, QTextStream& out)
+{
+    engine.setProgress(printer(out));
+    const QStringList scripts = WizardService::scriptsFor(choiceFrom(p, session, out));
+    for (const QString& s : scripts) out << engine.run(UpgradeScript::load(s)) << Qt::endl;
+    engine.stampRelease();
+    lock.finish();
+    out << "数据库版本：" << kReleaseNumber << Qt::endl;
+    return 0;
+}
+
+// --create and --upgrade (with or without --dry-run) share the session, the engine and the lock.
+int runSchemaChange(const QCommandLineParser& p, QTextStream& out, QTextStream& err)
+{
+    const bool create = p.isSet(QStringLiteral("create"));
+    const bool upgrade = p.isSet(QStringLiteral("upgrade"));
     if (p.isSet(QStringLiteral("dry-run")) && !upgrade) {
         err << "--dry-run 只能和 --upgrade 一起用" << Qt::endl;
         return 1;
@@ -244,24 +273,8 @@ int runMigratorCli(const QStringList& arguments, QTextStream& out, QTextStream& 
         UpgradeLock lock(*session, [&out](const QString& holder) {
             out << "另一个升级正在进行（" << holder << "），等它完成后继续……" << Qt::endl;
         });
-        if (create) {
-            UpgradeEngine::createSchool(*session, printer(out), &engine);
-            out << "升级数据库V3顺利完成！" << Qt::endl << "升级数据库V5顺利完成！" << Qt::endl;
-            if (p.isSet(QStringLiteral("demo"))) {
-                DemoSchool(*session).populate();
-                out << "演示学校数据已经填入。" << Qt::endl;
-            }
-            lock.finish();
-            out << "数据库已经创建：" << session->url().display() << Qt::endl;
-            return 0;
-        }
-        engine.setProgress(printer(out));
-        const QStringList scripts = WizardService::scriptsFor(choiceFrom(p, *session, out));
-        for (const QString& s : scripts) out << engine.run(UpgradeScript::load(s)) << Qt::endl;
-        engine.stampRelease();
-        lock.finish();
-        out << "数据库版本：" << kReleaseNumber << Qt::endl;
-        return 0;
+        if (create) return runCreate(*session, engine, lock, p, out);
+        return runUpgrade(*session, engine, lock, p, out);
     } catch (const UpgradeError& e) {
         engine.history().keepAfterRollback();
         err << "升级停止：" << e.step() << Qt::endl << e.message() << Qt::endl;
@@ -273,6 +286,28 @@ int runMigratorCli(const QStringList& arguments, QTextStream& out, QTextStream& 
         err << QString::fromUtf8(e.what()) << Qt::endl;
         return 1;
     }
+}
+}  // namespace
+
+int runMigratorCli(const QStringList& arguments, QTextStream& out, QTextStream& err)
+{
+    QCommandLineParser p;
+    addCliOptions(p);
+    if (!p.parse(arguments)) {
+        err << p.errorText() << Qt::endl;
+        return 1;
+    }
+    if (p.isSet(QStringLiteral("help"))) {
+        out << p.helpText();
+        return 0;
+    }
+    if (!commandsAgree(p, err)) return 1;
+    if (p.isSet(QStringLiteral("backup"))) return runBackup(p, out, err);
+    if (p.isSet(QStringLiteral("restore"))) return runRestore(p, out, err);
+    if (p.isSet(QStringLiteral("verify"))) return runVerify(p, out, err);
+    if (p.isSet(QStringLiteral("history"))) return runHistory(p, out, err);
+    if (!p.isSet(QStringLiteral("create")) && !p.isSet(QStringLiteral("upgrade"))) return 2;
+    return runSchemaChange(p, out, err);
 }
 
 }  // namespace oa
