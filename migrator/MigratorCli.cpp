@@ -4,6 +4,7 @@
 #include "SchemaCheck.h"
 #include "UpgradeEngine.h"
 #include "WizardService.h"
+#include "LoginRole.h"
 #include "common/backup/BackupService.h"
 #include "common/config/VarSet.h"
 #include "common/db/ConnectionSettings.h"
@@ -164,6 +165,7 @@ int runMigratorCli(const QStringList& arguments, QTextStream& out, QTextStream& 
         {QStringLiteral("backup"), QStringLiteral("备份数据库到这个文件夹（和向导、Registrar 的一键备份数据库相同的备份）"), QStringLiteral("DIR")},
         {QStringLiteral("restore"), QStringLiteral("把备份文件恢复到 --database 指定的空数据库"), QStringLiteral("FILE")},
         {QStringLiteral("replace"), QStringLiteral("和 --restore 一起用：目标数据库不是空的也覆盖它")},
+        {QStringLiteral("login-role"), QStringLiteral("PostgreSQL：让这个登录角色成为普通角色并拥有学校的数据库（单独用，或和 --create 一起用）"), QStringLiteral("NAME")},
     });
     // Still taken, for scripts written before, but not offered: a password on the command line is what the
     // help tells the user to avoid.
@@ -189,6 +191,15 @@ int runMigratorCli(const QStringList& arguments, QTextStream& out, QTextStream& 
     if (p.isSet(QStringLiteral("replace")) && !p.isSet(QStringLiteral("restore"))) {
         err << "--replace 只能和 --restore 一起用" << Qt::endl;
         return 1;
+    }
+    const QString loginRole = p.isSet(QStringLiteral("login-role")) ? p.value(QStringLiteral("login-role")) : QString();
+    if (!loginRole.isNull() && !create) {
+        if (commands > 0) {
+            err << "--login-role 只能单独用，或和 --create 一起用" << Qt::endl;
+            return 1;
+        }
+        auto session = openFromArguments(p, err, false);
+        return session ? LoginRole::run(*session, loginRole, out, err) : 1;
     }
     if (p.isSet(QStringLiteral("backup"))) return runBackup(p, out, err);
     if (p.isSet(QStringLiteral("restore"))) return runRestore(p, out, err);
@@ -236,6 +247,7 @@ int runMigratorCli(const QStringList& arguments, QTextStream& out, QTextStream& 
     const bool preview = p.isSet(QStringLiteral("dry-run"));
     auto session = openFromArguments(p, err, create);
     if (!session) return 1;
+    if (create && !LoginRole::checkBeforeCreate(*session, loginRole, err)) return 1;
     // Outlives the lock: a failed upgrade on SQLite is rolled back when the lock goes, and its history is
     // written again afterwards.
     UpgradeEngine engine(*session);
@@ -251,6 +263,7 @@ int runMigratorCli(const QStringList& arguments, QTextStream& out, QTextStream& 
                 DemoSchool(*session).populate();
                 out << "演示学校数据已经填入。" << Qt::endl;
             }
+            if (!LoginRole::afterCreate(*session, loginRole, out, err)) return 1;
             lock.finish();
             out << "数据库已经创建：" << session->url().display() << Qt::endl;
             return 0;
