@@ -4,6 +4,7 @@
 #include "SchemaCheck.h"
 #include "UpgradeEngine.h"
 #include "WizardService.h"
+#include "LoginRole.h"
 #include "common/backup/BackupService.h"
 #include "common/config/VarSet.h"
 #include "common/db/ConnectionSettings.h"
@@ -163,6 +164,7 @@ void addCliOptions(QCommandLineParser& p)
         {QStringLiteral("backup"), QStringLiteral("备份数据库到这个文件夹（和向导、Registrar 的一键备份数据库相同的备份）"), QStringLiteral("DIR")},
         {QStringLiteral("restore"), QStringLiteral("把备份文件恢复到 --database 指定的空数据库"), QStringLiteral("FILE")},
         {QStringLiteral("replace"), QStringLiteral("和 --restore 一起用：目标数据库不是空的也覆盖它")},
+        {QStringLiteral("login-role"), QStringLiteral("PostgreSQL：让这个登录角色成为普通角色并拥有学校的数据库（单独用，或和 --create 一起用）"), QStringLiteral("NAME")},
     });
     // Still taken, for scripts written before, but not offered: a password on the command line is what the
     // help tells the user to avoid.
@@ -183,6 +185,10 @@ bool commandsAgree(const QCommandLineParser& p, QTextStream& err)
     }
     if (p.isSet(QStringLiteral("replace")) && !p.isSet(QStringLiteral("restore"))) {
         err << "--replace 只能和 --restore 一起用" << Qt::endl;
+        return false;
+    }
+    if (p.isSet(QStringLiteral("login-role")) && !p.isSet(QStringLiteral("create")) && commands > 0) {
+        err << "--login-role 只能单独用，或和 --create 一起用" << Qt::endl;
         return false;
     }
     return true;
@@ -228,7 +234,8 @@ int runHistory(const QCommandLineParser& p, QTextStream& out, QTextStream& err)
 }
 
 // --create: both upgrade scripts on an empty database, then the demo school when asked.
-int runCreate(Session& session, UpgradeEngine& engine, UpgradeLock& lock, const QCommandLineParser& p, QTextStream& out)
+int runCreate(Session& session, UpgradeEngine& engine, UpgradeLock& lock, const QCommandLineParser& p, QTextStream& out,
+              QTextStream& err)
 {
     UpgradeEngine::createSchool(session, printer(out), &engine);
     out << "升级数据库V3顺利完成！" << Qt::endl << "升级数据库V5顺利完成！" << Qt::endl;
@@ -236,6 +243,7 @@ int runCreate(Session& session, UpgradeEngine& engine, UpgradeLock& lock, const 
         DemoSchool(session).populate();
         out << "演示学校数据已经填入。" << Qt::endl;
     }
+    if (!LoginRole::afterCreate(session, p.value(QStringLiteral("login-role")), out, err)) return 1;
     lock.finish();
     out << "数据库已经创建：" << session.url().display() << Qt::endl;
     return 0;
@@ -265,6 +273,8 @@ int runSchemaChange(const QCommandLineParser& p, QTextStream& out, QTextStream& 
     const bool preview = p.isSet(QStringLiteral("dry-run"));
     auto session = openFromArguments(p, err, create);
     if (!session) return 1;
+    const QString loginRole = p.value(QStringLiteral("login-role"));
+    if (create && !LoginRole::checkBeforeCreate(*session, loginRole, err)) return 1;
     // Outlives the lock: a failed upgrade on SQLite is rolled back when the lock goes, and its history is
     // written again afterwards.
     UpgradeEngine engine(*session);
@@ -273,7 +283,7 @@ int runSchemaChange(const QCommandLineParser& p, QTextStream& out, QTextStream& 
         UpgradeLock lock(*session, [&out](const QString& holder) {
             out << "另一个升级正在进行（" << holder << "），等它完成后继续……" << Qt::endl;
         });
-        if (create) return runCreate(*session, engine, lock, p, out);
+        if (create) return runCreate(*session, engine, lock, p, out, err);
         return runUpgrade(*session, engine, lock, p, out);
     } catch (const UpgradeError& e) {
         engine.history().keepAfterRollback();
@@ -306,6 +316,10 @@ int runMigratorCli(const QStringList& arguments, QTextStream& out, QTextStream& 
     if (p.isSet(QStringLiteral("restore"))) return runRestore(p, out, err);
     if (p.isSet(QStringLiteral("verify"))) return runVerify(p, out, err);
     if (p.isSet(QStringLiteral("history"))) return runHistory(p, out, err);
+    if (p.isSet(QStringLiteral("login-role")) && !p.isSet(QStringLiteral("create"))) {
+        auto session = openFromArguments(p, err, false);
+        return session ? LoginRole::run(*session, p.value(QStringLiteral("login-role")), out, err) : 1;
+    }
     if (!p.isSet(QStringLiteral("create")) && !p.isSet(QStringLiteral("upgrade"))) return 2;
     return runSchemaChange(p, out, err);
 }

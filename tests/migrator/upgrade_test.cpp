@@ -5,6 +5,8 @@
 #include "common/config/VarSet.h"
 
 #include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <gtest/gtest.h>
 
 using namespace oa;
@@ -269,6 +271,29 @@ TEST_P(UpgradeTest, NewSchoolHasTheLookupIndexes)
         ? QStringLiteral("select count(*) from sqlite_master where type='index' and lower(name)=:n")
         : QStringLiteral("select count(*) from pg_indexes where indexname=:n and schemaname=current_schema()");
     for (const char* name : {"ix_students_class", "ix_students_tongyibianhao", "ix_students_kaohao", "ix_stuscore_student",
-                             "ix_tongxinmeg_receiver"})
+                             "ix_tongxinmeg_receiver", "ix_tongxinmegnew_receiver"})
         EXPECT_EQ(s.scalar(sql, {{QStringLiteral("n"), QString::fromLatin1(name)}}).toInt(), 1) << name;
+}
+
+// Every Lantern runs this query every 3 s; with a queue of rows waiting for members who are away it must
+// still look at the own rows only.
+TEST_P(UpgradeTest, IdleMessagePollReadsTheQueueThroughItsIndex)
+{
+    SchoolDatabase db(GetParam());
+    Session& s = db.session();
+    const bool pg = GetParam() == Engine::PostgreSQL;
+    s.execRaw(pg ? QStringLiteral("insert into tongxinMegNew(Mid,Tid,发送人,接收人) select i, 1, '教师1', '离开的同事'||i "
+                                  "from generate_series(1,3000) i")
+                 : QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000) "
+                                  "insert into tongxinMegNew(Mid,Tid,发送人,接收人) select i, 1, '教师1', '离开的同事'||i from n"));
+    s.execRaw(QStringLiteral("analyze tongxinMegNew"));
+    // The query as the poll sends it, with its parameter; EXPLAIN itself cannot be prepared on PostgreSQL.
+    const QString poll = QStringLiteral("select Tid,发送人 from tongxinMegNew  where   接收人=%1  group by Tid,发送人 ");
+    if (pg) s.execRaw(QStringLiteral("prepare poll(varchar) as ") + poll.arg(QStringLiteral("$1")));
+    QSqlQuery q(s.database());
+    ASSERT_TRUE(q.exec(pg ? QStringLiteral("explain execute poll('教师2')")
+                          : QStringLiteral("explain query plan ") + poll.arg(QStringLiteral("'教师2'"))));
+    QString plan;
+    while (q.next()) plan += q.value(q.record().count() - 1).toString() + QLatin1Char('\n');
+    EXPECT_TRUE(plan.contains(QStringLiteral("ix_tongxinmegnew_receiver"), Qt::CaseInsensitive)) << plan.toStdString();
 }
