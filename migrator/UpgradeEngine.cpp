@@ -207,71 +207,78 @@ void UpgradeEngine::upsertVarset(const QString& key, const QList<QPair<QString, 
     tx.commit();
 }
 
-StepOutcome UpgradeEngine::runStep(const UpgradeStep& st)
+// A varset row the script seeds once: left alone when the row (for a list, the row with that vname) is there.
+StepOutcome UpgradeEngine::seedStep(const UpgradeStep& st)
+{
+    QString probe = QStringLiteral("select * from varset where name=:name");
+    Params p{{QStringLiteral("name"), st.target}};
+    QString vname;
+    for (const auto& v : st.values)
+        if (v.first.compare(QLatin1String("vname"), Qt::CaseInsensitive) == 0) vname = v.second;
+    if (st.kind == UpgradeStep::SeedList) {
+        probe += QStringLiteral(" and vname=:vname");
+        p.append({QStringLiteral("vname"), nonNull(vname)});
+    }
+    const QString seedKey = st.target + QLatin1Char('|') + (st.kind == UpgradeStep::SeedList ? vname : QString());
+    if (plannedSeeds_.contains(seedKey) || plannedSeeds_.contains(st.target + QLatin1Char('|'))
+        || !s_.rows(probe, p).isEmpty())
+        return {StepOutcome::Skipped, {}};
+    QStringList cols{QStringLiteral("name")};
+    QStringList marks{QStringLiteral(":name")};
+    Params ins{{QStringLiteral("name"), st.target}};
+    for (const auto& v : st.values) {
+        cols << v.first;
+        marks << QLatin1Char(':') + v.first;
+        ins.append({v.first, valueFor(v.first, v.second)});
+    }
+    actBound(QStringLiteral("insert into varset(%1) values(%2)").arg(cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))), ins);
+    if (dryRun_) {
+        plannedSeeds_.insert(seedKey);
+        if (st.kind == UpgradeStep::Seed) plannedSeeds_.insert(st.target + QLatin1Char('|'));
+    }
+    return changed();
+}
+
+StepOutcome UpgradeEngine::addColumnStep(const UpgradeStep& st)
+{
+    const QStringList cols = columnsOf(st.target);
+    const QString probe = st.kind == UpgradeStep::AddColumn ? st.columns.first().name : st.probeColumn;
+    if (hasColumn(cols, probe)) return {StepOutcome::Skipped, {}};
+    if (dryRun_ && cols.isEmpty()) throw DbError(QStringLiteral("表 %1 不存在").arg(st.target));
+    act(s_.dialect().addColumns(st.target, st.columns).split(QStringLiteral(";\n")));
+    if (dryRun_)
+        for (const Column& c : st.columns) plannedTables_[st.target.toLower()] << c.name;
+    return changed();
+}
+
+StepOutcome UpgradeEngine::alterColumnStep(const UpgradeStep& st)
+{
+    if (dryRun_ && !hasColumn(columnsOf(st.target), st.columns.first().name))
+        throw DbError(QStringLiteral("表 %1 没有列 %2").arg(st.target, st.columns.first().name));
+    act(s_.dialect().alterColumnType(st.target, st.columns.first()));
+    if (!dryRun_ && s_.engine() == Engine::SQLite) declareSqliteColumn(s_, st.target, st.columns.first());
+    return changed();
+}
+
+StepOutcome UpgradeEngine::createStep(const UpgradeStep& st)
+{
+    // A table that is there already would only fail the (trapped) create: say so instead.
+    if (tableThere(st.target)) return {StepOutcome::Skipped, {}};
+    const TableLayout layout = Layouts::instance().find(st.target);
+    act({s_.dialect().createTable(layout)});
+    if (dryRun_) {
+        QStringList& cols = plannedTables_[st.target.toLower()];
+        for (const Column& c : layout.columns) cols << c.name;
+        plannedDrops_.remove(st.target.toLower());
+    }
+    return changed();
+}
+
+// Triggers, procedures and the mark view: their text comes from the routines, per engine.
+StepOutcome UpgradeEngine::createRoutineStep(const UpgradeStep& st)
 {
     const Dialect& d = s_.dialect();
-    planned_.clear();
-    switch (st.kind) {
-    case UpgradeStep::Seed:
-    case UpgradeStep::SeedList: {
-        QString probe = QStringLiteral("select * from varset where name=:name");
-        Params p{{QStringLiteral("name"), st.target}};
-        QString vname;
-        for (const auto& v : st.values)
-            if (v.first.compare(QLatin1String("vname"), Qt::CaseInsensitive) == 0) vname = v.second;
-        if (st.kind == UpgradeStep::SeedList) {
-            probe += QStringLiteral(" and vname=:vname");
-            p.append({QStringLiteral("vname"), nonNull(vname)});
-        }
-        const QString seedKey = st.target + QLatin1Char('|') + (st.kind == UpgradeStep::SeedList ? vname : QString());
-        if (plannedSeeds_.contains(seedKey) || plannedSeeds_.contains(st.target + QLatin1Char('|'))
-            || !s_.rows(probe, p).isEmpty())
-            return {StepOutcome::Skipped, {}};
-        QStringList cols{QStringLiteral("name")};
-        QStringList marks{QStringLiteral(":name")};
-        Params ins{{QStringLiteral("name"), st.target}};
-        for (const auto& v : st.values) {
-            cols << v.first;
-            marks << QLatin1Char(':') + v.first;
-            ins.append({v.first, valueFor(v.first, v.second)});
-        }
-        actBound(QStringLiteral("insert into varset(%1) values(%2)").arg(cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))), ins);
-        if (dryRun_) {
-            plannedSeeds_.insert(seedKey);
-            if (st.kind == UpgradeStep::Seed) plannedSeeds_.insert(st.target + QLatin1Char('|'));
-        }
-        return changed();
-    }
-    case UpgradeStep::AddColumn:
-    case UpgradeStep::AddColumns: {
-        const QStringList cols = columnsOf(st.target);
-        const QString probe = st.kind == UpgradeStep::AddColumn ? st.columns.first().name : st.probeColumn;
-        if (hasColumn(cols, probe)) return {StepOutcome::Skipped, {}};
-        if (dryRun_ && cols.isEmpty()) throw DbError(QStringLiteral("表 %1 不存在").arg(st.target));
-        act(d.addColumns(st.target, st.columns).split(QStringLiteral(";\n")));
-        if (dryRun_)
-            for (const Column& c : st.columns) plannedTables_[st.target.toLower()] << c.name;
-        return changed();
-    }
-    case UpgradeStep::AlterColumn:
-        if (dryRun_ && !hasColumn(columnsOf(st.target), st.columns.first().name))
-            throw DbError(QStringLiteral("表 %1 没有列 %2").arg(st.target, st.columns.first().name));
-        act(d.alterColumnType(st.target, st.columns.first()));
-        if (!dryRun_ && s_.engine() == Engine::SQLite) declareSqliteColumn(s_, st.target, st.columns.first());
-        return changed();
-    case UpgradeStep::Create: {
-        // A table that is there already would only fail the (trapped) create: say so instead.
-        if (tableThere(st.target)) return {StepOutcome::Skipped, {}};
-        const TableLayout layout = Layouts::instance().find(st.target);
-        act({d.createTable(layout)});
-        if (dryRun_) {
-            QStringList& cols = plannedTables_[st.target.toLower()];
-            for (const Column& c : layout.columns) cols << c.name;
-            plannedDrops_.remove(st.target.toLower());
-        }
-        return changed();
-    }
-    case UpgradeStep::CreateTrigger: {
+    if (st.kind == UpgradeStep::CreateTrigger) {
         const QStringList sql = routines::createTrigger(d.engine(), st.target);
         if (sql.isEmpty()) throw DbError(QStringLiteral("unknown trigger ") + st.target);
         // Like a table: one that is there would only fail the (trapped) create.
@@ -279,33 +286,50 @@ StepOutcome UpgradeEngine::runStep(const UpgradeStep& st)
         act(sql);
         return changed();
     }
-    case UpgradeStep::CreateProcedure: {
+    if (st.kind == UpgradeStep::CreateProcedure) {
         const QStringList sql = routines::createProcedure(d.engine(), st.target);
         if (s_.engine() == Engine::SqlServer && sql.isEmpty()) throw DbError(QStringLiteral("unknown procedure ") + st.target);
         if (sql.isEmpty()) return {StepOutcome::Done, QStringLiteral("这种数据库不需要")};
         act(sql);
         return changed();
     }
-    case UpgradeStep::CreateView:
-        if (st.target.compare(QLatin1String("mark"), Qt::CaseInsensitive) != 0)
-            throw DbError(QStringLiteral("unknown view ") + st.target);
-        act({d.createView(st.target, routines::markViewSql())});
-        return changed();
-    case UpgradeStep::Drop: {
-        if (dryRun_ && st.objectKind == QLatin1String("table") && !tableThere(st.target))
-            return {StepOutcome::Skipped, {}};
-        const QStringList sql = d.dropObject(st.objectKind, st.target);
-        if (sql.isEmpty()) return {StepOutcome::Done, QStringLiteral("这种数据库不需要")};
-        act(sql);
-        if (dryRun_ && st.objectKind == QLatin1String("table")) {
-            plannedTables_.remove(st.target.toLower());
-            plannedDrops_.insert(st.target.toLower());
-        }
-        return changed();
+    if (st.target.compare(QLatin1String("mark"), Qt::CaseInsensitive) != 0)
+        throw DbError(QStringLiteral("unknown view ") + st.target);
+    act({d.createView(st.target, routines::markViewSql())});
+    return changed();
+}
+
+StepOutcome UpgradeEngine::dropStep(const UpgradeStep& st)
+{
+    if (dryRun_ && st.objectKind == QLatin1String("table") && !tableThere(st.target))
+        return {StepOutcome::Skipped, {}};
+    const QStringList sql = s_.dialect().dropObject(st.objectKind, st.target);
+    if (sql.isEmpty()) return {StepOutcome::Done, QStringLiteral("这种数据库不需要")};
+    act(sql);
+    if (dryRun_ && st.objectKind == QLatin1String("table")) {
+        plannedTables_.remove(st.target.toLower());
+        plannedDrops_.insert(st.target.toLower());
     }
+    return changed();
+}
+
+StepOutcome UpgradeEngine::runStep(const UpgradeStep& st)
+{
+    planned_.clear();
+    switch (st.kind) {
+    case UpgradeStep::Seed:
+    case UpgradeStep::SeedList: return seedStep(st);
+    case UpgradeStep::AddColumn:
+    case UpgradeStep::AddColumns: return addColumnStep(st);
+    case UpgradeStep::AlterColumn: return alterColumnStep(st);
+    case UpgradeStep::Create: return createStep(st);
+    case UpgradeStep::CreateTrigger:
+    case UpgradeStep::CreateProcedure:
+    case UpgradeStep::CreateView: return createRoutineStep(st);
+    case UpgradeStep::Drop: return dropStep(st);
     case UpgradeStep::Sql:
         // Not prepared: PostgreSQL prepares only queries and data changes, and these steps carry no values.
-        act({d.translate(st.text)});
+        act({s_.dialect().translate(st.text)});
         return changed();
     case UpgradeStep::Stamp:
         upsertVarset(st.target, st.values);

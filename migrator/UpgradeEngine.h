@@ -88,6 +88,13 @@ public:
 
 private:
     StepOutcome runStep(const UpgradeStep& st);
+    // One kind of step each; a preview notes what it would do instead of doing it.
+    StepOutcome seedStep(const UpgradeStep& st);
+    StepOutcome addColumnStep(const UpgradeStep& st);
+    StepOutcome alterColumnStep(const UpgradeStep& st);
+    StepOutcome createStep(const UpgradeStep& st);
+    StepOutcome createRoutineStep(const UpgradeStep& st);
+    StepOutcome dropStep(const UpgradeStep& st);
     void execAll(const QStringList& statements);
     void upsertVarset(const QString& key, const QList<QPair<QString, QString>>& values);
     QVariant valueFor(const QString& column, const QString& text);

@@ -35,6 +35,114 @@ QList<QPair<QString, QString>> parseValues(const QStringList& parts, const QStri
     }
     return out;
 }
+
+// The verbs a script line starts with, and the kind of step each makes.
+struct Verb {
+    const char* word;
+    UpgradeStep::Kind kind;
+};
+constexpr Verb kVerbs[] = {
+    {"seed", UpgradeStep::Seed},
+    {"seedlist", UpgradeStep::SeedList},
+    {"stamp", UpgradeStep::Stamp},
+    {"addcolumn", UpgradeStep::AddColumn},
+    {"altercolumn", UpgradeStep::AlterColumn},
+    {"addcolumns", UpgradeStep::AddColumns},
+    {"create", UpgradeStep::Create},
+    {"createtrigger", UpgradeStep::CreateTrigger},
+    {"createprocedure", UpgradeStep::CreateProcedure},
+    {"createview", UpgradeStep::CreateView},
+    {"drop", UpgradeStep::Drop},
+    {"sql", UpgradeStep::Sql},
+    {"message", UpgradeStep::Message},
+};
+
+// TABLE COLUMN TYPE, for addcolumn and altercolumn.
+void readOneColumn(UpgradeStep& st, const QStringList& words, const QString& script)
+{
+    if (words.size() < 3) bad(script, st.line, QStringLiteral("expected TABLE COLUMN TYPE"));
+    st.target = words[0];
+    QString err;
+    st.columns << parseColumn(QStringList(words.mid(1)).join(QLatin1Char(' ')), &err);
+    if (!err.isEmpty()) bad(script, st.line, err);
+}
+
+// TABLE PROBECOL | COL TYPE | …: the columns go in together unless the probe column is there.
+void readColumns(UpgradeStep& st, const QString& rest, const QString& script)
+{
+    const QStringList parts = rest.split(QLatin1Char('|'));
+    const QStringList head = parts.first().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (head.size() != 2 || parts.size() < 2) bad(script, st.line, QStringLiteral("expected TABLE PROBECOL | COL TYPE …"));
+    st.target = head[0];
+    st.probeColumn = head[1];
+    for (int i = 1; i < parts.size(); ++i) {
+        QString err;
+        st.columns << parseColumn(parts[i], &err);
+        if (!err.isEmpty()) bad(script, st.line, err);
+    }
+}
+
+// Reads what follows the verb into the step, by the step's kind.
+void readArguments(UpgradeStep& st, const QString& rest, const QString& script)
+{
+    const QStringList words = rest.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    switch (st.kind) {
+    case UpgradeStep::Seed:
+    case UpgradeStep::SeedList:
+    case UpgradeStep::Stamp: {
+        const QStringList parts = rest.split(QLatin1Char('|'));
+        st.target = parts.first().trimmed();
+        st.values = parseValues(parts, script, st.line);
+        break;
+    }
+    case UpgradeStep::AddColumn:
+    case UpgradeStep::AlterColumn: readOneColumn(st, words, script); break;
+    case UpgradeStep::AddColumns: readColumns(st, rest, script); break;
+    case UpgradeStep::Create:
+    case UpgradeStep::CreateTrigger:
+    case UpgradeStep::CreateProcedure:
+    case UpgradeStep::CreateView:
+        if (words.size() != 1) bad(script, st.line, QStringLiteral("expected one name"));
+        st.target = words[0];
+        if (st.kind == UpgradeStep::Create) {
+            st.trapped = true;
+            if (Layouts::instance().find(st.target).isEmpty())
+                bad(script, st.line, QStringLiteral("no layout for table ") + st.target);
+        }
+        break;
+    case UpgradeStep::Drop:
+        st.trapped = true;
+        if (words.size() != 2) bad(script, st.line, QStringLiteral("expected drop KIND NAME"));
+        st.objectKind = words[0].toLower();
+        st.target = words[1];
+        break;
+    case UpgradeStep::Sql: st.text = rest; break;
+    case UpgradeStep::Message: st.text = rest.trimmed(); break;
+    }
+}
+
+// One step line: an optional "t " (a failure is trapped), the verb, then its arguments.
+UpgradeStep readStep(const QString& line, int lineNo, int group, const QString& script)
+{
+    UpgradeStep st;
+    st.line = lineNo;
+    st.group = group;
+    st.source = line.trimmed();
+    QString body = line.trimmed();
+    if (body.startsWith(QLatin1String("t "))) {
+        st.trapped = true;
+        body = body.mid(2).trimmed();
+    }
+    const int sp = body.indexOf(QLatin1Char(' '));
+    const QString verb = sp < 0 ? body : body.left(sp);
+    const Verb* found = nullptr;
+    for (const Verb& v : kVerbs)
+        if (verb == QLatin1String(v.word)) found = &v;
+    if (!found) bad(script, lineNo, QStringLiteral("unknown step ") + verb);
+    st.kind = found->kind;
+    readArguments(st, sp < 0 ? QString() : body.mid(sp + 1), script);
+    return st;
+}
 }  // namespace
 
 UpgradeScript UpgradeScript::parse(const QString& name, const QString& text)
@@ -61,76 +169,12 @@ UpgradeScript UpgradeScript::parse(const QString& name, const QString& text)
             group = -1;
             continue;
         }
-        UpgradeStep st;
-        st.line = n + 1;
-        st.group = group;
-        st.source = trimmed;
-        QString body = line.trimmed();
-        if (body.startsWith(QLatin1String("t "))) {
-            st.trapped = true;
-            body = body.mid(2).trimmed();
-        }
-        const int sp = body.indexOf(QLatin1Char(' '));
-        const QString verb = sp < 0 ? body : body.left(sp);
-        const QString rest = sp < 0 ? QString() : body.mid(sp + 1);
-        const QStringList words = rest.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (verb == QLatin1String("seed") || verb == QLatin1String("seedlist") || verb == QLatin1String("stamp")) {
-            st.kind = verb == QLatin1String("seed") ? UpgradeStep::Seed
-                : verb == QLatin1String("seedlist") ? UpgradeStep::SeedList : UpgradeStep::Stamp;
-            const QStringList parts = rest.split(QLatin1Char('|'));
-            st.target = parts.first().trimmed();
-            st.values = parseValues(parts, name, st.line);
-        } else if (verb == QLatin1String("addcolumn") || verb == QLatin1String("altercolumn")) {
-            st.kind = verb == QLatin1String("addcolumn") ? UpgradeStep::AddColumn : UpgradeStep::AlterColumn;
-            if (words.size() < 3) bad(name, st.line, QStringLiteral("expected TABLE COLUMN TYPE"));
-            st.target = words[0];
-            QString err;
-            st.columns << parseColumn(QStringList(words.mid(1)).join(QLatin1Char(' ')), &err);
-            if (!err.isEmpty()) bad(name, st.line, err);
-        } else if (verb == QLatin1String("addcolumns")) {
-            st.kind = UpgradeStep::AddColumns;
-            const QStringList parts = rest.split(QLatin1Char('|'));
-            const QStringList head = parts.first().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            if (head.size() != 2 || parts.size() < 2) bad(name, st.line, QStringLiteral("expected TABLE PROBECOL | COL TYPE …"));
-            st.target = head[0];
-            st.probeColumn = head[1];
-            for (int i = 1; i < parts.size(); ++i) {
-                QString err;
-                st.columns << parseColumn(parts[i], &err);
-                if (!err.isEmpty()) bad(name, st.line, err);
-            }
-        } else if (verb == QLatin1String("create") || verb == QLatin1String("createtrigger")
-                   || verb == QLatin1String("createprocedure") || verb == QLatin1String("createview")) {
-            st.kind = verb == QLatin1String("create") ? UpgradeStep::Create
-                : verb == QLatin1String("createtrigger") ? UpgradeStep::CreateTrigger
-                : verb == QLatin1String("createprocedure") ? UpgradeStep::CreateProcedure : UpgradeStep::CreateView;
-            if (words.size() != 1) bad(name, st.line, QStringLiteral("expected one name"));
-            st.target = words[0];
-            if (st.kind == UpgradeStep::Create) {
-                st.trapped = true;
-                if (Layouts::instance().find(st.target).isEmpty())
-                    bad(name, st.line, QStringLiteral("no layout for table ") + st.target);
-            }
-        } else if (verb == QLatin1String("drop")) {
-            st.kind = UpgradeStep::Drop;
-            st.trapped = true;
-            if (words.size() != 2) bad(name, st.line, QStringLiteral("expected drop KIND NAME"));
-            st.objectKind = words[0].toLower();
-            st.target = words[1];
-        } else if (verb == QLatin1String("sql")) {
-            st.kind = UpgradeStep::Sql;
-            st.text = rest;
-        } else if (verb == QLatin1String("message")) {
-            st.kind = UpgradeStep::Message;
-            st.text = rest.trimmed();
-        } else {
-            bad(name, st.line, QStringLiteral("unknown step ") + verb);
-        }
-        script.steps.append(st);
+        script.steps.append(readStep(line, n + 1, group, name));
     }
     if (group >= 0) bad(name, groupLine, QStringLiteral("group not closed"));
     return script;
 }
+
 
 UpgradeScript UpgradeScript::load(const QString& name)
 {

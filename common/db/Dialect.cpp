@@ -1,6 +1,7 @@
 #include "common/db/Dialect.h"
 
 #include <QRegularExpression>
+#include <optional>
 
 namespace oa {
 
@@ -79,159 +80,192 @@ private:
                                     : QStringLiteral("LOCALTIMESTAMP(0)");
     }
 
-    QString rewrite(int begin, int end)
-    {
+    // What one rewrite() call has written so far.
+    struct Pass {
         QString out;
-        out.reserve(end - begin + 16);
         // Row limits waiting for the close of the (sub)query they belong to, by parenthesis depth.
         QList<QPair<int, QString>> limits;
         int depth = 0;
         QString lastWord;
-        auto flushLimit = [&](int d) {
+
+        void flushLimit(int d)
+        {
             for (int k = limits.size() - 1; k >= 0; --k)
                 if (limits[k].first == d) {
                     out += QStringLiteral(" LIMIT ") + limits[k].second;
                     limits.removeAt(k);
                 }
+        }
+    };
+
+    using Args = QList<QPair<int, int>>;
+    QString argText(const Args& args, int k) const { return s_.mid(args[k].first, args[k].second - args[k].first).trimmed(); }
+
+    // The T-SQL functions the other engines spell differently. Each gives the call's new text, or nothing to
+    // leave the call as written.
+    std::optional<QString> getdateCall(const Args&) { return nowExpr(); }
+
+    std::optional<QString> isnullCall(const Args& args)
+    {
+        if (args.size() != 2) return std::nullopt;
+        return QStringLiteral("coalesce(") + rewrite(args[0].first, args[0].second) + QLatin1Char(',')
+            + rewrite(args[1].first, args[1].second) + QLatin1Char(')');
+    }
+
+    std::optional<QString> datediffCall(const Args& args)
+    {
+        const QString unit = args.isEmpty() ? QString() : argText(args, 0).toLower();
+        if (args.size() != 3 || (unit != QLatin1String("second") && unit != QLatin1String("ss") && unit != QLatin1String("s")))
+            return std::nullopt;
+        const QString a = rewrite(args[1].first, args[1].second).trimmed();
+        const QString b = rewrite(args[2].first, args[2].second).trimmed();
+        if (e_ == Engine::SQLite) return QStringLiteral("CAST(round((julianday(%2)-julianday(%1))*86400) AS INTEGER)").arg(a, b);
+        return QStringLiteral("CAST(EXTRACT(EPOCH FROM ((%2)::timestamp-(%1)::timestamp)) AS INTEGER)").arg(a, b);
+    }
+
+    std::optional<QString> convertCall(const Args& args)
+    {
+        if (args.size() < 2) return std::nullopt;
+        const QString type = argText(args, 0);
+        const QString x = rewrite(args[1].first, args[1].second).trimmed();
+        const QString style = args.size() > 2 ? argText(args, 2) : QString();
+        if (style == QLatin1String("20") || style == QLatin1String("120"))
+            return e_ == Engine::SQLite ? QStringLiteral("strftime('%Y-%m-%d %H:%M:%S',%1)").arg(x)
+                                        : QStringLiteral("to_char(%1,'YYYY-MM-DD HH24:MI:SS')").arg(x);
+        return QStringLiteral("CAST(%1 AS %2)").arg(x, type);
+    }
+
+    // A call of one of the functions above, its '(' at open: the index past its ')', or -1 to leave it as written.
+    int call(Pass& p, const QString& lower, int open, int end)
+    {
+        using Rewrite = std::optional<QString> (Translator::*)(const Args&);
+        static const std::pair<QLatin1String, Rewrite> kRules[] = {
+            {QLatin1String("getdate"), &Translator::getdateCall},
+            {QLatin1String("isnull"), &Translator::isnullCall},
+            {QLatin1String("datediff"), &Translator::datediffCall},
+            {QLatin1String("convert"), &Translator::convertCall},
         };
+        for (const auto& [name, rule] : kRules) {
+            if (lower != name) continue;
+            Args args;
+            const int close = parseArgs(open, end, &args);
+            if (close <= 0) return -1;
+            const std::optional<QString> text = (this->*rule)(args);
+            if (!text) return -1;
+            p.out += *text;
+            return close + 1;
+        }
+        return -1;
+    }
+
+    // "TOP n" or "TOP (n)" after SELECT [DISTINCT]: noted as a LIMIT for the close of its query. The index
+    // past it, or -1 when no number follows.
+    int top(Pass& p, int after, int end) const
+    {
+        int k = after;
+        const bool paren = k < end && s_.at(k) == QLatin1Char('(');
+        if (paren) k = skipSpaces(k + 1, end);
+        const int n0 = k;
+        while (k < end && s_.at(k).isDigit()) ++k;
+        if (k == n0) return -1;
+        const QString n = s_.mid(n0, k - n0);
+        if (paren) {
+            k = skipSpaces(k, end);
+            if (k < end && s_.at(k) == QLatin1Char(')')) ++k;
+        }
+        p.limits.append({p.depth, n});
+        return skipSpaces(k, end);
+    }
+
+    // A word starting at i: schema and temporary-table names, the functions, TOP, else copied. The index past it.
+    int word(Pass& p, int i, int end)
+    {
+        int j = i;
+        while (j < end && isIdentChar(s_.at(j))) ++j;
+        const QString word = s_.mid(i, j - i);
+        const QString lower = word.toLower();
+        const int after = skipSpaces(j, end);
+        if (lower == QLatin1String("dbo") && j < end && s_.at(j) == QLatin1Char('.')) return j + 1;
+        if (word.startsWith(QLatin1Char('#'))) {
+            p.out += QStringLiteral("tmp_") + word.mid(1);
+            p.lastWord = lower;
+            return j;
+        }
+        if (after < end && s_.at(after) == QLatin1Char('(')) {
+            const int next = call(p, lower, after, end);
+            if (next > 0) return next;
+        }
+        if (lower == QLatin1String("top") && (p.lastWord == QLatin1String("select") || p.lastWord == QLatin1String("distinct"))) {
+            const int next = top(p, after, end);
+            if (next > 0) return next;
+        }
+        p.out += word;
+        p.lastWord = lower;
+        return j;
+    }
+
+    // "[name]" becomes "name" in double quotes; "[dbo]." goes. The index past it, or -1 when unclosed.
+    int bracketed(Pass& p, int i, int end) const
+    {
+        const int close = s_.indexOf(QLatin1Char(']'), i);
+        if (close <= i || close >= end) return -1;
+        p.out += QLatin1Char('"') + s_.mid(i + 1, close - i - 1) + QLatin1Char('"');
+        i = close + 1;
+        // "[dbo].[mark]" names the schema the other engines do not have.
+        if (p.out.endsWith(QLatin1String("\"dbo\"")) && i < end && s_.at(i) == QLatin1Char('.')) {
+            p.out.chop(5);
+            ++i;
+        }
+        p.lastWord.clear();
+        return i;
+    }
+
+    // Anything but a word starting at i: brackets, parentheses, statement ends, parameters, numbers. The index past it.
+    int symbol(Pass& p, int i, int end) const
+    {
+        const QChar c = s_.at(i);
+        if (c == QLatin1Char('[')) {
+            const int next = bracketed(p, i, end);
+            if (next > 0) return next;
+        }
+        if (c == QLatin1Char('(') || c == QLatin1Char(')')) {
+            if (c == QLatin1Char('(')) ++p.depth;
+            else p.flushLimit(p.depth--);
+            p.out += c;
+            p.lastWord.clear();
+            return i + 1;
+        }
+        if (c == QLatin1Char(';') && p.depth == 0) p.flushLimit(0);
+        int j = i + 1;
+        if (c == QLatin1Char(':')) {
+            // Parameters and casts pass through whole, so a parameter named like a function stays a parameter.
+            while (j < end && s_.at(j) == QLatin1Char(':')) ++j;
+            while (j < end && isIdentChar(s_.at(j))) ++j;
+        } else if (c.isDigit()) {
+            while (j < end && (s_.at(j).isLetterOrNumber() || s_.at(j) == QLatin1Char('.'))) ++j;
+        }
+        p.out += s_.mid(i, j - i);
+        return j;
+    }
+
+    QString rewrite(int begin, int end)
+    {
+        Pass p;
+        p.out.reserve(end - begin + 16);
         int i = begin;
         while (i < end) {
             const int skip = skipOpaque(i, end);
             if (skip != i) {
-                out += s_.mid(i, skip - i);
+                p.out += s_.mid(i, skip - i);
                 i = skip;
-                continue;
+            } else if (isIdentChar(s_.at(i)) && !s_.at(i).isDigit()) {
+                i = word(p, i, end);
+            } else {
+                i = symbol(p, i, end);
             }
-            const QChar c = s_.at(i);
-            if (c == QLatin1Char('[')) {
-                const int close = s_.indexOf(QLatin1Char(']'), i);
-                if (close > i && close < end) {
-                    out += QLatin1Char('"') + s_.mid(i + 1, close - i - 1) + QLatin1Char('"');
-                    i = close + 1;
-                    // "[dbo].[mark]" names the schema the other engines do not have.
-                    if (out.endsWith(QLatin1String("\"dbo\"")) && i < end && s_.at(i) == QLatin1Char('.')) {
-                        out.chop(5);
-                        ++i;
-                    }
-                    lastWord.clear();
-                    continue;
-                }
-            }
-            if (c == QLatin1Char('(')) { ++depth; out += c; ++i; lastWord.clear(); continue; }
-            if (c == QLatin1Char(')')) { flushLimit(depth); --depth; out += c; ++i; lastWord.clear(); continue; }
-            if (c == QLatin1Char(';') && depth == 0) { flushLimit(0); out += c; ++i; continue; }
-            if (c == QLatin1Char(':') ) {
-                // Parameters and casts pass through whole, so a parameter named like a function stays a parameter.
-                int j = i + 1;
-                while (j < end && (s_.at(j) == QLatin1Char(':') )) ++j;
-                while (j < end && isIdentChar(s_.at(j))) ++j;
-                out += s_.mid(i, j - i);
-                i = j;
-                continue;
-            }
-            if (!isIdentChar(c) || c.isDigit()) {
-                if (c.isDigit()) {
-                    int j = i;
-                    while (j < end && (s_.at(j).isLetterOrNumber() || s_.at(j) == QLatin1Char('.'))) ++j;
-                    out += s_.mid(i, j - i);
-                    i = j;
-                } else {
-                    out += c;
-                    ++i;
-                }
-                continue;
-            }
-            int j = i;
-            while (j < end && isIdentChar(s_.at(j))) ++j;
-            const QString word = s_.mid(i, j - i);
-            const QString lower = word.toLower();
-            const int after = skipSpaces(j, end);
-            const bool call = after < end && s_.at(after) == QLatin1Char('(');
-
-            if (lower == QLatin1String("dbo") && j < end && s_.at(j) == QLatin1Char('.')) {
-                i = j + 1;
-                continue;
-            }
-            if (word.startsWith(QLatin1Char('#'))) {
-                out += QStringLiteral("tmp_") + word.mid(1);
-                i = j;
-                lastWord = lower;
-                continue;
-            }
-            if (call && lower == QLatin1String("getdate")) {
-                QList<QPair<int, int>> args;
-                const int close = parseArgs(after, end, &args);
-                if (close > 0) {
-                    out += nowExpr();
-                    i = close + 1;
-                    continue;
-                }
-            }
-            if (call && lower == QLatin1String("isnull")) {
-                QList<QPair<int, int>> args;
-                const int close = parseArgs(after, end, &args);
-                if (close > 0 && args.size() == 2) {
-                    out += QStringLiteral("coalesce(") + rewrite(args[0].first, args[0].second) + QLatin1Char(',')
-                        + rewrite(args[1].first, args[1].second) + QLatin1Char(')');
-                    i = close + 1;
-                    continue;
-                }
-            }
-            if (call && lower == QLatin1String("datediff")) {
-                QList<QPair<int, int>> args;
-                const int close = parseArgs(after, end, &args);
-                const QString unit = args.isEmpty() ? QString() : s_.mid(args[0].first, args[0].second - args[0].first).trimmed().toLower();
-                if (close > 0 && args.size() == 3 && (unit == QLatin1String("second") || unit == QLatin1String("ss") || unit == QLatin1String("s"))) {
-                    const QString a = rewrite(args[1].first, args[1].second).trimmed();
-                    const QString b = rewrite(args[2].first, args[2].second).trimmed();
-                    if (e_ == Engine::SQLite)
-                        out += QStringLiteral("CAST(round((julianday(%2)-julianday(%1))*86400) AS INTEGER)").arg(a, b);
-                    else
-                        out += QStringLiteral("CAST(EXTRACT(EPOCH FROM ((%2)::timestamp-(%1)::timestamp)) AS INTEGER)").arg(a, b);
-                    i = close + 1;
-                    continue;
-                }
-            }
-            if (call && lower == QLatin1String("convert")) {
-                QList<QPair<int, int>> args;
-                const int close = parseArgs(after, end, &args);
-                if (close > 0 && args.size() >= 2) {
-                    const QString type = s_.mid(args[0].first, args[0].second - args[0].first).trimmed();
-                    const QString x = rewrite(args[1].first, args[1].second).trimmed();
-                    const QString style = args.size() > 2 ? s_.mid(args[2].first, args[2].second - args[2].first).trimmed() : QString();
-                    if (style == QLatin1String("20") || style == QLatin1String("120")) {
-                        out += e_ == Engine::SQLite ? QStringLiteral("strftime('%Y-%m-%d %H:%M:%S',%1)").arg(x)
-                                                    : QStringLiteral("to_char(%1,'YYYY-MM-DD HH24:MI:SS')").arg(x);
-                    } else {
-                        out += QStringLiteral("CAST(%1 AS %2)").arg(x, type);
-                    }
-                    i = close + 1;
-                    continue;
-                }
-            }
-            if (lower == QLatin1String("top") && (lastWord == QLatin1String("select") || lastWord == QLatin1String("distinct"))) {
-                int k = after;
-                bool paren = k < end && s_.at(k) == QLatin1Char('(');
-                if (paren) k = skipSpaces(k + 1, end);
-                int n0 = k;
-                while (k < end && s_.at(k).isDigit()) ++k;
-                if (k > n0) {
-                    const QString n = s_.mid(n0, k - n0);
-                    if (paren) {
-                        k = skipSpaces(k, end);
-                        if (k < end && s_.at(k) == QLatin1Char(')')) ++k;
-                    }
-                    limits.append({depth, n});
-                    i = skipSpaces(k, end);
-                    continue;
-                }
-            }
-            out += word;
-            lastWord = lower;
-            i = j;
         }
-        flushLimit(depth);
-        return out;
+        p.flushLimit(p.depth);
+        return p.out;
     }
 
     Engine e_;

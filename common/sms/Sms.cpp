@@ -136,6 +136,105 @@ QString decodeBody(const QByteArray& body, const QByteArray& contentType)
     return dec.decode(body);
 }
 
+// Connects within the deadline and writes the whole request.
+void sendRequest(QTcpSocket& sock, const QString& host, int port, const QByteArray& request, const QDeadlineTimer& deadline,
+                 int timeoutMs)
+{
+    sock.connectToHost(host, quint16(port));
+    if (!sock.waitForConnected(int(qMax<qint64>(1, deadline.remainingTime())))) {
+        if (sock.error() == QAbstractSocket::SocketTimeoutError) throw SmsError(timeoutText(timeoutMs));
+        throw SmsError(QStringLiteral("无法连接短信网关 %1:%2：%3").arg(host).arg(port).arg(sock.errorString()));
+    }
+    sock.write(request);
+    while (sock.bytesToWrite() > 0) {
+        if (deadline.hasExpired() || !sock.waitForBytesWritten(int(qMax<qint64>(1, deadline.remainingTime())))) {
+            if (deadline.hasExpired() || sock.error() == QAbstractSocket::SocketTimeoutError)
+                throw SmsError(timeoutText(timeoutMs));
+            throw SmsError(QStringLiteral("短信网关连接中断：") + sock.errorString());
+        }
+    }
+}
+
+// What the status line and headers of an answer say about its body.
+struct AnswerHead {
+    int code = 0;
+    qlonglong contentLength = -1;
+    bool chunked = false;
+    QByteArray contentType;
+    qsizetype bodyStart = 0;
+};
+
+// Reads the status line and headers; anything that is not an HTTP answer is refused.
+AnswerHead readHead(QTcpSocket& sock, QByteArray& buf, const QDeadlineTimer& deadline, int timeoutMs)
+{
+    readUntil(sock, buf, deadline, timeoutMs, [](const QByteArray& b) { return b.contains("\r\n\r\n"); });
+    if (!buf.startsWith("HTTP/") || !buf.contains("\r\n\r\n")) throw SmsError(garbageText());
+    AnswerHead head;
+    const qsizetype headEnd = buf.indexOf("\r\n\r\n");
+    head.bodyStart = headEnd + 4;
+    const QList<QByteArray> lines = buf.left(headEnd).split('\n');
+    const QList<QByteArray> status = lines.first().trimmed().split(' ');
+    bool codeOk = false;
+    head.code = status.size() >= 2 ? status[1].toInt(&codeOk) : 0;
+    if (!codeOk || head.code < 100 || head.code > 599) throw SmsError(garbageText());
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0) continue;
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        if (name == "content-length") {
+            bool ok = false;
+            head.contentLength = value.toLongLong(&ok);
+            if (!ok || head.contentLength < 0) throw SmsError(garbageText());
+        } else if (name == "transfer-encoding") {
+            head.chunked = value.toLower().contains("chunked");
+        } else if (name == "content-type") {
+            head.contentType = value;
+        }
+    }
+    return head;
+}
+
+// The body as the headers announce it: chunked, of a given length, or up to the close.
+QByteArray readBody(QTcpSocket& sock, QByteArray body, const AnswerHead& head, const QDeadlineTimer& deadline, int timeoutMs)
+{
+    if (head.chunked) {
+        bool complete = false;
+        QByteArray decoded;
+        readUntil(sock, body, deadline, timeoutMs, [&](const QByteArray& b) {
+            decoded = decodeChunked(b, &complete);
+            return complete;
+        });
+        if (!complete) decoded = decodeChunked(body, &complete);
+        return decoded;
+    }
+    if (head.contentLength >= 0) {
+        // A long answer is still the gateway's answer: read the first part of it, not the whole.
+        const qsizetype wanted = qMin<qlonglong>(head.contentLength, kMaxAnswer);
+        const bool whole = readUntil(sock, body, deadline, timeoutMs,
+                                     [&](const QByteArray& b) { return b.size() >= wanted; });
+        if (!whole) throw SmsError(QStringLiteral("短信网关的回答不完整"));
+        body.truncate(wanted);
+        return body;
+    }
+    readUntil(sock, body, deadline, timeoutMs, [](const QByteArray&) { return false; });
+    return body;
+}
+
+// The answer's text as the user is shown it: cut, with its full size, when long.
+QString shownAnswer(const QByteArray& body, const AnswerHead& head)
+{
+    QString text = decodeBody(body, head.contentType);
+    const bool cut = text.size() > SmsGateway::kMaxAnswerShown || (head.contentLength > body.size()) ||
+                     (head.chunked && body.size() >= kMaxAnswer);
+    if (cut) {
+        text.truncate(SmsGateway::kMaxAnswerShown);
+        text += head.contentLength > 0 ? QStringLiteral("…（回答共%1字节）").arg(head.contentLength) : QStringLiteral("…");
+    }
+    return text;
+}
+
 }  // namespace
 
 SmsGateway::SmsGateway(QString host, int timeoutMs) : timeoutMs_(timeoutMs)
@@ -174,86 +273,18 @@ QString SmsGateway::post(const QByteArray& target)
 
     const QDeadlineTimer deadline(timeoutMs_);
     QTcpSocket sock;
-    sock.connectToHost(host_, quint16(port_));
-    if (!sock.waitForConnected(int(qMax<qint64>(1, deadline.remainingTime())))) {
-        if (sock.error() == QAbstractSocket::SocketTimeoutError) throw SmsError(timeoutText(timeoutMs_));
-        throw SmsError(QStringLiteral("无法连接短信网关 %1:%2：%3").arg(host_).arg(port_).arg(sock.errorString()));
-    }
-    const QByteArray request = lastRequestLine_ + "\r\nHost: " + hostHeader +
-                               "\r\nContent-Length: 0\r\nAccept: */*\r\nConnection: close\r\n\r\n";
-    sock.write(request);
-    while (sock.bytesToWrite() > 0) {
-        if (deadline.hasExpired() || !sock.waitForBytesWritten(int(qMax<qint64>(1, deadline.remainingTime())))) {
-            if (deadline.hasExpired() || sock.error() == QAbstractSocket::SocketTimeoutError)
-                throw SmsError(timeoutText(timeoutMs_));
-            throw SmsError(QStringLiteral("短信网关连接中断：") + sock.errorString());
-        }
-    }
-
+    sendRequest(sock, host_, port_,
+                lastRequestLine_ + "\r\nHost: " + hostHeader +
+                    "\r\nContent-Length: 0\r\nAccept: */*\r\nConnection: close\r\n\r\n",
+                deadline, timeoutMs_);
     QByteArray buf;
-    readUntil(sock, buf, deadline, timeoutMs_, [](const QByteArray& b) { return b.contains("\r\n\r\n"); });
-    const bool headersComplete = buf.contains("\r\n\r\n");
-    if (!buf.startsWith("HTTP/")) throw SmsError(garbageText());
-    if (!headersComplete) throw SmsError(garbageText());
-
-    const qsizetype headEnd = buf.indexOf("\r\n\r\n");
-    const QList<QByteArray> lines = buf.left(headEnd).split('\n');
-    const QList<QByteArray> status = lines.first().trimmed().split(' ');
-    bool codeOk = false;
-    const int code = status.size() >= 2 ? status[1].toInt(&codeOk) : 0;
-    if (!codeOk || code < 100 || code > 599) throw SmsError(garbageText());
-
-    qlonglong contentLength = -1;
-    bool chunked = false;
-    QByteArray contentType;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines[i].trimmed();
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0) continue;
-        const QByteArray name = line.left(colon).trimmed().toLower();
-        const QByteArray value = line.mid(colon + 1).trimmed();
-        if (name == "content-length") {
-            bool ok = false;
-            contentLength = value.toLongLong(&ok);
-            if (!ok || contentLength < 0) throw SmsError(garbageText());
-        } else if (name == "transfer-encoding") {
-            chunked = value.toLower().contains("chunked");
-        } else if (name == "content-type") {
-            contentType = value;
-        }
-    }
-
-    QByteArray body = buf.mid(headEnd + 4);
-    if (chunked) {
-        bool complete = false;
-        QByteArray decoded;
-        readUntil(sock, body, deadline, timeoutMs_, [&](const QByteArray& b) {
-            decoded = decodeChunked(b, &complete);
-            return complete;
-        });
-        if (!complete) decoded = decodeChunked(body, &complete);
-        body = decoded;
-    } else if (contentLength >= 0) {
-        // A long answer is still the gateway's answer: read the first part of it, not the whole.
-        const qsizetype wanted = qMin<qlonglong>(contentLength, kMaxAnswer);
-        const bool whole = readUntil(sock, body, deadline, timeoutMs_,
-                                     [&](const QByteArray& b) { return b.size() >= wanted; });
-        if (!whole) throw SmsError(QStringLiteral("短信网关的回答不完整"));
-        body.truncate(wanted);
-    } else {
-        readUntil(sock, body, deadline, timeoutMs_, [](const QByteArray&) { return false; });
-    }
+    const AnswerHead head = readHead(sock, buf, deadline, timeoutMs_);
+    const QByteArray body = readBody(sock, buf.mid(head.bodyStart), head, deadline, timeoutMs_);
     sock.abort();
 
-    QString text = decodeBody(body, contentType);
-    const bool cut = text.size() > kMaxAnswerShown || (contentLength > body.size()) ||
-                     (chunked && body.size() >= kMaxAnswer);
-    if (cut) {
-        text.truncate(kMaxAnswerShown);
-        text += contentLength > 0 ? QStringLiteral("…（回答共%1字节）").arg(contentLength) : QStringLiteral("…");
-    }
-    if (code < 200 || code > 299)
-        throw SmsError(QStringLiteral("短信网关回答 HTTP %1：%2").arg(code).arg(text.left(200)), SmsError::Kind::Answer);
+    const QString text = shownAnswer(body, head);
+    if (head.code < 200 || head.code > 299)
+        throw SmsError(QStringLiteral("短信网关回答 HTTP %1：%2").arg(head.code).arg(text.left(200)), SmsError::Kind::Answer);
     return text;
 }
 
