@@ -1,6 +1,8 @@
 // Lantern's messages: how long a message takes from "发送" on one desktop to the other desktop's chat window,
 // on PostgreSQL with the notification and with the 3-second poll alone; and what one round of 300 idle
 // desktops polling costs the server. Run with OA_TEST_PG_URL set to include PostgreSQL.
+// Budget (design.md): a message reaches an open chat window within one poll (3 s), within 0.2 s on PostgreSQL
+// where the notification wakes the poll; an idle poll is one round trip of one indexed query.
 #include "lantern/LanternTestSupport.h"
 
 #include "lantern/chat/ChatPictures.h"

@@ -9,6 +9,8 @@
 //   - the server's memory: PSS summed over the postmaster and all its processes, and what one Lantern's
 //     backend holds privately (read from /proc: the server must run on this machine, and the bench as root
 //     or as the server's user);
+//   - the server's CPU time per tick (all its processes, from /proc, so other load on the machine does not
+//     count), next to the round's wall-clock time, which does;
 //   - the client: resident memory per desk and CPU time per poll.
 #include "lantern/LanternTestSupport.h"
 
@@ -24,6 +26,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace oa;
 using namespace oa::lantern;
@@ -167,21 +170,44 @@ qint64 parentOf(qint64 pid)
 }
 
 // The postmaster (the parent of any backend) and all its children: the whole server.
-Memory serverMemory(qint64 backendPid, int* processes)
+QList<qint64> serverProcesses(qint64 backendPid)
 {
-    Memory sum;
-    *processes = 0;
+    QList<qint64> out;
     const qint64 postmaster = parentOf(backendPid);
-    if (postmaster <= 1) return sum;
+    if (postmaster <= 1) return out;
     for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         bool isPid = false;
         const qint64 pid = entry.toLongLong(&isPid);
-        if (!isPid || (pid != postmaster && parentOf(pid) != postmaster)) continue;
+        if (isPid && (pid == postmaster || parentOf(pid) == postmaster)) out << pid;
+    }
+    return out;
+}
+
+// CPU seconds the server's processes have used so far (user and system).
+double serverCpuSeconds(const QList<qint64>& pids)
+{
+    double sum = 0;
+    for (qint64 pid : pids) {
+        QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        const QByteArray stat = f.readAll();
+        // Fields after the command's closing parenthesis: state is field 3, utime 14 and stime 15.
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12) sum += double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+    }
+    return sum;
+}
+
+Memory serverMemory(qint64 backendPid, int* processes)
+{
+    Memory sum;
+    const QList<qint64> pids = serverProcesses(backendPid);
+    *processes = int(pids.size());
+    for (qint64 pid : pids) {
         const Memory m = memoryOf(pid);
         sum.rssKb += m.rssKb;
         sum.pssKb += m.pssKb;
         sum.privateKb += m.privateKb;
-        ++*processes;
     }
     return sum;
 }
@@ -262,6 +288,8 @@ void fleet(benchmark::State& state, bool presenceRound)
     }
     const double rssAfter = ownRssKb();
 
+    const QList<qint64> serverPids = serverProcesses(onePid);
+    const double serverCpuStart = serverCpuSeconds(serverPids);
     std::vector<double> rounds;
     std::vector<std::vector<double>> polls(workers.size());
     double cpu = 0;
@@ -287,6 +315,7 @@ void fleet(benchmark::State& state, bool presenceRound)
         // The rest of the timer's period, so the server sees the rhythm of idle desktops, not a flood.
         QThread::msleep(qMax<qint64>(0, (presenceRound ? LanternCore::kPresencePollMs : kFastPollMs) - qint64(seconds * 1000)));
     }
+    const double serverCpu = serverCpuSeconds(serverPids) - serverCpuStart;
     std::vector<double> all;
     for (auto& p : polls) all.insert(all.end(), p.begin(), p.end());
     int processes = 0;
@@ -303,6 +332,7 @@ void fleet(benchmark::State& state, bool presenceRound)
     state.counters["backend_pss_MB"] = backend.pssKb / 1024;
     state.counters["client_rss_per_desk_KB"] = (rssAfter - rssBefore) / desks;
     state.counters["client_cpu_per_tick_us"] = cpu / double(all.size()) * 1e6;
+    state.counters["server_cpu_per_tick_us"] = serverCpu / double(all.size()) * 1e6;
 
     for (size_t t = 0; t < workers.size(); ++t) workers[t]->run([&, t] { owned[t].clear(); });
 }

@@ -30,6 +30,8 @@ farm-bench -n "$runs" --timeout 900 --vs "sh $work/bare.sh" -- sh "$work/registr
 
 [ -n "$pg" ] || exit 0
 echo "== PostgreSQL $pg"
+fsync=$(psql -Atq "$pg" -c "select current_setting('fsync')")
+[ "$fsync" = on ] || echo "WARNING: this PostgreSQL runs with fsync=$fsync: its write figures flatter (bench/pg-bench-server.sh starts one with fsync on)"
 psql -q "$pg" -c "set client_min_messages=warning" -c "drop schema if exists public cascade" -c "create schema public" >/dev/null
 "$build/migrator/migrator" --database "$pg" --create >/dev/null
 "$build/bench/save_fixture" --database "$pg" --dir "$work"

@@ -22,7 +22,7 @@ QString LoginRole::problem(Session& s, const QString& role)
 {
     if (s.engine() != Engine::PostgreSQL) return QStringLiteral("--login-role 只用于 PostgreSQL 数据库");
     if (role.trimmed().isEmpty()) return QStringLiteral("请在 --login-role 后面写登录角色的名字");
-    const auto found = s.rows(QStringLiteral("select rolsuper from pg_roles where rolname = :role"), {{QStringLiteral("role"), role}});
+    const auto found = s.rows(QStringLiteral("select rolsuper, oid = 10 from pg_roles where rolname = :role"), {{QStringLiteral("role"), role}});
     if (found.isEmpty())
         return QStringLiteral("登录角色 %1 不存在：请先由数据库管理员建立它，例如 createuser --pwprompt %1").arg(role);
     const bool superuser = connectedAsSuperuser(s);
@@ -33,6 +33,9 @@ QString LoginRole::problem(Session& s, const QString& role)
         return QString();   // already ordinary; it keeps what it owns
     }
     if (!superuser) return QStringLiteral("只有超级用户（例如 postgres）能把学校交给登录角色 %1").arg(role);
+    // The role initdb made administers the whole server, and pg_* roles are the server's own: never demoted.
+    if (found.first().value(1).toBool() || role.startsWith(QLatin1String("pg_")))
+        return QStringLiteral("%1 是数据库服务器自己的角色，不能做学校的登录角色：请另建一个，例如 createuser --pwprompt school").arg(role);
     return QString();
 }
 

@@ -171,13 +171,20 @@ TEST_F(LoginRolePg, AdministratorCreatingWithoutALoginRoleIsWarned)
     EXPECT_TRUE(r.out.contains(QStringLiteral("--login-role")));
 }
 
-TEST_F(LoginRolePg, ConnectedSuperuserCannotBeTheLoginRole)
+// Neither the administrator's own connection role nor one of the server's roles is ever made ordinary.
+TEST_F(LoginRolePg, ServerRolesCannotBeTheLoginRole)
 {
     if (!superuser()) GTEST_SKIP() << "needs a superuser connection";
     const QString me = s().scalar(QStringLiteral("select current_user::text")).toString();
-    const CliResult r = runCli({QStringLiteral("--database"), databaseArg(db->url()), QStringLiteral("--create"),
-                                QStringLiteral("--login-role"), me});
-    EXPECT_EQ(r.rc, 1);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("就是现在连接用的超级用户"))) << r.err.toStdString();
-    EXPECT_EQ(tableCount(s()), 0);
+    const struct {
+        QString role, says;
+    } cases[] = {{me, QStringLiteral("就是现在连接用的超级用户")}, {QStringLiteral("pg_monitor"), QStringLiteral("是数据库服务器自己的角色")}};
+    for (const auto& c : cases) {
+        const CliResult r = runCli({QStringLiteral("--database"), databaseArg(db->url()), QStringLiteral("--create"),
+                                    QStringLiteral("--login-role"), c.role});
+        EXPECT_EQ(r.rc, 1) << c.role.toStdString();
+        EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
+        EXPECT_EQ(tableCount(s()), 0);
+    }
+    EXPECT_TRUE(s().scalar(QStringLiteral("select rolsuper from pg_roles where rolname = current_user")).toBool());
 }
