@@ -1,11 +1,15 @@
-// The exam budgets: 2,000 students of one grade through each of the seating window's five tabs (the window
+// The seating list at school scale (school_scale.h, the year in two grades of 1,500): loading a grade's list
+// and giving it rooms and seats (30 a room: 50 rooms), each an interactive step (< 100 ms), beside the plain
+// statements over the same rows. Then the exam budgets: 2,000 students of one grade through each of the seating window's five tabs (the window
 // itself, offscreen, grid included), and an online exam generated for a class of 60 from a paper of 200
 // questions. SQLite always; PostgreSQL when OA_TEST_PG_URL is set.
 #include "TestDb.h"
+#include "school_scale.h"
 
 #include "common/db/MultiRowInsert.h"
 #include "common/ui/Prompter.h"
 #include "registrar/exams/ExamControl.h"
+#include "registrar/exams/SeatingService.h"
 #include "registrar/exams/TFormKaoShiZuoWei.h"
 
 #include <QComboBox>
@@ -157,6 +161,79 @@ void generateExam(benchmark::State& state, Engine e)
     }
 }
 
+const QStringList& scaleGrades()
+{
+    static const QStringList g = {QStringLiteral("初一级"), QStringLiteral("初二级")};
+    return g;
+}
+SeatingKey scaleKey() { return {bench::scaleYear(), scaleGrades()[0], bench::scaleExams()[1]}; }
+constexpr int kScaleList = 1485;   // 1,500 less the 15 who have left
+
+enum class Step { Load, LoadPlainRead, LoadPlainInsert, Seats, SeatsPlainRead };
+
+void seatingStep(benchmark::State& state, Engine e, Step step)
+{
+    SchoolDatabase* db = bench::scaleSchool(state, e, scaleGrades());
+    if (!db) return;
+    Session& s = db->session();
+    ScriptedPrompter prompter;
+    SeatingService seating(s, prompter, fixedSeed(1));
+    const SeatingKey k = scaleKey();
+    const Params key{{QStringLiteral("years"), k.years}, {QStringLiteral("grade"), k.grade}, {QStringLiteral("testname"), k.testName}};
+    const auto emptyList = [&] { s.exec(QStringLiteral("delete from stuKaoHao")); };
+    emptyList();
+    if (step == Step::Seats || step == Step::SeatsPlainRead) seating.load(k);
+    for (auto _ : state) {
+        int n = 0;
+        switch (step) {
+        case Step::Load:
+            state.PauseTiming();
+            emptyList();
+            state.ResumeTiming();
+            if (seating.load(k)) n = int(seating.rows().size());
+            break;
+        case Step::LoadPlainRead:
+            n = bench::plainSelect(s, QStringLiteral("SELECT id, Years, grade, class, tongyibianhao, Number, Uname, sex, jifen FROM students "
+                                                     "where Years=:years and grade=:grade and 是否离校<>'是'"),
+                                   {{QStringLiteral("years"), k.years}, {QStringLiteral("grade"), k.grade}});
+            break;
+        case Step::LoadPlainInsert: {
+            state.PauseTiming();
+            emptyList();
+            state.ResumeTiming();
+            Transaction tx(s);
+            n = s.exec(QStringLiteral("insert into stuKaoHao(SID,学期,级别,班别,学籍号,学号,姓名,性别,是否记分,考试名称) "
+                                      "select id,Years,grade,class,tongyibianhao,Number,Uname,sex,jifen,:testname from students "
+                                      "where Years=:years and grade=:grade and 是否离校<>'是'"),
+                       key).rowsAffected();
+            tx.commit();
+            break;
+        }
+        case Step::Seats:
+            if (seating.seats(k, SeatOrder::ByClass, QStringLiteral("1"), QStringLiteral("30"))) n = int(seating.rows().size());
+            break;
+        case Step::SeatsPlainRead:
+            n = bench::plainSelect(s, QStringLiteral("SELECT id, SID, 学期, 级别, 班别, 学籍号, 学号, 姓名, 性别, 是否记分, 考试名称, 分数, 考号, "
+                                                     "试室号, 座位号, 随机试室号, 随机座位号 FROM stuKaoHao where 学期=:years and 级别=:grade "
+                                                     "and 考试名称=:testname order by 班别,学号,id"),
+                                   key);
+            break;
+        }
+        if (n != kScaleList) state.SkipWithError("not the grade's list");
+    }
+    emptyList();
+    state.counters["rows"] = kScaleList;
+}
+
+#define OA_SEATING_BENCH(name, step)                                                                          \
+    void BM_##name##_SQLite(benchmark::State& s) { seatingStep(s, Engine::SQLite, step); }                   \
+    void BM_##name##_PostgreSQL(benchmark::State& s) { seatingStep(s, Engine::PostgreSQL, step); }
+OA_SEATING_BENCH(SeatingLoad1500, Step::Load)
+OA_SEATING_BENCH(SeatingLoad1500PlainRead, Step::LoadPlainRead)
+OA_SEATING_BENCH(SeatingLoad1500PlainInsert, Step::LoadPlainInsert)
+OA_SEATING_BENCH(SeatingSeats1500In50Rooms, Step::Seats)
+OA_SEATING_BENCH(SeatingSeats1500PlainRead, Step::SeatsPlainRead)
+
 void BM_Seating1Load_SQLite(benchmark::State& s) { seatingTab(s, Engine::SQLite, Tab::Load); }
 void BM_Seating2Scores_SQLite(benchmark::State& s) { seatingTab(s, Engine::SQLite, Tab::Scores); }
 void BM_Seating3Numbers_SQLite(benchmark::State& s) { seatingTab(s, Engine::SQLite, Tab::Numbers); }
@@ -172,6 +249,17 @@ void BM_GenerateExam60x200_PostgreSQL(benchmark::State& s) { generateExam(s, Eng
 
 }  // namespace
 
+// Budgets (design.md): each an interactive step, < 100 ms; the Plain lines are the floor beside it.
+BENCHMARK(BM_SeatingLoad1500_SQLite)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SeatingLoad1500PlainRead_SQLite)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SeatingLoad1500PlainInsert_SQLite)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SeatingSeats1500In50Rooms_SQLite)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SeatingSeats1500PlainRead_SQLite)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SeatingLoad1500_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SeatingLoad1500PlainRead_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SeatingLoad1500PlainInsert_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SeatingSeats1500In50Rooms_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SeatingSeats1500PlainRead_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_Seating1Load_SQLite)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Seating2Scores_SQLite)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Seating3Numbers_SQLite)->Unit(benchmark::kMillisecond)->Iterations(5);

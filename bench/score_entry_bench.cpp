@@ -1,8 +1,11 @@
-// Score entry budgets on a school of 3,000 students × 20 subjects × 5 exams (300,000 score rows in the year) with
+// At school scale (school_scale.h: 3,000 students a year over three years, 360,000 scores): 开始录入 for one
+// class (< 100 ms) and 查找 over a whole year (120,000 rows, < 300 ms), each beside the plain select of the same
+// rows. Then the score entry budgets on a school of 3,000 students × 20 subjects × 5 exams (300,000 score rows in the year) with
 // 20,000 change-log rows: 开始录入 for one class, one saved score with its refresh, the exam-room grid, 查找 over
 // the whole year, removing one exam's 60,000 rows, exporting the 20,000 log rows. SQLite always; PostgreSQL
 // when OA_TEST_PG_URL is set.
 #include "TestDb.h"
+#include "school_scale.h"
 #include "support/Fakes.h"
 
 #include "common/ui/Prompter.h"
@@ -214,10 +217,77 @@ void exportLog(benchmark::State& state, Engine e)
     state.counters["rows"] = double(log.rows().size());
 }
 
+const QStringList& scaleGrades()
+{
+    static const QStringList g = {QStringLiteral("初一级"), QStringLiteral("初二级"), QStringLiteral("初三级")};
+    return g;
+}
+ScoreSelection scaleClass()
+{
+    return {bench::scaleYear(), bench::scaleExams()[1], scaleGrades()[1], bench::scaleClass(7), bench::scaleSubjects()[3], QString()};
+}
+
+void scaleStartEntry(benchmark::State& state, Engine e)
+{
+    SchoolDatabase* db = bench::scaleSchool(state, e, scaleGrades());
+    if (!db) return;
+    ScriptedPrompter p;
+    FixedClock clock(QDateTime::currentDateTime());
+    ScoreEntry entry(db->session(), p, clock, kDesk);
+    for (auto _ : state) {
+        entry.setSelection(scaleClass());
+        if (!entry.open(ScoreEntry::Order::ByInput) || entry.rows().size() != 50) state.SkipWithError("the class did not open");
+    }
+}
+
+void scaleStartEntryPlain(benchmark::State& state, Engine e)
+{
+    SchoolDatabase* db = bench::scaleSchool(state, e, scaleGrades());
+    if (!db) return;
+    const ScoreSelection sel = scaleClass();
+    for (auto _ : state)
+        if (bench::plainSelect(db->session(), QStringLiteral("select * from stuscore where Years=:y and grade=:g and class=:c and "
+                                                             "TestName=:t and subject=:s order by Number,Uname"),
+                               {{QStringLiteral("y"), sel.years}, {QStringLiteral("g"), sel.grade}, {QStringLiteral("c"), sel.cls},
+                                {QStringLiteral("t"), sel.testname}, {QStringLiteral("s"), sel.subject}}) != 50)
+            state.SkipWithError("not the class");
+}
+
+constexpr int kScaleYearScores = 3000 * 10 * 4;
+
+void scaleFindYear(benchmark::State& state, Engine e)
+{
+    SchoolDatabase* db = bench::scaleSchool(state, e, scaleGrades());
+    if (!db) return;
+    ScriptedPrompter p;
+    FixedClock clock(QDateTime::currentDateTime());
+    ScoreRecords records(db->session(), p, clock, kDesk);
+    for (auto _ : state)
+        // The search and the first screen of the grid.
+        if (!records.find({bench::scaleYear(), {}, {}, {}, {}, {}}) || records.rowCount() != kScaleYearScores || records.row(40).id == 0)
+            state.SkipWithError("not found");
+    state.counters["rows"] = kScaleYearScores;
+}
+
+// The ids of the same rows in the same order: what the search itself must read.
+void scaleFindYearPlain(benchmark::State& state, Engine e)
+{
+    SchoolDatabase* db = bench::scaleSchool(state, e, scaleGrades());
+    if (!db) return;
+    for (auto _ : state)
+        if (bench::plainSelect(db->session(), QStringLiteral("select id from stuscore where Years=:y order by class,number,TestName"),
+                               {{QStringLiteral("y"), bench::scaleYear()}}) != kScaleYearScores)
+            state.SkipWithError("not the year");
+}
+
 #define OA_SCORE_BENCH(fn, name)                                                                  \
     void BM_##name##_SQLite(benchmark::State& state) { fn(state, Engine::SQLite); }               \
     void BM_##name##_PostgreSQL(benchmark::State& state) { fn(state, Engine::PostgreSQL); }
 
+OA_SCORE_BENCH(scaleStartEntry, ScaleStartEntry)
+OA_SCORE_BENCH(scaleStartEntryPlain, ScaleStartEntryPlain)
+OA_SCORE_BENCH(scaleFindYear, ScaleFindYear120000)
+OA_SCORE_BENCH(scaleFindYearPlain, ScaleFindYear120000Plain)
 OA_SCORE_BENCH(startEntry, StartEntry)
 OA_SCORE_BENCH(saveScore, SaveScoreWithRefresh)
 OA_SCORE_BENCH(roomGrid, RoomGrid)
@@ -227,7 +297,16 @@ OA_SCORE_BENCH(exportLog, Export20000LogRows)
 
 }  // namespace
 
-// Budgets: an interactive step < 100 ms; 查找 < 1 s; bulk work < 3 s.
+// Budgets (design.md): an interactive step < 100 ms; 查找 over a year < 300 ms; bulk work < 3 s. The Plain
+// lines are the floor beside the step.
+BENCHMARK(BM_ScaleStartEntry_SQLite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScaleStartEntryPlain_SQLite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScaleFindYear120000_SQLite)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ScaleFindYear120000Plain_SQLite)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ScaleStartEntry_PostgreSQL)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScaleStartEntryPlain_PostgreSQL)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScaleFindYear120000_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ScaleFindYear120000Plain_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_StartEntry_SQLite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveScoreWithRefresh_SQLite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RoomGrid_SQLite)->Unit(benchmark::kMillisecond);

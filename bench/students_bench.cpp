@@ -1,7 +1,10 @@
-// The student roll's budgets on a school year of 3,000 students: the search, the promotion of a 1,000-student
-// grade, the export of 3,000 × 43 columns and an edit whose cascade moves 100 score rows.
+// The student roll's budgets: the search of a whole year and of one class at school scale (3,000 students a year
+// over three years, 360,000 scores; school_scale.h), each beside the plain select of the same rows; and on a
+// school year of 3,000 students the promotion of a 1,000-student grade, the export of 3,000 × 43 columns and an
+// edit whose cascade moves 100 score rows.
 // SQLite always; PostgreSQL when OA_TEST_PG_URL is set.
 #include "TestDb.h"
+#include "school_scale.h"
 
 #include "common/ui/Prompter.h"
 #include "registrar/students/StudentFields.h"
@@ -93,6 +96,52 @@ void search(benchmark::State& state, Engine e)
     state.counters["rows"] = 3000;
 }
 
+const QStringList& scaleGrades()
+{
+    static const QStringList g = {QStringLiteral("初一级"), QStringLiteral("初二级"), QStringLiteral("初三级")};
+    return g;
+}
+
+// The whole year (1 in 100 has left: 2,970 at school), or one class found by a part of a name ("学生10": 学生10,
+// 学生100…学生109, 学生1000…, of which those in 初一级 01班).
+StudentFilter scaleFilter(bool oneClass)
+{
+    if (!oneClass) return {bench::scaleYear(), QString(), QString(), QString(), true};
+    return {bench::scaleYear(), scaleGrades()[0], bench::scaleClass(1), QStringLiteral("学生1"), true};
+}
+
+void scaleSearch(benchmark::State& state, Engine e, bool oneClass)
+{
+    SchoolDatabase* db = bench::scaleSchool(state, e, scaleGrades());
+    if (!db) return;
+    ScriptedPrompter p;
+    StudentRoll roll(db->session(), p);
+    const int expected = oneClass ? 11 : 2970;
+    for (auto _ : state) {
+        const auto rows = roll.search(scaleFilter(oneClass));
+        if (!rows || rows->size() != expected) state.SkipWithError("the search did not find the students");
+        benchmark::DoNotOptimize(StudentRoll::counts(*rows));
+    }
+    state.counters["rows"] = expected;
+}
+
+// The same rows by a bare select.
+void scalePlain(benchmark::State& state, Engine e, bool oneClass)
+{
+    SchoolDatabase* db = bench::scaleSchool(state, e, scaleGrades());
+    if (!db) return;
+    const StudentFilter f = scaleFilter(oneClass);
+    const QString sql = oneClass ? QStringLiteral("select * from students where Years=:y and grade=:g and class=:c and "
+                                                  "Uname like :u and 是否离校='' order by grade,class,number")
+                                 : QStringLiteral("select * from students where Years=:y and 是否离校='' order by grade,class,number");
+    Params params{{QStringLiteral("y"), f.years}};
+    if (oneClass)
+        params << qMakePair(QStringLiteral("g"), QVariant(f.grade)) << qMakePair(QStringLiteral("c"), QVariant(f.cls))
+               << qMakePair(QStringLiteral("u"), QVariant(QStringLiteral("%学生1%")));
+    for (auto _ : state)
+        if (bench::plainSelect(db->session(), sql, params) != (oneClass ? 11 : 2970)) state.SkipWithError("not the same rows");
+}
+
 void promote(benchmark::State& state, Engine e)
 {
     School* sc = school(state, e);
@@ -147,6 +196,14 @@ void cascade(benchmark::State& state, Engine e)
 
 void BM_Search_SQLite(benchmark::State& state) { search(state, Engine::SQLite); }
 void BM_Search_PostgreSQL(benchmark::State& state) { search(state, Engine::PostgreSQL); }
+void BM_SearchYear_SQLite(benchmark::State& state) { scaleSearch(state, Engine::SQLite, false); }
+void BM_SearchYear_PostgreSQL(benchmark::State& state) { scaleSearch(state, Engine::PostgreSQL, false); }
+void BM_SearchYearPlain_SQLite(benchmark::State& state) { scalePlain(state, Engine::SQLite, false); }
+void BM_SearchYearPlain_PostgreSQL(benchmark::State& state) { scalePlain(state, Engine::PostgreSQL, false); }
+void BM_SearchClassName_SQLite(benchmark::State& state) { scaleSearch(state, Engine::SQLite, true); }
+void BM_SearchClassName_PostgreSQL(benchmark::State& state) { scaleSearch(state, Engine::PostgreSQL, true); }
+void BM_SearchClassNamePlain_SQLite(benchmark::State& state) { scalePlain(state, Engine::SQLite, true); }
+void BM_SearchClassNamePlain_PostgreSQL(benchmark::State& state) { scalePlain(state, Engine::PostgreSQL, true); }
 void BM_Promote1000_SQLite(benchmark::State& state) { promote(state, Engine::SQLite); }
 void BM_Promote1000_PostgreSQL(benchmark::State& state) { promote(state, Engine::PostgreSQL); }
 void BM_Export3000x43_SQLite(benchmark::State& state) { exportList(state, Engine::SQLite); }
@@ -157,6 +214,14 @@ void BM_Cascade100_PostgreSQL(benchmark::State& state) { cascade(state, Engine::
 }  // namespace
 
 // Budgets (design.md): search, an interactive step, < 100 ms at school scale; promotion of 1,000 < 1 s; export < 2 s; a cascade over 100 score rows < 50 ms.
+BENCHMARK(BM_SearchYear_SQLite)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SearchYearPlain_SQLite)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SearchClassName_SQLite)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_SearchClassNamePlain_SQLite)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_SearchYear_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SearchYearPlain_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SearchClassName_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_SearchClassNamePlain_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_Search_SQLite)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_Search_PostgreSQL)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_Promote1000_SQLite)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -3,13 +3,77 @@
 #include "common/db/Session.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <memory>
 
 namespace oa {
 
+namespace {
+
+QJsonValue jsonValue(const QVariant& v)
+{
+    if (v.isNull()) return QJsonValue(QJsonValue::Null);
+    switch (v.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float: return QJsonValue(v.toDouble());
+    default: return QJsonValue(v.toString());
+    }
+}
+
+// PostgreSQL: every row in one statement, the rows handed over as one JSON document and joined by id.
+int updateByJson(Session& s, const QString& table, const QList<UpdateColumn>& columns, const QList<RowUpdate>& rows)
+{
+    QJsonArray list;
+    for (const RowUpdate& r : rows) {
+        QJsonObject o;
+        o.insert(QStringLiteral("id"), jsonValue(r.id));
+        for (int c = 0; c < columns.size(); ++c) o.insert(QStringLiteral("c%1").arg(c), jsonValue(r.values.value(c)));
+        list.append(o);
+    }
+    QStringList sets, types{QStringLiteral("id int")};
+    for (int c = 0; c < columns.size(); ++c) {
+        sets << QStringLiteral("%1 = u.c%2").arg(columns[c].name).arg(c);
+        types << QStringLiteral("c%1 %2").arg(c).arg(columns[c].type);
+    }
+    const Statement st = s.exec(QStringLiteral("update ") + table + QStringLiteral(" set ") + sets.join(QStringLiteral(", ")) +
+                                    QStringLiteral(" from json_to_recordset(CAST(:rows AS json)) AS u(") + types.join(QStringLiteral(", ")) +
+                                    QStringLiteral(") where ") + table + QStringLiteral(".id = u.id"),
+                                {{QStringLiteral("rows"), QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact))}});
+    return std::max(0, st.rowsAffected());
+}
+
+// SQLite: the id is the row id, so one prepared statement run per row, inside the caller's transaction, is
+// the cheapest way there.
+int updateEachRow(Session& s, const QString& table, const QList<UpdateColumn>& columns, const QList<RowUpdate>& rows)
+{
+    QStringList sets;
+    for (int c = 0; c < columns.size(); ++c)
+        sets << QStringLiteral("%1 = CAST(:v%2 AS %3)").arg(columns[c].name).arg(c).arg(columns[c].type);
+    Statement st(s, QStringLiteral("update ") + table + QStringLiteral(" set ") + sets.join(QStringLiteral(", ")) +
+                        QStringLiteral(" where id = :id"));
+    const int n = int(columns.size());
+    int changed = 0;
+    for (const RowUpdate& r : rows) {
+        for (int c = 0; c < n; ++c) st.bindAt(c, r.values.value(c));
+        st.bindAt(n, r.id).exec();
+        changed += std::max(0, st.rowsAffected());
+    }
+    return changed;
+}
+
+}  // namespace
+
 int updateById(Session& s, const QString& table, const QList<UpdateColumn>& columns, const QList<RowUpdate>& rows)
 {
     if (rows.isEmpty() || columns.isEmpty()) return 0;
+    if (s.engine() == Engine::PostgreSQL) return updateByJson(s, table, columns, rows);
+    if (s.engine() == Engine::SQLite) return updateEachRow(s, table, columns, rows);
     // SQL Server takes at most 2,100 parameters in a statement; each row uses its id once per column and once
     // in the IN list, and one value per column.
     const int perRow = 2 * int(columns.size()) + 1;

@@ -22,9 +22,10 @@ struct RowUpdate {
     QVariantList values;
 };
 
-// Sets columns of many rows, found by id, in a few statements ("set c = CASE id WHEN … END … WHERE id IN
-// (…)") instead of one statement per row: tables whose id carries no index (PostgreSQL and SQL Server make
-// none for an identity column) are then scanned a few times, not once per row. Returns the rows changed.
+// Sets columns of many rows, found by id, without a round trip per row: on PostgreSQL one statement joins the
+// rows handed over as JSON; on SQLite, where the id is the row id, one prepared update runs per row; on SQL
+// Server a few statements ("set c = CASE id WHEN … END … WHERE id IN (…)"), so a table whose id carries no
+// index is scanned a few times, not once per row. Returns the rows changed.
 int updateById(Session& s, const QString& table, const QList<UpdateColumn>& columns, const QList<RowUpdate>& rows);
 
 }  // namespace oa

@@ -1,6 +1,5 @@
 #include "registrar/exams/SeatingService.h"
 
-#include "common/db/MultiRowInsert.h"
 #include "common/db/Session.h"
 #include "common/sheets/Sheet.h"
 #include "common/sheets/SheetWriter.h"
@@ -99,21 +98,11 @@ bool SeatingService::load(const SeatingKey& k)
             p_.error(kExists);
             return false;
         }
-        const QList<QSqlRecord> students = s_.rows(
-            QStringLiteral("   SELECT id, Years, grade, class, tongyibianhao, Number, Uname, sex, jifen FROM students  where   "
-                           "Years=:years and grade=:grade  and 是否离校<>'是'  order by grade,class,number"),
-            {{QStringLiteral("years"), k.years}, {QStringLiteral("grade"), k.grade}});
-        QList<Params> rows;
-        rows.reserve(students.size());
-        for (const QSqlRecord& r : students)
-            rows << Params{{QStringLiteral("sid"), r.value(0)},      {QStringLiteral("years"), r.value(1)},
-                           {QStringLiteral("grade"), r.value(2)},    {QStringLiteral("cls"), r.value(3)},
-                           {QStringLiteral("tyb"), r.value(4)},      {QStringLiteral("number"), r.value(5)},
-                           {QStringLiteral("name"), r.value(6)},     {QStringLiteral("sex"), r.value(7)},
-                           {QStringLiteral("jifen"), r.value(8)},    {QStringLiteral("testname"), k.testName}};
-        MultiRowInsert insert(s_, QStringLiteral("insert into stuKaoHao(SID,学期,级别,班别,学籍号,学号,姓名,性别,是否记分,考试名称) "
-                                                 "values(:sid,:years,:grade,:cls,:tyb,:number,:name,:sex,:jifen,:testname)"));
-        insert.exec(rows);
+        // One statement copies the students, in list order, so the list's ids follow class and number.
+        s_.exec(QStringLiteral("insert into stuKaoHao(SID,学期,级别,班别,学籍号,学号,姓名,性别,是否记分,考试名称) "
+                               "select id, Years, grade, class, tongyibianhao, Number, Uname, sex, jifen, :testname FROM students "
+                               "where Years=:years and grade=:grade and 是否离校<>'是' order by grade,class,number"),
+                keyParams(k));
         tx.commit();
     }
     open(k);

@@ -73,15 +73,25 @@ bool ScoreRecords::find(const ScoreRecordFilter& f)
         p_.error(QStringLiteral("还没输入学年度，请重新输入"));
         return false;
     }
-    load(QStringLiteral("where Years=:Years and grade like :grade and class like :class and testname like :testname and "
-                        "subject like :subject and uname like :uname"),
-         QStringLiteral(" order by class,number,TestName"),
-         {{QStringLiteral("Years"), f.years},
-          {QStringLiteral("grade"), f.grade + QLatin1Char('%')},
-          {QStringLiteral("class"), f.cls + QLatin1Char('%')},
-          {QStringLiteral("testname"), f.testname + QLatin1Char('%')},
-          {QStringLiteral("subject"), f.subject.isEmpty() ? QStringLiteral("%") : f.subject},
-          {QStringLiteral("uname"), f.uname + QLatin1Char('%')}});
+    // Only the fields the user filled are filtered, so a year's search walks IX_stuscore_records in the list's
+    // order instead of sorting the year's rows. An empty field still leaves out rows without a value there,
+    // as matching "%" did; typed text matches its beginning, a chosen subject exactly.
+    QString where = QStringLiteral("where Years=:Years");
+    Params params{{QStringLiteral("Years"), f.years}};
+    const auto match = [&](const QString& column, const QString& typed, bool prefix) {
+        if (typed.isEmpty()) {
+            where += QStringLiteral(" and %1 is not null").arg(column);
+            return;
+        }
+        where += prefix ? QStringLiteral(" and %1 like :%1").arg(column) : QStringLiteral(" and %1=:%1").arg(column);
+        params.append({column, prefix ? typed + QLatin1Char('%') : typed});
+    };
+    match(QStringLiteral("grade"), f.grade, true);
+    match(QStringLiteral("class"), f.cls, true);
+    match(QStringLiteral("TestName"), f.testname, true);
+    match(QStringLiteral("subject"), f.subject, false);
+    match(QStringLiteral("Uname"), f.uname, true);
+    load(where, QStringLiteral(" order by class,number,TestName"), params);
     found_ = f;
     return true;
 }

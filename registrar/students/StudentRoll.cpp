@@ -47,12 +47,23 @@ std::optional<QList<QSqlRecord>> StudentRoll::search(const StudentFilter& f)
         p_.error(q("请先输入学年度，然后再查询"));
         return std::nullopt;
     }
-    return s_.rows(q("   SELECT * FROM students  where   Years=:years and grade like :grade and class like :class  and uname like :uname1  and  是否离校=:lixiao      order by grade,class,number    "),
-                   {{QStringLiteral("years"), f.years},
-                    {QStringLiteral("grade"), f.grade + QLatin1Char('%')},
-                    {QStringLiteral("class"), f.cls + QLatin1Char('%')},
-                    {QStringLiteral("uname1"), QLatin1Char('%') + f.name + QLatin1Char('%')},
-                    {QStringLiteral("lixiao"), f.inSchool ? StudentFields::emptyText() : q("是")}});
+    // Only the fields the user filled are filtered: an empty one matched every student with a value there, and
+    // saying just that lets the year's index find the rows in list order. Typed text keeps its prefix (grade,
+    // class) or anywhere (name) match.
+    QString sql = QStringLiteral("SELECT * FROM students where Years=:years and 是否离校=:lixiao");
+    Params params{{QStringLiteral("years"), f.years}, {QStringLiteral("lixiao"), f.inSchool ? StudentFields::emptyText() : q("是")}};
+    const auto match = [&](const QString& column, const QString& typed, const QString& pattern) {
+        if (typed.isEmpty()) {
+            sql += QStringLiteral(" and %1 is not null").arg(column);
+            return;
+        }
+        sql += QStringLiteral(" and %1 like :%1").arg(column);
+        params.append({column, pattern});
+    };
+    match(QStringLiteral("grade"), f.grade, f.grade + QLatin1Char('%'));
+    match(QStringLiteral("class"), f.cls, f.cls + QLatin1Char('%'));
+    match(QStringLiteral("uname"), f.name, QLatin1Char('%') + f.name + QLatin1Char('%'));
+    return s_.rows(sql + QStringLiteral(" order by grade,class,number"), params);
 }
 
 RollCounts StudentRoll::counts(const QList<QSqlRecord>& rows)

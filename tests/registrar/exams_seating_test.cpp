@@ -387,6 +387,31 @@ TEST_P(SeatingTest, WriteBackChangesOnlyTheSeatingColumnsAndListsMissingStudents
     EXPECT_EQ(others(), before);
 }
 
+// The steps hand their values to the database in bulk: quotes, backslashes, Chinese and missing values must
+// arrive as they were.
+TEST_P(SeatingTest, BulkWritesKeepQuotesBackslashesChineseAndMissingValues)
+{
+    addPupil(s(), {u("01班"), 5, u("甲五"), u("T15")});
+    addPupil(s(), {u("02班"), 7, u("O'乙"), u("T2")});
+    ASSERT_TRUE(svc->load(kKey));
+    ASSERT_TRUE(svc->examNumbers(kKey, {u("A'\"\\考"), u("2位班号"), u("-"), u("2位学号"), u("号")}));
+    EXPECT_EQ(column(SeatingService::KaoHao), (QStringList{u("A'\"\\考01-05号"), u("A'\"\\考02-07号")}));
+    // Neither has a reference score: 分数 stays empty, not 0.
+    ASSERT_TRUE(svc->referenceScores(kKey, kKey, {u("语文")}, false));
+    EXPECT_EQ(count(s(), QStringLiteral("select count(*) from stuKaoHao where 分数 is null")), 2);
+    // No rooms yet: the students' rooms and seats are cleared, their exam numbers written.
+    ASSERT_TRUE(svc->writeBack(kKey));
+    EXPECT_EQ(svc->lastWritten(), 2);
+    const auto rows = s().rows(QStringLiteral("select kaohao, shishihao, zuoweihao from students order by Number"));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(fieldText(rows[0].value(0)), u("A'\"\\考01-05号"));
+    EXPECT_EQ(fieldText(rows[1].value(0)), u("A'\"\\考02-07号"));
+    for (const QSqlRecord& r : rows) {
+        EXPECT_TRUE(r.value(1).isNull());
+        EXPECT_TRUE(r.value(2).isNull());
+    }
+}
+
 TEST_P(SeatingTest, ExportWritesElevenColumnsInTheSeatingOrder)
 {
     QTemporaryDir dir;

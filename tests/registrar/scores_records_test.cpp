@@ -97,6 +97,40 @@ TEST_P(ScoreRecordsTest, FindMatchesByPrefixButTheSubjectExactly)
     }
 }
 
+// The search sends only the filled fields: an empty one still leaves out rows without a value there; typed
+// text keeps its prefix match, wildcards included, while a chosen subject matches only itself.
+TEST_P(ScoreRecordsTest, FindWithEmptyFieldsWildcardsAndMissingValues)
+{
+    score(kGrade, kClass, 7, u("缺科"), kExam, u("数_"), 10);
+    score(kGrade, kClass, 8, u("缺班"), kExam, kSubject, 11);
+    score(kGrade, kClass, 9, u("缺名"), kExam, kSubject, 12);
+    s().exec(QStringLiteral("update stuscore set class=NULL where Uname=:u"), {{QStringLiteral("u"), u("缺班")}});
+    s().exec(QStringLiteral("update stuscore set Uname=NULL where Number=9"));
+    ScoreRecords r(s(), prompter, clock, desk);
+    struct Case {
+        const char* label;
+        ScoreRecordFilter f;
+        int rows;
+    };
+    const QList<Case> cases{
+        {"the year: not the rows without class or name", {kYear, {}, {}, {}, {}, {}}, 9},
+        {"a subject with _ matches only itself", {kYear, {}, {}, {}, u("数_"), {}}, 1},
+        {"typed _ in a grade stands for any character", {kYear, u("初_级"), {}, {}, {}, {}}, 9},
+        {"typed % in a name", {kYear, {}, {}, {}, {}, u("%一")}, 4},
+        {"Chinese exam prefix and class", {kYear, {}, kClass, u("期中"), kSubject, {}}, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(r.find(c.f));
+        EXPECT_EQ(r.rowCount(), c.rows);
+    }
+    // In class, number and exam order.
+    ASSERT_TRUE(r.find({kYear, {}, kClass, {}, kSubject, {}}));
+    QStringList order;
+    for (int i = 0; i < r.rowCount(); ++i) order << r.row(i).number + r.row(i).testname;
+    EXPECT_EQ(order, (QStringList{u("1期中考试"), u("1期中考试"), u("1期末考试"), u("2期中考试"), u("5期中考试"), u("6期中考试")}));
+}
+
 TEST_P(ScoreRecordsTest, ClearingAResultRemovesItAndLogsOneBulkRemovalTogether)
 {
     ScoreRecords r(s(), prompter, clock, desk);

@@ -58,6 +58,40 @@ TEST_P(StudentRollTest, SearchFiltersByPrefixNameAnywhereAndTriStateStatus)
     EXPECT_TRUE(prompter.shown().isEmpty());
 }
 
+// The search sends only the filled fields: an empty field must still leave out a student without a value
+// there, and typed wildcards, case and Chinese must match as they always did.
+TEST_P(StudentRollTest, SearchWithEmptyFieldsWildcardsAndMissingValuesMatchesAsBefore)
+{
+    addKid(s(), {kYear, u("初一级"), u("01班"), 6, u("甲_乙%"), e()});
+    addKid(s(), {kYear, u("初一级"), u("01班"), 7, u("甲丙乙"), e()});
+    addKid(s(), {kYear, u("初一级"), e(), 8, u("无班"), e()});
+    const int noClass = addKid(s(), {kYear, u("初一级"), u("01班"), 9, u("缺班"), e()});
+    const int noName = addKid(s(), {kYear, u("初一级"), u("01班"), 10, u("缺名"), e()});
+    const int noGrade = addKid(s(), {kYear, u("初一级"), u("01班"), 11, u("缺级"), e()});
+    s().exec(QStringLiteral("update students set class=NULL where id=:id"), {{QStringLiteral("id"), noClass}});
+    s().exec(QStringLiteral("update students set Uname=NULL where id=:id"), {{QStringLiteral("id"), noName}});
+    s().exec(QStringLiteral("update students set grade=NULL where id=:id"), {{QStringLiteral("id"), noGrade}});
+
+    struct Case {
+        const char* label;
+        StudentFilter filter;
+        QStringList expected;
+    };
+    const QList<Case> cases = {
+        {"empty fields: an empty class is listed (first), a missing grade, class or name is not",
+         {kYear, {}, {}, {}, true},
+         {u("无班"), u("陈一"), u("李二"), u("O'Brien"), u("甲_乙%"), u("甲丙乙"), u("陈一"), u("黄三")}},
+        {"a typed _ stands for any one character", {kYear, {}, {}, u("甲_乙"), true}, {u("甲_乙%"), u("甲丙乙")}},
+        {"a typed % stands for any text", {kYear, {}, {}, u("丙%乙"), true}, {u("甲丙乙")}},
+        {"a name typed alone still needs a grade and class", {kYear, {}, {}, u("缺"), true}, {}},
+        {"Chinese grade prefix with a name part", {kYear, u("初一"), u("01"), u("陈"), true}, {u("陈一")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(names(search(c.filter)), c.expected);
+    }
+}
+
 TEST_P(StudentRollTest, SearchAndDuplicateNamesNameWhatIsMissing)
 {
     EXPECT_FALSE(roll->search({QString(), u("初一级"), {}, {}, true}));
