@@ -28,18 +28,26 @@ void appendElement(QString& out, const QVariant& v)
     }
     QString text;
     switch (v.metaType().id()) {
+    case QMetaType::QString: text = v.toString(); break;  // shared, not copied
     case QMetaType::Double:
     case QMetaType::Float: text = QString::number(v.toDouble(), 'g', 17); break;
+    case QMetaType::Int: text = QString::number(v.toInt()); break;
     case QMetaType::Bool: text = v.toBool() ? QStringLiteral("t") : QStringLiteral("f"); break;
     case QMetaType::QDateTime: text = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")); break;
     case QMetaType::QDate: text = v.toDate().toString(QStringLiteral("yyyy-MM-dd")); break;
     default: text = v.toString(); break;
     }
     out += QLatin1Char('"');
-    for (const QChar c : std::as_const(text)) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('\\')) out += QLatin1Char('\\');
-        out += c;
+    // Most texts have nothing to escape: appended whole.
+    qsizetype done = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('"') && c != QLatin1Char('\\')) continue;
+        out += QStringView(text).mid(done, i - done);
+        out += QLatin1Char('\\');
+        done = i;
     }
+    out += QStringView(text).mid(done);
     out += QLatin1Char('"');
 }
 
@@ -58,7 +66,14 @@ MultiRowInsert::MultiRowInsert(Session& s, const QString& insertSql) : s_(s)
     if (at < 0) throw DbError(QStringLiteral("not an insert with values: ") + insertSql);
     head_ = insertSql.left(at + 6);
     tuple_ = insertSql.mid(at + 6).trimmed();
-    for (auto m = placeholder().globalMatch(tuple_); m.hasNext();) names_ << m.next().captured(1);
+    for (auto m = placeholder().globalMatch(tuple_); m.hasNext();) {
+        const QString name = m.next().captured(1);
+        qsizetype slot = 0;
+        while (slot < distinct_.size() && distinct_[slot].compare(name, Qt::CaseInsensitive) != 0) ++slot;
+        if (slot == distinct_.size()) distinct_ << name;
+        names_ << name;
+        slotOf_ << int(slot);
+    }
     if (s.engine() == Engine::PostgreSQL) prepareArrays(insertSql);
 }
 
@@ -113,71 +128,82 @@ Statement& MultiRowInsert::statementFor(int rows)
     return *st;
 }
 
-const QList<QList<int>>& MultiRowInsert::positionsFor(const Params& row)
+const QList<int>& MultiRowInsert::slotsFor(const Params& row)
 {
     // Rows of one import name their values alike: the mapping of the row before is checked and reused.
     bool same = row.size() == lastNames_.size();
     for (qsizetype i = 0; same && i < row.size(); ++i) same = row[i].first == lastNames_[i];
-    if (same) return lastPositions_;
+    if (same) return lastSlots_;
     lastNames_.clear();
-    lastPositions_.clear();
-    QList<bool> covered(names_.size());
+    lastSlots_.clear();
+    QList<bool> covered(distinct_.size());
     for (const auto& p : row) {
         lastNames_ << p.first;
-        QList<int> at;
-        for (int k = 0; k < names_.size(); ++k)
-            if (names_[k].compare(p.first, Qt::CaseInsensitive) == 0) {
-                at << k;
-                covered[k] = true;
-            }
-        lastPositions_ << at;
+        int at = -1;
+        for (int k = 0; k < distinct_.size() && at < 0; ++k)
+            if (distinct_[k].compare(p.first, Qt::CaseInsensitive) == 0) at = k;
+        if (at >= 0) covered[at] = true;
+        lastSlots_ << at;
     }
     // A statement keeps the values of its last run: a row without one of them would silently repeat it.
-    for (int k = 0; k < names_.size(); ++k)
+    for (int k = 0; k < distinct_.size(); ++k)
         if (!covered[k]) {
             lastNames_.clear();
-            lastPositions_.clear();
-            throw DbError(QStringLiteral("parameter :%1 has no value").arg(names_[k]), head_ + tuple_);
+            lastSlots_.clear();
+            throw DbError(QStringLiteral("parameter :%1 has no value").arg(distinct_[k]), head_ + tuple_);
         }
-    return lastPositions_;
+    return lastSlots_;
 }
 
-void MultiRowInsert::execArrays(const QList<Params>& rows, qsizetype from, qsizetype count)
+void MultiRowInsert::execArrays(const QList<QVariantList>& rows, qsizetype from, qsizetype count)
 {
-    const int k = int(names_.size());
-    QList<QString> texts(k, QStringLiteral("{"));
-    QList<bool> seen(k);
-    for (qsizetype r = from; r < from + count; ++r) {
-        const auto& positions = positionsFor(rows[r]);
-        seen.fill(false);
-        for (qsizetype i = 0; i < rows[r].size(); ++i)
-            for (int j : positions[i]) {
-                if (seen[j]) continue;
-                seen[j] = true;
-                if (r > from) texts[j] += QLatin1Char(',');
-                appendElement(texts[j], rows[r][i].second);
-            }
-        for (int j = 0; j < k; ++j)
-            if (!seen[j]) throw DbError(QStringLiteral("parameter :%1 has no value").arg(names_[j]), arrays_->sql());
-    }
+    const int k = int(distinct_.size());
+    QList<QString> texts(k);
     for (int j = 0; j < k; ++j) {
-        texts[j] += QLatin1Char('}');
-        arrays_->bindAt(j, texts[j]);
+        texts[j].reserve(count * 8);
+        texts[j] += QLatin1Char('{');
     }
+    for (qsizetype r = from; r < from + count; ++r)
+        for (int j = 0; j < k; ++j) {
+            if (r > from) texts[j] += QLatin1Char(',');
+            appendElement(texts[j], rows[r][j]);
+        }
+    for (int j = 0; j < k; ++j) texts[j] += QLatin1Char('}');
+    for (int at = 0; at < slotOf_.size(); ++at) arrays_->bindAt(at, texts[slotOf_[at]]);
     arrays_->exec();
 }
 
 void MultiRowInsert::exec(const QList<Params>& rows)
 {
+    QList<QVariantList> values;
+    values.reserve(rows.size());
+    for (const Params& row : rows) {
+        const QList<int>& at = slotsFor(row);
+        QVariantList v(distinct_.size());
+        for (qsizetype i = 0; i < row.size(); ++i)
+            if (at[i] >= 0) v[at[i]] = row[i].second;
+        values << v;
+    }
+    execValues(values);
+}
+
+void MultiRowInsert::execValues(const QList<QVariantList>& rows)
+{
+    for (const QVariantList& row : rows)
+        if (row.size() != distinct_.size())
+            throw DbError(QStringLiteral("a row has %1 values, the statement %2 parameters").arg(row.size()).arg(distinct_.size()),
+                          head_ + tuple_);
     bool arrays = bool(arrays_);
     for (qsizetype r = 0; arrays && r < rows.size(); ++r)
-        for (const auto& p : rows[r])
-            if (!arrayable(p.second)) { arrays = false; break; }
-    if (arrays) {
-        for (qsizetype from = 0; from < rows.size(); from += kArrayRows)
-            execArrays(rows, from, std::min<qsizetype>(kArrayRows, rows.size() - from));
-        return;
-    }
+        for (const QVariant& v : rows[r])
+            if (!arrayable(v)) { arrays = false; break; }
+    if (!arrays) return execTuples(rows);
+    for (qsizetype from = 0; from < rows.size(); from += kArrayRows)
+        execArrays(rows, from, std::min<qsizetype>(kArrayRows, rows.size() - from));
+}
+
+void MultiRowInsert::execTuples(const QList<QVariantList>& rows)
+{
     const int k = int(names_.size());
     const int perStatement = std::max(1, std::min<int>(kMaxRows, kMaxParameters / std::max(1, k)));
     for (qsizetype from = 0; from < rows.size(); from += perStatement) {
@@ -185,14 +211,11 @@ void MultiRowInsert::exec(const QList<Params>& rows)
         Statement& st = statementFor(n);
         const bool positional = st.parameterCount() == n * k;
         for (int i = 0; i < n; ++i) {
-            const Params& row = rows[from + i];
-            if (!positional) {
-                for (const auto& p : row) st.bind(p.first + QLatin1Char('_') + QString::number(i), p.second);
-                continue;
+            const QVariantList& row = rows[from + i];
+            for (int at = 0; at < k; ++at) {
+                if (positional) st.bindAt(i * k + at, row[slotOf_[at]]);
+                else st.bind(names_[at] + QLatin1Char('_') + QString::number(i), row[slotOf_[at]]);
             }
-            const auto& positions = positionsFor(row);
-            for (qsizetype j = 0; j < row.size(); ++j)
-                for (int at : positions[j]) st.bindAt(i * k + at, row[j].second);
         }
         st.exec();
     }

@@ -114,3 +114,34 @@ TEST_P(MultiRowInsertTest, ARowWithoutOneOfTheValuesIsAnError)
     EXPECT_THROW(ins.exec({row(1, 1.0), missing}), DbError);
     EXPECT_EQ(count(), 0);
 }
+
+// Rows given as values in the order of parameters(): the same rows as by name, on every engine and path.
+TEST_P(MultiRowInsertTest, RowsGivenByPositionLandInTheirColumns)
+{
+    MultiRowInsert ins(s(), QStringLiteral("insert into t (id, 名称, score, a, b, c, d, e, f, g, h, k) "
+                                           "values (:id, :名称, :score, :id, :b, 2, 3, 4, 5, 6, 7, :Id)"));
+    EXPECT_EQ(ins.parameters(), (QStringList{QStringLiteral("id"), QStringLiteral("名称"), QStringLiteral("score"), QStringLiteral("b")}));
+    QList<QVariantList> rows;
+    for (int i = 1; i <= 400; ++i)
+        rows << QVariantList{i, i % 3 ? QVariant(QStringLiteral("\"陈\\%1'").arg(i)) : QVariant(), i % 5 ? QVariant(i / 4.0) : QVariant(), -i};
+    ins.execValues(rows);
+    EXPECT_EQ(count(), 400);
+    EXPECT_EQ(s().scalar(QStringLiteral("select 名称 from t where id=10")).toString(), QStringLiteral("\"陈\\10'"));
+    EXPECT_TRUE(s().scalar(QStringLiteral("select 名称 from t where id=9")).isNull());
+    EXPECT_TRUE(s().scalar(QStringLiteral("select score from t where id=10")).isNull());
+    EXPECT_DOUBLE_EQ(s().scalar(QStringLiteral("select score from t where id=11")).toDouble(), 2.75);
+    EXPECT_EQ(s().scalar(QStringLiteral("select count(*) from t where a = id and k = id and b = -id")).toInt(), 400);
+}
+
+TEST_P(MultiRowInsertTest, APositionalRowOfTheWrongLengthOrRefusedWritesNothing)
+{
+    MultiRowInsert ins(s(), kInsert);
+    QVariantList good{1, QStringLiteral("x"), 1.0, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    QVariantList shortRow = good;
+    shortRow.removeLast();
+    EXPECT_THROW(ins.execValues({good, shortRow}), DbError);
+    QVariantList nullId = good;
+    nullId[0] = QVariant();  // id is not null
+    EXPECT_THROW(ins.execValues({good, good, nullId}), DbError);
+    EXPECT_EQ(count(), 0);
+}
