@@ -81,7 +81,7 @@ struct Rig {
     explicit Rig(Engine e) : db(e), w((fillSchool(db.session(), 2000), db.session()), prompter, nullptr, fixedSeed(1))
     {
         w.FormShow();
-        w.cbxGrade->setCurrentText(kGrade);
+        w.findChild<QComboBox*>(QStringLiteral("cbxGrade"))->setCurrentText(kGrade);
         w.chooseSubjects = [](const QStringList& all) -> std::optional<QStringList> { return all; };
         w.BitBtnchaxunClick();
     }

@@ -64,6 +64,14 @@ QComboBox* SelectorGridPanel::addList(const QString& name, Row r)
     return c;
 }
 
+void SelectorGridPanel::addFieldWidget(const QString& label, QWidget* w, const QString& name, Row r)
+{
+    if (!label.isEmpty()) append(row(r), new QLabel(label, panel_));
+    w->setParent(panel_);
+    w->setObjectName(name);
+    append(row(r), w);
+}
+
 QPushButton* SelectorGridPanel::addButton(const QString& text, const QString& name, Row r)
 {
     auto* b = new QPushButton(text, panel_);

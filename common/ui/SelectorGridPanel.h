@@ -34,6 +34,13 @@ protected:
     QComboBox* addList(const QString& name, Row row = Row::Buttons);
     QPushButton* addButton(const QString& text, const QString& name, Row row = Row::Buttons);
     QLabel* addNote(const QString& text, Row row = Row::Buttons);
+    // Any other control after its label (a line edit for a name, a progress bar); the name is its object name.
+    template <class W>
+    W* addField(const QString& label, W* w, const QString& name, Row row = Row::Selectors)
+    {
+        addFieldWidget(label, w, name, row);
+        return w;
+    }
     // A line of its own between the button row and the grid.
     void addLine(QWidget* line);
     // Under the grid, above the status line (a navigator, totals).
@@ -48,6 +55,7 @@ protected:
 
 private:
     QHBoxLayout* row(Row r) const;
+    void addFieldWidget(const QString& label, QWidget* w, const QString& name, Row r);
     QWidget* panel_;
     QHBoxLayout* selectors_;
     QHBoxLayout* buttons_;

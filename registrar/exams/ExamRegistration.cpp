@@ -13,9 +13,7 @@ namespace oa {
 void registerExamWindows()
 {
     WindowRegistry::add(QString::fromLatin1(win::ExamSeating), [](const WindowContext& ctx, QWidget* parent) -> QWidget* {
-        auto* w = new TFormKaoShiZuoWei(ctx.session, ctx.prompter, parent);
-        w->PageControl1->setCurrentIndex(0);
-        return w;
+        return new TFormKaoShiZuoWei(ctx.session, ctx.prompter, parent);
     });
     WindowRegistry::add(QString::fromLatin1(win::ExamRooms), [](const WindowContext& ctx, QWidget* parent) -> QWidget* {
         return new TFormShiShiTongJi(ctx.session, ctx.prompter, parent);

@@ -1,20 +1,19 @@
 #include "registrar/exams/TFormKaoShiMingXi.h"
 
 #include "common/db/Session.h"
+#include "common/ui/GridColumns.h"
 #include "registrar/exams/RowsModel.h"
 
-#include <QFormLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTableView>
-#include <QVBoxLayout>
 
 namespace oa {
 
 namespace {
-QLineEdit* field(const QString& text, QWidget* parent)
+QLineEdit* shown(const QString& text)
 {
-    auto* e = new QLineEdit(text, parent);
+    auto* e = new QLineEdit(text);
     e->setReadOnly(true);
     return e;
 }
@@ -28,15 +27,13 @@ QVariant when(const QVariant& v)
 
 TFormKaoShiMingXi::TFormKaoShiMingXi(ExamControl& exams, int examId, const QString& name, const QString& subject,
                                      const QString& paper, QWidget* parent)
-    : QDialog(parent)
+    : FormDialog(QStringLiteral("TFormKaoShiMingXi"), QStringLiteral("考试情况明细"), parent)
 {
-    setObjectName(QStringLiteral("TFormKaoShiMingXi"));
-    setWindowTitle(QStringLiteral("考试情况明细"));
     setAttribute(Qt::WA_DeleteOnClose);
-    EditID = field(QString::number(examId), this);
-    EditName = field(name, this);
-    EditSubject = field(subject, this);
-    EditPaper = field(paper, this);
+    addField(QStringLiteral("考试编号："), shown(QString::number(examId)), QStringLiteral("EditID"));
+    addField(QStringLiteral("考试名称："), shown(name), QStringLiteral("EditName"));
+    addField(QStringLiteral("科目："), shown(subject), QStringLiteral("EditSubject"));
+    addField(QStringLiteral("试卷："), shown(paper), QStringLiteral("EditPaper"));
     model_ = new RowsModel({QStringLiteral("年级"), QStringLiteral("班别"), QStringLiteral("学号"), QStringLiteral("姓名"),
                             QStringLiteral("登陆IP"), QStringLiteral("登陆时间"), QStringLiteral("交卷时间")},
                            this);
@@ -44,19 +41,15 @@ TFormKaoShiMingXi::TFormKaoShiMingXi(ExamControl& exams, int examId, const QStri
     for (const Participant& p : exams.participants(examId))
         rows << QVariantList{p.grade, p.cls, p.number, p.name, p.loginIp, when(p.loginTime), when(p.handInTime)};
     model_->setRows(rows);
-    DBGrid1 = new QTableView(this);
-    DBGrid1->setModel(model_);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->verticalHeader()->setDefaultSectionSize(22);
-    auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("考试编号："), EditID);
-    form->addRow(QStringLiteral("考试名称："), EditName);
-    form->addRow(QStringLiteral("科目："), EditSubject);
-    form->addRow(QStringLiteral("试卷："), EditPaper);
-    auto* v = new QVBoxLayout(this);
-    v->addLayout(form);
-    v->addWidget(DBGrid1, 1);
+    auto* grid = new QTableView(this);
+    grid->setObjectName(QStringLiteral("DBGrid1"));
+    grid->setModel(model_);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->verticalHeader()->setDefaultSectionSize(22);
+    fitColumns(grid);
+    addRow(grid);
+    filled();
     resize(760, 520);
 }
 

@@ -7,15 +7,12 @@
 #include "registrar/base/ListHelpers.h"
 
 #include <QComboBox>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
-#include <QVBoxLayout>
 
 namespace oa {
 
@@ -30,67 +27,51 @@ QVariant when(const QVariant& v)
 }  // namespace
 
 TFormKaoShiSheZhi::TFormKaoShiSheZhi(Session& s, Prompter& p, const QString& teacher, QWidget* parent, SeedSource seed)
-    : QWidget(parent), p_(p), svc_(std::make_unique<ExamControl>(s, p, teacher, std::move(seed)))
+    : SelectorGridPanel(QStringLiteral("TFormKaoShiSheZhi"), QStringLiteral("考试控制页面"), parent),
+      p_(p),
+      svc_(std::make_unique<ExamControl>(s, p, teacher, std::move(seed)))
 {
-    setObjectName(QStringLiteral("TFormKaoShiSheZhi"));
-    setWindowTitle(QStringLiteral("考试控制页面"));
     setAttribute(Qt::WA_DeleteOnClose);
-    EditName = new QLineEdit(this);
-    cbxGrade = new QComboBox(this);
-    cbxClass = new QComboBox(this);
-    cbxSubject = new QComboBox(this);
-    cbxPaper = new QComboBox(this);
-    for (QComboBox* c : {cbxGrade, cbxClass, cbxSubject, cbxPaper}) c->setMinimumWidth(110);
-    BitBtnprepare = new QPushButton(QStringLiteral("生成试卷"), this);
-    Button1 = new QPushButton(QStringLiteral("填"), this);
-    BitBtnDel = new QPushButton(QStringLiteral("删除试卷"), this);
-    BitBtnBeginKaoShi = new QPushButton(QStringLiteral("开始考试"), this);
-    BitBtnTingzhi = new QPushButton(QStringLiteral("关闭考试"), this);
-    BitBtnExit = new QPushButton(QStringLiteral("退出"), this);
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setValue(0);
-    ProgressBar1->setTextVisible(false);
+    addControls();
     model_ = new RowsModel({QStringLiteral("编号"), QStringLiteral("考试名称"), QStringLiteral("级别"), QStringLiteral("班别"),
                             QStringLiteral("科目"), QStringLiteral("题库"), QStringLiteral("考试状态"), QStringLiteral("开始时间"),
                             QStringLiteral("结束时间")},
                            this);
-    DBGrid1 = new QTableView(this);
-    DBGrid1->setModel(model_);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1->verticalHeader()->setDefaultSectionSize(22);
-
-    auto* inputs = new QGridLayout;
-    const QList<QPair<QString, QWidget*>> fields = {{QStringLiteral("考试名称"), EditName}, {QStringLiteral("级别"), cbxGrade},
-                                                     {QStringLiteral("班别"), cbxClass},     {QStringLiteral("科目"), cbxSubject},
-                                                     {QStringLiteral("题库"), cbxPaper}};
-    for (int i = 0; i < fields.size(); ++i) {
-        inputs->addWidget(new QLabel(fields[i].first, this), 0, i);
-        inputs->addWidget(fields[i].second, 1, i);
-    }
-    inputs->addWidget(Button1, 1, int(fields.size()));
-    auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {BitBtnprepare, BitBtnDel, BitBtnBeginKaoShi, BitBtnTingzhi}) buttons->addWidget(b);
-    buttons->addStretch(1);
-    buttons->addWidget(BitBtnExit);
-    auto* v = new QVBoxLayout(this);
-    v->addLayout(inputs);
-    v->addLayout(buttons);
-    v->addWidget(ProgressBar1);
-    v->addWidget(new QLabel(QStringLiteral("双击一个考试查看考试情况明细。"), this));
-    v->addWidget(DBGrid1, 1);
+    setGridModel(model_);
+    grid()->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid()->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid()->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid()->verticalHeader()->setDefaultSectionSize(22);
 
     connect(cbxSubject, &QComboBox::currentTextChanged, this, [this] { cbxSubjectChange(); });
     connect(cbxGrade, &QComboBox::currentTextChanged, this, [this] { cbxSubjectChange(); });
-    connect(BitBtnprepare, &QPushButton::clicked, this, [this] { BitBtnprepareClick(); });
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-    connect(BitBtnDel, &QPushButton::clicked, this, [this] { BitBtnDelClick(); });
-    connect(BitBtnBeginKaoShi, &QPushButton::clicked, this, [this] { BitBtnBeginKaoShiClick(); });
-    connect(BitBtnTingzhi, &QPushButton::clicked, this, [this] { BitBtnTingzhiClick(); });
-    connect(BitBtnExit, &QPushButton::clicked, this, [this] { close(); });
-    connect(DBGrid1, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { DBGrid1DblClick(i.row()); });
+    connect(grid(), &QTableView::doubleClicked, this, [this](const QModelIndex& i) { DBGrid1DblClick(i.row()); });
     run([this] { FormShow(); });
+}
+
+void TFormKaoShiSheZhi::addControls()
+{
+    EditName = addField(QStringLiteral("考试名称"), new QLineEdit, QStringLiteral("EditName"));
+    cbxGrade = addSelector(QStringLiteral("级别"), QStringLiteral("cbxGrade"));
+    cbxClass = addSelector(QStringLiteral("班别"), QStringLiteral("cbxClass"));
+    cbxSubject = addSelector(QStringLiteral("科目"), QStringLiteral("cbxSubject"));
+    cbxPaper = addSelector(QStringLiteral("题库"), QStringLiteral("cbxPaper"));
+    for (QComboBox* c : {cbxGrade, cbxClass, cbxSubject, cbxPaper}) c->setMinimumWidth(110);
+    const auto on = [this](QPushButton* b, void (TFormKaoShiSheZhi::*handler)()) {
+        connect(b, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
+    };
+    on(addButton(QStringLiteral("填"), QStringLiteral("Button1"), Row::Selectors), &TFormKaoShiSheZhi::Button1Click);
+    on(addButton(QStringLiteral("生成试卷"), QStringLiteral("BitBtnprepare")), &TFormKaoShiSheZhi::BitBtnprepareClick);
+    on(addButton(QStringLiteral("删除试卷"), QStringLiteral("BitBtnDel")), &TFormKaoShiSheZhi::BitBtnDelClick);
+    on(addButton(QStringLiteral("开始考试"), QStringLiteral("BitBtnBeginKaoShi")), &TFormKaoShiSheZhi::BitBtnBeginKaoShiClick);
+    on(addButton(QStringLiteral("关闭考试"), QStringLiteral("BitBtnTingzhi")), &TFormKaoShiSheZhi::BitBtnTingzhiClick);
+    connect(addButton(QStringLiteral("退出"), QStringLiteral("BitBtnExit")), &QPushButton::clicked, this, [this] { close(); });
+    ProgressBar1 = new QProgressBar;
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+    addLine(ProgressBar1);
+    addLine(new QLabel(QStringLiteral("双击一个考试查看考试情况明细。")));
 }
 
 TFormKaoShiSheZhi::~TFormKaoShiSheZhi() = default;
@@ -139,7 +120,7 @@ void TFormKaoShiSheZhi::cbxSubjectChange()
 
 std::optional<int> TFormKaoShiSheZhi::selectedExam() const
 {
-    const int row = DBGrid1->currentIndex().row();
+    const int row = grid()->currentIndex().row();
     if (row < 0 || row >= model_->rowCount()) return std::nullopt;
     return model_->rows()[row][CId].toInt();
 }
@@ -160,7 +141,7 @@ void TFormKaoShiSheZhi::BitBtnprepareClick()
 
 void TFormKaoShiSheZhi::Button1Click()
 {
-    const int row = DBGrid1->currentIndex().row();
+    const int row = grid()->currentIndex().row();
     if (row < 0 || row >= model_->rowCount()) return;
     EditName->setText(model_->text(row, CName));
     cbxGrade->setCurrentText(model_->text(row, CGrade));
@@ -196,10 +177,10 @@ void TFormKaoShiSheZhi::BitBtnBeginKaoShiClick()
             p_.message(QStringLiteral("开始考试"), QStringLiteral("请先在表中选择一个考试！"), Prompter::Icon::Warning);
             return;
         }
-        const int row = DBGrid1->currentIndex().row();
+        const int row = grid()->currentIndex().row();
         svc_->open(*id);
         refresh(all_);
-        DBGrid1->setCurrentIndex(model_->index(row, 0));
+        grid()->setCurrentIndex(model_->index(row, 0));
     });
 }
 
@@ -211,10 +192,10 @@ void TFormKaoShiSheZhi::BitBtnTingzhiClick()
             p_.message(QStringLiteral("关闭考试"), QStringLiteral("请先在表中选择一个考试！"), Prompter::Icon::Warning);
             return;
         }
-        const int row = DBGrid1->currentIndex().row();
+        const int row = grid()->currentIndex().row();
         svc_->close(*id);
         refresh(all_);
-        DBGrid1->setCurrentIndex(model_->index(row, 0));
+        grid()->setCurrentIndex(model_->index(row, 0));
     });
 }
 

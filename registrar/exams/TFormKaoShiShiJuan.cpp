@@ -7,12 +7,10 @@
 #include "registrar/base/ListHelpers.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
-#include <QVBoxLayout>
 
 namespace oa {
 
@@ -21,47 +19,32 @@ enum { CDate, CGrade, CSubject, CPaper, CTeacher, CCount };
 }
 
 TFormKaoShiShiJuan::TFormKaoShiShiJuan(Session& s, Prompter& p, const Clock& clock, const QString& teacher, QWidget* parent)
-    : QWidget(parent), p_(p), svc_(std::make_unique<QuestionBank>(s, p, clock, teacher))
+    : SelectorGridPanel(QStringLiteral("TFormKaoShiShiJuan"), QStringLiteral("考试题库设置"), parent),
+      p_(p),
+      svc_(std::make_unique<QuestionBank>(s, p, clock, teacher))
 {
-    setObjectName(QStringLiteral("TFormKaoShiShiJuan"));
-    setWindowTitle(QStringLiteral("考试题库设置"));
     setAttribute(Qt::WA_DeleteOnClose);
-    cbxGrade = new QComboBox(this);
-    cbxSubject = new QComboBox(this);
+    cbxGrade = addSelector(QStringLiteral("年级："), QStringLiteral("cbxGrade"));
+    cbxSubject = addSelector(QStringLiteral("科目:"), QStringLiteral("cbxSubject"));
     cbxGrade->setMinimumWidth(110);
     cbxSubject->setMinimumWidth(110);
-    ButtonAddQuestion = new QPushButton(QStringLiteral("从EXCEL导入"), this);
-    ButtonDelLilun = new QPushButton(QStringLiteral("删除试题"), this);
-    ButtonClose = new QPushButton(QStringLiteral("Close"), this);
+    auto* add = addButton(QStringLiteral("从EXCEL导入"), QStringLiteral("ButtonAddQuestion"), Row::Selectors);
+    auto* del = addButton(QStringLiteral("删除试题"), QStringLiteral("ButtonDelLilun"), Row::Selectors);
+    auto* close = addButton(QStringLiteral("Close"), QStringLiteral("ButtonClose"), Row::Selectors);
+    addLine(new QLabel(QStringLiteral("双击一份试卷查看它的题目。")));
     model_ = new RowsModel({QStringLiteral("日期"), QStringLiteral("年级"), QStringLiteral("科目"), QStringLiteral("试卷名称"),
                             QStringLiteral("教师"), QStringLiteral("题数")},
                            this);
-    DBGrid1 = new QTableView(this);
-    DBGrid1->setModel(model_);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1->verticalHeader()->setDefaultSectionSize(22);
-    DBGrid1->horizontalHeader()->setStretchLastSection(true);
+    setGridModel(model_);
+    grid()->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid()->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid()->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid()->verticalHeader()->setDefaultSectionSize(22);
 
-    auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("年级："), this));
-    top->addWidget(cbxGrade);
-    top->addWidget(new QLabel(QStringLiteral("科目:"), this));
-    top->addWidget(cbxSubject);
-    top->addWidget(ButtonAddQuestion);
-    top->addWidget(ButtonDelLilun);
-    top->addStretch(1);
-    top->addWidget(ButtonClose);
-    auto* v = new QVBoxLayout(this);
-    v->addLayout(top);
-    v->addWidget(new QLabel(QStringLiteral("双击一份试卷查看它的题目。"), this));
-    v->addWidget(DBGrid1, 1);
-
-    connect(ButtonAddQuestion, &QPushButton::clicked, this, [this] { ButtonAddQuestionClick(); });
-    connect(ButtonDelLilun, &QPushButton::clicked, this, [this] { ButtonDelLilunClick(); });
-    connect(ButtonClose, &QPushButton::clicked, this, [this] { close(); });
-    connect(DBGrid1, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { DBGrid1DblClick(i.row()); });
+    connect(add, &QPushButton::clicked, this, [this] { ButtonAddQuestionClick(); });
+    connect(del, &QPushButton::clicked, this, [this] { ButtonDelLilunClick(); });
+    connect(close, &QPushButton::clicked, this, [this] { this->close(); });
+    connect(grid(), &QTableView::doubleClicked, this, [this](const QModelIndex& i) { DBGrid1DblClick(i.row()); });
     try {
         FormShow();
     } catch (const DbError& e) {
@@ -101,7 +84,7 @@ void TFormKaoShiShiJuan::ButtonAddQuestionClick()
 
 void TFormKaoShiShiJuan::ButtonDelLilunClick()
 {
-    const int row = DBGrid1->currentIndex().row();
+    const int row = grid()->currentIndex().row();
     if (row < 0 || row >= model_->rowCount()) {
         p_.message(QStringLiteral("删除试题"), QStringLiteral("请先在表中选择要删除的试卷！"), Prompter::Icon::Warning);
         return;

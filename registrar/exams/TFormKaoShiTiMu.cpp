@@ -1,5 +1,6 @@
 #include "registrar/exams/TFormKaoShiTiMu.h"
 
+#include "common/ui/GridColumns.h"
 #include "registrar/exams/RowsModel.h"
 
 #include <QHBoxLayout>
@@ -18,7 +19,8 @@ TFormKaoShiTiMu::TFormKaoShiTiMu(const QString& title, const QList<QSqlRecord>& 
     setObjectName(QStringLiteral("TFormKaoShiTiMu"));
     setWindowTitle(QStringLiteral("试卷题目"));
     setAttribute(Qt::WA_DeleteOnClose);
-    LabelTitle = new QLabel(title, this);
+    auto* heading = new QLabel(title, this);
+    heading->setObjectName(QStringLiteral("LabelTitle"));
     model_ = new RowsModel({QStringLiteral("章次"), QStringLiteral("节次"), QStringLiteral("题目"), QStringLiteral("A选项"),
                             QStringLiteral("B选项"), QStringLiteral("C选项"), QStringLiteral("D选项"), QStringLiteral("题型"),
                             QStringLiteral("答案"), QStringLiteral("分数"), QStringLiteral("有图")},
@@ -31,22 +33,26 @@ TFormKaoShiTiMu::TFormKaoShiTiMu(const QString& title, const QList<QSqlRecord>& 
         pictures_ << r.value(12).toByteArray();
     }
     model_->setRows(rows);
-    DBGrid1 = new QTableView(this);
-    DBGrid1->setModel(model_);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->verticalHeader()->setDefaultSectionSize(22);
+    auto* grid = new QTableView(this);
+    grid->setObjectName(QStringLiteral("DBGrid1"));
+    grid->setModel(model_);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->verticalHeader()->setDefaultSectionSize(22);
+    // A long question is cut to its column; its tooltip shows it whole.
+    fitColumns(grid);
     Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setMinimumSize(240, 180);
     Image1->setAlignment(Qt::AlignCenter);
     auto* h = new QHBoxLayout;
-    h->addWidget(DBGrid1, 3);
+    h->addWidget(grid, 3);
     h->addWidget(Image1, 1);
     auto* v = new QVBoxLayout(this);
-    v->addWidget(LabelTitle);
+    v->addWidget(heading);
     v->addLayout(h, 1);
     resize(900, 520);
-    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { showPicture(current.row()); });
 }
 

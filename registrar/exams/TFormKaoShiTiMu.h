@@ -5,7 +5,6 @@
 #include <QSqlRecord>
 
 class QLabel;
-class QTableView;
 
 namespace oa {
 
@@ -18,9 +17,6 @@ public:
     // questions: QID, 章次, 节次, 题目, A选项, B选项, C选项, D选项, 题型, 答案, 分数, 有图, 图片.
     TFormKaoShiTiMu(const QString& title, const QList<QSqlRecord>& questions, QWidget* parent = nullptr);
 
-    QLabel* LabelTitle;
-    QTableView* DBGrid1;
-    QLabel* Image1;
     RowsModel* model() const { return model_; }
     // Shows the picture of a question row; false when it has none or it cannot be shown.
     bool showPicture(int row);
@@ -28,6 +24,7 @@ public:
 private:
     RowsModel* model_;
     QList<QByteArray> pictures_;
+    QLabel* Image1;
 };
 
 }  // namespace oa

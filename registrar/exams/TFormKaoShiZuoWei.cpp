@@ -1,15 +1,12 @@
 #include "registrar/exams/TFormKaoShiZuoWei.h"
 
 #include "common/db/Session.h"
-#include "common/ui/GridColumns.h"
 #include "common/ui/Prompter.h"
+#include "registrar/base/ListHelpers.h"
 #include "registrar/exams/RowsModel.h"
 #include "registrar/exams/TFormSelSubject.h"
-#include "registrar/base/ListHelpers.h"
 
 #include <QComboBox>
-#include <QFormLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -18,69 +15,79 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
-#include <QVBoxLayout>
 
 namespace oa {
 
 namespace {
 
-QComboBox* list(QWidget* parent)
-{
-    auto* c = new QComboBox(parent);
-    c->setMinimumWidth(130);
-    return c;
-}
+// One tab of the strip above the grid: its controls left to right, each named, then a stretch.
+class TabRow {
+public:
+    TabRow(QTabWidget* tabs, const QString& caption) : page_(new QWidget), row_(new QHBoxLayout(page_))
+    {
+        tabs->addTab(page_, caption);
+    }
+    ~TabRow() { row_->addStretch(1); }
 
-// One tab: its fields on the left, its buttons after them.
-QWidget* tab(QTabWidget* tabs, const QString& caption, QHBoxLayout** row)
-{
-    auto* w = new QWidget;
-    *row = new QHBoxLayout(w);
-    tabs->addTab(w, caption);
-    return w;
-}
+    template <class W>
+    W* add(W* w, const QString& name, const QString& label = QString())
+    {
+        if (!label.isEmpty()) row_->addWidget(new QLabel(label, page_));
+        w->setParent(page_);
+        w->setObjectName(name);
+        row_->addWidget(w);
+        return w;
+    }
+    QComboBox* list(const QString& name, const QString& label)
+    {
+        auto* c = add(new QComboBox, name, label);
+        c->setMinimumWidth(130);
+        return c;
+    }
+    QPushButton* button(const QString& text, const QString& name)
+    {
+        auto* b = add(new QPushButton(text), name);
+        // As in every panel: an Enter meant for a field never presses a button.
+        b->setAutoDefault(false);
+        return b;
+    }
+    QLineEdit* edit(const QString& text, const QString& name, const QString& label) { return add(new QLineEdit(text), name, label); }
+    void stretch(QWidget* w) { row_->setStretchFactor(w, 1); }
 
-void labelled(QHBoxLayout* row, QWidget* parent, const QString& label, QWidget* field)
-{
-    row->addWidget(new QLabel(label, parent));
-    row->addWidget(field);
-}
+private:
+    QWidget* page_;
+    QHBoxLayout* row_;
+};
 
 }  // namespace
 
 TFormKaoShiZuoWei::TFormKaoShiZuoWei(Session& s, Prompter& p, QWidget* parent, SeedSource seed)
-    : QWidget(parent), p_(p), svc_(std::make_unique<SeatingService>(s, p, std::move(seed)))
+    : SelectorGridPanel(QStringLiteral("TFormKaoShiZuoWei"), QStringLiteral("安排考试座位表"), parent),
+      p_(p),
+      svc_(std::make_unique<SeatingService>(s, p, std::move(seed)))
 {
-    setObjectName(QStringLiteral("TFormKaoShiZuoWei"));
-    setWindowTitle(QStringLiteral("安排考试座位表"));
     setAttribute(Qt::WA_DeleteOnClose);
-
-    PageControl1 = new QTabWidget(this);
-
+    PageControl1 = new QTabWidget;
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
     addListTabs();
-
     addNumberAndSeatTabs();
-
     PageControl1->setMaximumHeight(90);
-    model_ = new RowsModel(SeatingService::columnNames(), this);
-    DBGrid1 = new QTableView(this);
-    DBGrid1->setModel(model_);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->verticalHeader()->setDefaultSectionSize(22);
-    DBGrid1->hideColumn(SeatingService::Id);
-    DBGrid1->hideColumn(SeatingService::Sid);
-    fitColumns(DBGrid1);
+    addLine(PageControl1);
 
-    auto* v = new QVBoxLayout(this);
-    v->addWidget(PageControl1);
-    v->addWidget(DBGrid1, 1);
+    model_ = new RowsModel(SeatingService::columnNames(), this);
+    setGridModel(model_);
+    grid()->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid()->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid()->verticalHeader()->setDefaultSectionSize(22);
+    grid()->hideColumn(SeatingService::Id);
+    grid()->hideColumn(SeatingService::Sid);
 
     connectControls();
-
     chooseSubjects = [this](const QStringList& subjects) { return TFormSelSubject::choose(subjects, this); };
     run([this] { FormShow(); });
 }
+
+TFormKaoShiZuoWei::~TFormKaoShiZuoWei() = default;
 
 void TFormKaoShiZuoWei::connectControls()
 {
@@ -94,108 +101,72 @@ void TFormKaoShiZuoWei::connectControls()
     follow(cbxYears, cbxYears2);
     follow(cbxGrade, cbxGrade2);
     follow(cbxTestName, cbxTestName2);
-
-    connect(BitBtnchaxun, &QPushButton::clicked, this, [this] { BitBtnchaxunClick(); });
-    connect(BitBtn5, &QPushButton::clicked, this, [this] { BitBtn5Click(); });
-    connect(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
-    connect(BitBtn6, &QPushButton::clicked, this, [this] { BitBtn6Click(); });
-    connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
-    connect(BitBtn7, &QPushButton::clicked, this, [this] { BitBtn7Click(); });
-}
-
-// Tabs 3 to 5: exam numbers, seats, and writing them to the students.
-void TFormKaoShiZuoWei::addNumberAndSeatTabs()
-{
-    QHBoxLayout* row = nullptr;
-    QWidget* t3 = tab(PageControl1, QStringLiteral("3、生成考号"), &row);
-    const ExamNumberFields initial;
-    EditPrefix = new QLineEdit(initial.prefix, t3);
-    EditClassDigits = new QLineEdit(initial.classDigits, t3);
-    EditSeparator = new QLineEdit(initial.separator, t3);
-    EditNumberDigits = new QLineEdit(initial.numberDigits, t3);
-    EditSuffix = new QLineEdit(initial.suffix, t3);
-    labelled(row, t3, QStringLiteral("前缀"), EditPrefix);
-    labelled(row, t3, QStringLiteral("+ 班号"), EditClassDigits);
-    labelled(row, t3, QStringLiteral("+"), EditSeparator);
-    labelled(row, t3, QStringLiteral("+ 学号"), EditNumberDigits);
-    labelled(row, t3, QStringLiteral("+ 后缀"), EditSuffix);
-    BitBtn1 = new QPushButton(QStringLiteral("生成考号"), t3);
-    row->addWidget(BitBtn1);
-    row->addStretch(1);
-
-    QWidget* t4 = tab(PageControl1, QStringLiteral("4、生成座位号"), &row);
-    EditFirstRoom = new QLineEdit(QStringLiteral("1"), t4);
-    EditSeats = new QLineEdit(QStringLiteral("40"), t4);
-    EditFirstRoom->setMaximumWidth(60);
-    EditSeats->setMaximumWidth(60);
-    cbxOrder = new QComboBox(t4);
-    // Each caption carries its order, so the choice is read from the item, not from its wording.
-    cbxOrder->addItem(QStringLiteral("从低分到高分"), int(SeatOrder::Ascending));
-    cbxOrder->addItem(QStringLiteral("从高分到低分"), int(SeatOrder::Descending));
-    cbxOrder->addItem(QStringLiteral("随机排座"), int(SeatOrder::Random));
-    cbxOrder->setCurrentText(QStringLiteral("随机排座"));
-    labelled(row, t4, QStringLiteral("开始试室号"), EditFirstRoom);
-    labelled(row, t4, QStringLiteral("试室人数"), EditSeats);
-    row->addWidget(cbxOrder);
-    BitBtn2 = new QPushButton(QStringLiteral("生成随机数"), t4);
-    BitBtn6 = new QPushButton(QStringLiteral("生成座位号"), t4);
-    LabelSummary = new QLabel(t4);
-    LabelSummary->setWordWrap(true);
-    row->addWidget(BitBtn2);
-    row->addWidget(BitBtn6);
-    row->addWidget(LabelSummary, 1);
-
-    QWidget* t5 = tab(PageControl1, QStringLiteral("5、更新到学生表"), &row);
-    BitBtn3 = new QPushButton(QStringLiteral("更新学生表"), t5);
-    BitBtn7 = new QPushButton(QStringLiteral("导出到EXCEL"), t5);
-    row->addWidget(BitBtn3);
-    row->addWidget(BitBtn7);
-    row->addStretch(1);
 }
 
 // Tabs 1 and 2: the list of a grade for an exam, and the scores to seat it by.
 void TFormKaoShiZuoWei::addListTabs()
 {
-    QHBoxLayout* row = nullptr;
-    QWidget* t1 = tab(PageControl1, QStringLiteral("1、导入名单"), &row);
-    cbxYears = list(t1);
-    cbxGrade = list(t1);
-    cbxTestName = list(t1);
-    labelled(row, t1, QStringLiteral("学年度："), cbxYears);
-    labelled(row, t1, QStringLiteral("级别："), cbxGrade);
-    labelled(row, t1, QStringLiteral("考试:"), cbxTestName);
-    BitBtnchaxun = new QPushButton(QStringLiteral("导 入"), t1);
-    BitBtn5 = new QPushButton(QStringLiteral("查 询"), t1);
-    BitBtn4 = new QPushButton(QStringLiteral("清 除"), t1);
-    LabelCount = new QLabel(t1);
-    LabelCount->setMinimumWidth(60);
-    row->addWidget(BitBtnchaxun);
-    row->addWidget(BitBtn5);
-    row->addWidget(BitBtn4);
-    row->addWidget(LabelCount);
-    row->addStretch(1);
-
-    QWidget* t2 = tab(PageControl1, QStringLiteral("2、导入考试成绩"), &row);
-    cbxYears2 = list(t2);
-    cbxGrade2 = list(t2);
-    cbxTestName2 = list(t2);
-    labelled(row, t2, QStringLiteral("学年度："), cbxYears2);
-    labelled(row, t2, QStringLiteral("级别："), cbxGrade2);
-    labelled(row, t2, QStringLiteral("考试:"), cbxTestName2);
-    RadioButtonName = new QRadioButton(QStringLiteral("匹配姓名"), t2);
-    RadioButtonTyb = new QRadioButton(QStringLiteral("匹配学籍号"), t2);
-    RadioButtonName->setChecked(true);
-    Button1 = new QPushButton(QStringLiteral("导入分数"), t2);
-    row->addWidget(RadioButtonName);
-    row->addWidget(RadioButtonTyb);
-    row->addWidget(Button1);
-    row->addStretch(1);
+    const auto on = [this](QPushButton* b, void (TFormKaoShiZuoWei::*handler)()) {
+        connect(b, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
+    };
+    {
+        TabRow t(PageControl1, QStringLiteral("1、导入名单"));
+        cbxYears = t.list(QStringLiteral("cbxYears"), QStringLiteral("学年度："));
+        cbxGrade = t.list(QStringLiteral("cbxGrade"), QStringLiteral("级别："));
+        cbxTestName = t.list(QStringLiteral("cbxTestName"), QStringLiteral("考试:"));
+        on(t.button(QStringLiteral("导 入"), QStringLiteral("BitBtnchaxun")), &TFormKaoShiZuoWei::BitBtnchaxunClick);
+        on(t.button(QStringLiteral("查 询"), QStringLiteral("BitBtn5")), &TFormKaoShiZuoWei::BitBtn5Click);
+        on(t.button(QStringLiteral("清 除"), QStringLiteral("BitBtn4")), &TFormKaoShiZuoWei::BitBtn4Click);
+        LabelCount = t.add(new QLabel, QStringLiteral("LabelCount"));
+        LabelCount->setMinimumWidth(60);
+    }
+    TabRow t(PageControl1, QStringLiteral("2、导入考试成绩"));
+    cbxYears2 = t.list(QStringLiteral("cbxYears2"), QStringLiteral("学年度："));
+    cbxGrade2 = t.list(QStringLiteral("cbxGrade2"), QStringLiteral("级别："));
+    cbxTestName2 = t.list(QStringLiteral("cbxTestName2"), QStringLiteral("考试:"));
+    t.add(new QRadioButton(QStringLiteral("匹配姓名")), QStringLiteral("RadioButtonName"))->setChecked(true);
+    RadioButtonTyb = t.add(new QRadioButton(QStringLiteral("匹配学籍号")), QStringLiteral("RadioButtonTyb"));
+    on(t.button(QStringLiteral("导入分数"), QStringLiteral("Button1")), &TFormKaoShiZuoWei::Button1Click);
 }
 
-TFormKaoShiZuoWei::~TFormKaoShiZuoWei() = default;
+// Tabs 3 to 5: exam numbers, seats, and writing them to the students.
+void TFormKaoShiZuoWei::addNumberAndSeatTabs()
+{
+    const auto on = [this](QPushButton* b, void (TFormKaoShiZuoWei::*handler)()) {
+        connect(b, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
+    };
+    {
+        TabRow t(PageControl1, QStringLiteral("3、生成考号"));
+        const ExamNumberFields initial;
+        EditPrefix = t.edit(initial.prefix, QStringLiteral("EditPrefix"), QStringLiteral("前缀"));
+        EditClassDigits = t.edit(initial.classDigits, QStringLiteral("EditClassDigits"), QStringLiteral("+ 班号"));
+        EditSeparator = t.edit(initial.separator, QStringLiteral("EditSeparator"), QStringLiteral("+"));
+        EditNumberDigits = t.edit(initial.numberDigits, QStringLiteral("EditNumberDigits"), QStringLiteral("+ 学号"));
+        EditSuffix = t.edit(initial.suffix, QStringLiteral("EditSuffix"), QStringLiteral("+ 后缀"));
+        on(t.button(QStringLiteral("生成考号"), QStringLiteral("BitBtn1")), &TFormKaoShiZuoWei::BitBtn1Click);
+    }
+    {
+        TabRow t(PageControl1, QStringLiteral("4、生成座位号"));
+        EditFirstRoom = t.edit(QStringLiteral("1"), QStringLiteral("EditFirstRoom"), QStringLiteral("开始试室号"));
+        EditSeats = t.edit(QStringLiteral("40"), QStringLiteral("EditSeats"), QStringLiteral("试室人数"));
+        EditFirstRoom->setMaximumWidth(60);
+        EditSeats->setMaximumWidth(60);
+        cbxOrder = t.add(new QComboBox, QStringLiteral("cbxOrder"));
+        // Each caption carries its order, so the choice is read from the item, not from its wording.
+        cbxOrder->addItem(QStringLiteral("从低分到高分"), int(SeatOrder::Ascending));
+        cbxOrder->addItem(QStringLiteral("从高分到低分"), int(SeatOrder::Descending));
+        cbxOrder->addItem(QStringLiteral("随机排座"), int(SeatOrder::Random));
+        cbxOrder->setCurrentIndex(cbxOrder->findData(int(SeatOrder::Random)));
+        on(t.button(QStringLiteral("生成随机数"), QStringLiteral("BitBtn2")), &TFormKaoShiZuoWei::BitBtn2Click);
+        on(t.button(QStringLiteral("生成座位号"), QStringLiteral("BitBtn6")), &TFormKaoShiZuoWei::BitBtn6Click);
+        LabelSummary = t.add(new QLabel, QStringLiteral("LabelSummary"));
+        LabelSummary->setWordWrap(true);
+        t.stretch(LabelSummary);
+    }
+    TabRow t(PageControl1, QStringLiteral("5、更新到学生表"));
+    on(t.button(QStringLiteral("更新学生表"), QStringLiteral("BitBtn3")), &TFormKaoShiZuoWei::BitBtn3Click);
+    on(t.button(QStringLiteral("导出到EXCEL"), QStringLiteral("BitBtn7")), &TFormKaoShiZuoWei::BitBtn7Click);
+}
 
 void TFormKaoShiZuoWei::FormShow()
 {
@@ -219,6 +190,12 @@ SeatingKey TFormKaoShiZuoWei::listKey() const
 SeatingKey TFormKaoShiZuoWei::scoreKey() const
 {
     return {cbxYears2->currentText(), cbxGrade2->currentText(), cbxTestName2->currentText()};
+}
+
+SeatOrder TFormKaoShiZuoWei::seatOrder() const
+{
+    const QVariant chosen = cbxOrder->currentData();
+    return chosen.isValid() ? SeatOrder(chosen.toInt()) : SeatOrder::Random;
 }
 
 void TFormKaoShiZuoWei::run(const std::function<void()>& step)
@@ -266,10 +243,9 @@ void TFormKaoShiZuoWei::BitBtn2Click() { run([this] { svc_->randomKeys(listKey()
 void TFormKaoShiZuoWei::BitBtn6Click()
 {
     run([this] {
-        const QVariant chosen = cbxOrder->currentData();
-        const SeatOrder order = chosen.isValid() ? SeatOrder(chosen.toInt()) : SeatOrder::Random;
         LabelSummary->clear();
-        if (svc_->seats(listKey(), order, EditFirstRoom->text(), EditSeats->text())) LabelSummary->setText(svc_->seatingSummary());
+        if (svc_->seats(listKey(), seatOrder(), EditFirstRoom->text(), EditSeats->text()))
+            LabelSummary->setText(svc_->seatingSummary());
     });
 }
 

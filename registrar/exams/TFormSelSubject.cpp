@@ -1,34 +1,26 @@
 #include "registrar/exams/TFormSelSubject.h"
 
-#include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace oa {
 
-TFormSelSubject::TFormSelSubject(const QStringList& subjects, QWidget* parent) : QDialog(parent)
+TFormSelSubject::TFormSelSubject(const QStringList& subjects, QWidget* parent)
+    : FormDialog(QStringLiteral("TFormSelSubject"), QStringLiteral("选择科目"), parent)
 {
-    setObjectName(QStringLiteral("TFormSelSubject"));
-    setWindowTitle(QStringLiteral("选择科目"));
     CheckListBox1 = new QListWidget(this);
+    CheckListBox1->setObjectName(QStringLiteral("CheckListBox1"));
     for (const QString& s : subjects) {
         auto* item = new QListWidgetItem(s, CheckListBox1);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Checked);
     }
-    Button1 = new QPushButton(QStringLiteral("反 选"), this);
-    Button2 = new QPushButton(QStringLiteral("确 定"), this);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(Button1);
-    buttons->addStretch(1);
-    buttons->addWidget(Button2);
-    auto* v = new QVBoxLayout(this);
-    v->addWidget(CheckListBox1, 1);
-    v->addLayout(buttons);
+    addRow(CheckListBox1);
+    addButton(QStringLiteral("反 选"), QStringLiteral("Button1"), [this] { Button1Click(); });
+    setCommitButton(addButton(QStringLiteral("确 定"), QStringLiteral("Button2"), [this] { Button2Click(); }));
+    connect(CheckListBox1, &QListWidget::itemChanged, this, [this] { refreshCommit(); });
+    filled();
     resize(260, 360);
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
 }
 
 QStringList TFormSelSubject::checked() const

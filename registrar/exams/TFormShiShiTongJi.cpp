@@ -1,63 +1,51 @@
 #include "registrar/exams/TFormShiShiTongJi.h"
 
 #include "common/db/Session.h"
+#include "common/ui/GridColumns.h"
 #include "common/ui/Prompter.h"
+#include "registrar/base/ListHelpers.h"
 #include "registrar/exams/RowsModel.h"
 #include "registrar/exams/SeatingService.h"
-#include "registrar/base/ListHelpers.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
 #include <QPushButton>
 #include <QTableView>
-#include <QVBoxLayout>
 
 namespace oa {
 
 namespace {
-QTableView* grid(RowsModel* m, QWidget* parent)
+void readOnly(QTableView* v)
 {
-    auto* v = new QTableView(parent);
-    v->setModel(m);
     v->setEditTriggers(QAbstractItemView::NoEditTriggers);
     v->verticalHeader()->setDefaultSectionSize(22);
-    return v;
 }
 }  // namespace
 
-TFormShiShiTongJi::TFormShiShiTongJi(Session& s, Prompter& p, QWidget* parent) : QWidget(parent), s_(s), p_(p)
+TFormShiShiTongJi::TFormShiShiTongJi(Session& s, Prompter& p, QWidget* parent)
+    : SelectorGridPanel(QStringLiteral("TFormShiShiTongJi"), QStringLiteral("试室统计"), parent), s_(s), p_(p)
 {
-    setObjectName(QStringLiteral("TFormShiShiTongJi"));
-    setWindowTitle(QStringLiteral("试室统计"));
     setAttribute(Qt::WA_DeleteOnClose);
-    cbxYears = new QComboBox(this);
-    cbxGrade = new QComboBox(this);
+    cbxYears = addSelector(QStringLiteral("学年度："), QStringLiteral("cbxYears"));
+    cbxGrade = addSelector(QStringLiteral("级别："), QStringLiteral("cbxGrade"));
     cbxYears->setMinimumWidth(130);
     cbxGrade->setMinimumWidth(110);
-    Button1 = new QPushButton(QStringLiteral("显示"), this);
+    auto* show = addButton(QStringLiteral("显示"), QStringLiteral("Button1"), Row::Selectors);
     rooms_ = new RowsModel({QStringLiteral("试室号"), QStringLiteral("人数"), QStringLiteral("座位号  之和")}, this);
     seats_ = new RowsModel({QStringLiteral("座位号"), QStringLiteral("人数")}, this);
-    DBGrid1 = grid(rooms_, this);
-    DBGrid2 = grid(seats_, this);
-
-    auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("学年度："), this));
-    top->addWidget(cbxYears);
-    top->addWidget(new QLabel(QStringLiteral("级别："), this));
-    top->addWidget(cbxGrade);
-    top->addWidget(Button1);
-    top->addStretch(1);
-    auto* grids = new QHBoxLayout;
-    grids->addWidget(DBGrid1, 3);
-    grids->addWidget(DBGrid2, 2);
-    auto* v = new QVBoxLayout(this);
-    v->addLayout(top);
-    v->addLayout(grids, 1);
+    setGridModel(rooms_);
+    readOnly(grid());
+    // The seats under the rooms: a grade has a few rooms and some forty seat numbers.
+    auto* seatGrid = new QTableView;
+    seatGrid->setObjectName(QStringLiteral("DBGrid2"));
+    seatGrid->setModel(seats_);
+    readOnly(seatGrid);
+    seatGrid->setMinimumHeight(240);
+    fitColumns(seatGrid);
+    addUnderGrid(seatGrid);
     resize(560, 520);
 
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(show, &QPushButton::clicked, this, [this] { Button1Click(); });
     try {
         FormShow();
     } catch (const DbError& e) {
