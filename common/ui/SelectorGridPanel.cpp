@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -62,6 +63,15 @@ QComboBox* SelectorGridPanel::addList(const QString& name, Row r)
     c->setObjectName(name);
     append(row(r), c);
     return c;
+}
+
+QLineEdit* SelectorGridPanel::addEdit(const QString& label, const QString& name, Row r)
+{
+    append(row(r), new QLabel(label, panel_));
+    auto* e = new QLineEdit(panel_);
+    e->setObjectName(name);
+    append(row(r), e);
+    return e;
 }
 
 QPushButton* SelectorGridPanel::addButton(const QString& text, const QString& name, Row r)
