@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -70,6 +71,11 @@ void SelectorGridPanel::addFieldWidget(const QString& label, QWidget* w, const Q
     w->setParent(panel_);
     w->setObjectName(name);
     append(row(r), w);
+}
+
+QLineEdit* SelectorGridPanel::addEdit(const QString& label, const QString& name, Row r)
+{
+    return addField(label, new QLineEdit, name, r);
 }
 
 QPushButton* SelectorGridPanel::addButton(const QString& text, const QString& name, Row r)

@@ -5,6 +5,7 @@ class QAbstractItemModel;
 class QComboBox;
 class QHBoxLayout;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTableView;
 class QVBoxLayout;
@@ -32,6 +33,8 @@ protected:
     QComboBox* addSelector(const QString& label, const QString& name, Row row = Row::Selectors);
     // A combo box without a label of its own (it follows a note or a button).
     QComboBox* addList(const QString& name, Row row = Row::Buttons);
+    // A free-text box after its label (a name, a teacher), on the given row.
+    QLineEdit* addEdit(const QString& label, const QString& name, Row row = Row::Selectors);
     QPushButton* addButton(const QString& text, const QString& name, Row row = Row::Buttons);
     QLabel* addNote(const QString& text, Row row = Row::Buttons);
     // Any other control after its label (a line edit for a name, a progress bar); the name is its object name.

@@ -5,15 +5,12 @@
 #include "common/ui/Prompter.h"
 #include "common/ui/WindowHabits.h"
 #include "registrar/base/ListHelpers.h"
+#include "registrar/scores/ScoreEntryPanel.h"
 
 #include <QComboBox>
-#include <QFormLayout>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
-#include <QVBoxLayout>
 
 namespace oa {
 
@@ -32,82 +29,50 @@ QVariant ChangeLogModel::headerData(int section, Qt::Orientation o, int role) co
     return QAbstractTableModel::headerData(section, o, role);
 }
 
-namespace {
-QComboBox* filterList(QWidget* parent)
-{
-    auto* c = new QComboBox(parent);
-    c->setEditable(true);   // empty text matches everything
-    c->setMinimumWidth(120);
-    return c;
-}
-}  // namespace
-
 TFChangejilu::TFChangejilu(Session& s, Prompter& p, const ScoreDesk& desk, QWidget* parent)
-    : QWidget(parent), p_(p), desk_(desk), log_(s, p)
+    : SelectorGridPanel(QStringLiteral("TFChangejilu"), QStringLiteral("成绩修改记录"), parent), p_(p), desk_(desk),
+      log_(s, p)
 {
-    setObjectName(QStringLiteral("TFChangejilu"));
-    setWindowTitle(QStringLiteral("成绩修改记录"));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(137, 186, 239));
-    setPalette(pal);
-
-    auto* panel = new QWidget(this);
-    cbxYears = new QComboBox(panel);
-    cbxYears->setEnabled(false);
-    cbxTestName = filterList(panel);
-    cbxSubject = filterList(panel);
-    EditTeacher = new QLineEdit(panel);
-    EditStudent = new QLineEdit(panel);
-    ButtonQuery = new QPushButton(QStringLiteral("查   询"), panel);
-    ButtonExport = new QPushButton(QStringLiteral("导   出"), panel);
-    ButtonExit = new QPushButton(QStringLiteral("退   出"), panel);
-    ButtonClear = new QPushButton(QStringLiteral("清除记录"), panel);
-    ButtonClear->setVisible(desk_.group == QString::fromUtf8(kAdminGroup));
-    auto* filters = new QHBoxLayout;
-    auto labelled = [&](const QString& label, QWidget* w) {
-        auto* f = new QFormLayout;
-        f->addRow(label, w);
-        filters->addLayout(f);
-    };
-    labelled(QStringLiteral("学期"), cbxYears);
-    labelled(QStringLiteral("考试"), cbxTestName);
-    labelled(QStringLiteral("科目"), cbxSubject);
-    labelled(QStringLiteral("教师"), EditTeacher);
-    labelled(QStringLiteral("被改学生"), EditStudent);
-    auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {ButtonQuery, ButtonExport, ButtonExit, ButtonClear}) buttons->addWidget(b);
-    buttons->addStretch(1);
-
-    model_ = new ChangeLogModel(log_, this);
-    DBGrid1 = new QTableView(panel);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setModel(model_);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->horizontalHeader()->setDefaultSectionSize(110);
-    DBGrid1->setColumnWidth(0, 140);
-    // Who changed what: the grid shows at least up to the score after the change.
-    DBGrid1->setMinimumWidth(widthShowing(DBGrid1, int(ChangeLog::titles().indexOf(QStringLiteral("改后分数")))));
+    useMainWindowColour(this);
     setPlacement(this, Placement::FullHeight);
-
-    auto* v = new QVBoxLayout(panel);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->addLayout(filters);
-    v->addLayout(buttons);
-    v->addWidget(DBGrid1, 1);
-    auto* h = new QHBoxLayout(this);
-    h->setContentsMargins(3, 3, 3, 3);
-    h->addStretch(1);
-    h->addWidget(panel, 100);
-    h->addStretch(1);
-    panel->setMaximumWidth(1100);
-
-    connect(ButtonQuery, &QPushButton::clicked, this, [this] { ButtonQueryClick(); });
-    connect(ButtonExport, &QPushButton::clicked, this, [this] { ButtonExportClick(); });
-    connect(ButtonExit, &QPushButton::clicked, this, [this] { close(); });
-    connect(ButtonClear, &QPushButton::clicked, this, [this] { ButtonClearClick(); });
+    model_ = new ChangeLogModel(log_, this);
+    grid()->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid()->setSelectionBehavior(QAbstractItemView::SelectRows);
+    setGridModel(model_);
+    // After the columns are refitted to the rows found.
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { keepChangeInView(); });
+    keepChangeInView();
+    addControls();
     FormShow();
+}
+
+void TFChangejilu::addControls()
+{
+    cbxYears = addSelector(QStringLiteral("学期"), QStringLiteral("cbxYears"));
+    cbxYears->setEnabled(false);
+    cbxTestName = addSelector(QStringLiteral("考试"), QStringLiteral("cbxTestName"));
+    cbxSubject = addSelector(QStringLiteral("科目"), QStringLiteral("cbxSubject"));
+    for (QComboBox* c : {cbxTestName, cbxSubject}) {
+        c->setEditable(true);   // empty text matches everything
+        c->setMinimumWidth(120);
+    }
+    EditTeacher = addEdit(QStringLiteral("教师"), QStringLiteral("EditTeacher"));
+    EditStudent = addEdit(QStringLiteral("被改学生"), QStringLiteral("EditStudent"));
+    auto* query = addButton(QStringLiteral("查   询"), QStringLiteral("ButtonQuery"));
+    auto* exportRows = addButton(QStringLiteral("导   出"), QStringLiteral("ButtonExport"));
+    auto* exit = addButton(QStringLiteral("退   出"), QStringLiteral("ButtonExit"));
+    auto* clear = addButton(QStringLiteral("清除记录"), QStringLiteral("ButtonClear"));
+    clear->setVisible(desk_.group == QString::fromUtf8(kAdminGroup));
+    connect(query, &QPushButton::clicked, this, [this] { ButtonQueryClick(); });
+    connect(exportRows, &QPushButton::clicked, this, [this] { ButtonExportClick(); });
+    connect(exit, &QPushButton::clicked, this, [this] { close(); });
+    connect(clear, &QPushButton::clicked, this, [this] { ButtonClearClick(); });
+}
+
+void TFChangejilu::keepChangeInView()
+{
+    // Who changed what: the grid shows at least up to the score after the change.
+    grid()->setMinimumWidth(widthShowing(grid(), int(ChangeLog::titles().indexOf(QStringLiteral("改后分数")))));
 }
 
 ChangeLogFilter TFChangejilu::filter() const

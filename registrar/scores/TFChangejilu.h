@@ -1,13 +1,11 @@
 #pragma once
+#include "common/ui/SelectorGridPanel.h"
 #include "registrar/scores/ChangeLog.h"
 
 #include <QAbstractTableModel>
-#include <QWidget>
 
 class QComboBox;
 class QLineEdit;
-class QPushButton;
-class QTableView;
 
 namespace oa {
 
@@ -31,7 +29,7 @@ private:
 };
 
 // "成绩修改记录": the score change log of the current school year.
-class TFChangejilu : public QWidget {
+class TFChangejilu : public SelectorGridPanel {
     Q_OBJECT
 public:
     TFChangejilu(Session& s, Prompter& p, const ScoreDesk& desk, QWidget* parent = nullptr);
@@ -39,27 +37,24 @@ public:
     ChangeLogModel* model() const { return model_; }
     ChangeLogFilter filter() const;
 
-    QComboBox* cbxYears;      // disabled: always the current year
-    QComboBox* cbxTestName;
-    QComboBox* cbxSubject;
-    QLineEdit* EditTeacher;
-    QLineEdit* EditStudent;
-    QPushButton* ButtonQuery;   // 查   询
-    QPushButton* ButtonExport;  // 导   出
-    QPushButton* ButtonExit;    // 退   出
-    QPushButton* ButtonClear;   // 清除记录
-    QTableView* DBGrid1;
-
     void FormShow();
     void ButtonQueryClick();
     void ButtonExportClick();
     void ButtonClearClick();
 
 private:
+    void addControls();
+    void keepChangeInView();
     Prompter& p_;
     ScoreDesk desk_;
     ChangeLog log_;
     ChangeLogModel* model_;
+
+    QComboBox* cbxYears;      // disabled: always the current year
+    QComboBox* cbxTestName;
+    QComboBox* cbxSubject;
+    QLineEdit* EditTeacher;
+    QLineEdit* EditStudent;
 };
 
 }  // namespace oa

@@ -1,19 +1,12 @@
 #include "registrar/scores/TFShiShiAddMark.h"
 #include "common/accounts/Accounts.h"
 
-#include "common/ui/GridColumns.h"
 #include "common/ui/Prompter.h"
-#include "common/ui/WindowHabits.h"
 #include "registrar/scores/ScoreGrid.h"
-#include "registrar/base/ListHelpers.h"
 
 #include <QComboBox>
-#include <QFormLayout>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace oa {
 
@@ -98,88 +91,42 @@ void RoomScoreModel::clearCell(int row)
 // ---- window ------------------------------------------------------------------------------------------
 
 TFShiShiAddMark::TFShiShiAddMark(Session& s, Prompter& p, const Clock& clock, const ScoreDesk& desk, QWidget* parent)
-    : QWidget(parent), p_(p), entry_(s, p, clock, desk)
+    : ScoreEntryPanel(QStringLiteral("TFShiShiAddMark"), QStringLiteral("分试室号录入"), QStringLiteral("StringGrid1"),
+                      parent),
+      p_(p), entry_(s, p, clock, desk)
 {
-    setObjectName(QStringLiteral("TFShiShiAddMark"));
-    setWindowTitle(QStringLiteral("分试室号录入"));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(137, 186, 239));
-    setPalette(pal);
-
-    PanelWork = new QWidget(this);
-    PanelWork->setMaximumWidth(820);
+    setPanelMaxWidth(820);
+    setSideWidth(240);
     model_ = new RoomScoreModel(entry_, this);
-    StringGrid1 = new EntryGridView(PanelWork);
-    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
-    StringGrid1->setModel(model_);
-    StringGrid1->verticalHeader()->hide();
-    StringGrid1->setColumnHidden(RoomScoreModel::Id, true);
-    StringGrid1->setColumnHidden(RoomScoreModel::Class, true);
-    // Typing scores is the window's purpose: the score column is never cut off by a narrow panel.
-    StringGrid1->setMinimumWidth(widthShowing(StringGrid1, RoomScoreModel::Score));
-    setPlacement(this, Placement::FullHeight);
+    setGridModel(model_);
+    grid()->setColumnHidden(RoomScoreModel::Id, true);
+    grid()->setColumnHidden(RoomScoreModel::Class, true);
+    keepInView(RoomScoreModel::Score);
 
-    auto* right = new QWidget(PanelWork);
-    right->setFixedWidth(240);
-    auto* rv = new QVBoxLayout(right);
-    auto* form = new QFormLayout;
-    cbxYears = new QComboBox(right);
-    cbxTestName = new QComboBox(right);
-    cbxGrade = new QComboBox(right);
-    cbxShiShiHao = new QComboBox(right);
-    cbxSubject = new QComboBox(right);
-    form->addRow(QStringLiteral("学期"), cbxYears);
-    form->addRow(QStringLiteral("考试"), cbxTestName);
-    form->addRow(QStringLiteral("年级"), cbxGrade);
-    form->addRow(QStringLiteral("试室号"), cbxShiShiHao);
-    form->addRow(QStringLiteral("科目"), cbxSubject);
-    rv->addLayout(form);
-    LabelNote = new QLabel(QStringLiteral("注：录入完毕数据自动保存"), right);
-    rv->addWidget(LabelNote);
-    LabelTotal = new QLabel(QStringLiteral("总人数："), right);
-    rv->addWidget(LabelTotal);
-    ButtonStart = new QPushButton(QStringLiteral("开始录入"), right);
-    rv->addWidget(ButtonStart);
-    rv->addStretch(1);
+    cbxYears = addSelector(QStringLiteral("学期"), QStringLiteral("cbxYears"));
+    cbxTestName = addSelector(QStringLiteral("考试"), QStringLiteral("cbxTestName"));
+    cbxGrade = addSelector(QStringLiteral("年级"), QStringLiteral("cbxGrade"));
+    cbxShiShiHao = addSelector(QStringLiteral("试室号"), QStringLiteral("cbxShiShiHao"));
+    cbxSubject = addSelector(QStringLiteral("科目"), QStringLiteral("cbxSubject"));
+    addNote(QStringLiteral("注：录入完毕数据自动保存"), QStringLiteral("LabelNote"));
+    LabelTotal = addNote(QStringLiteral("总人数："), QStringLiteral("LabelTotal"));
+    auto* start = addButton(QStringLiteral("开始录入"), QStringLiteral("ButtonStart"));
 
-    auto* wh = new QHBoxLayout(PanelWork);
-    wh->setContentsMargins(0, 0, 0, 0);
-    wh->addWidget(StringGrid1, 1);
-    wh->addWidget(right);
-    auto* h = new QHBoxLayout(this);
-    h->setContentsMargins(3, 3, 3, 3);
-    h->addStretch(1);
-    h->addWidget(PanelWork, 100);
-    h->addStretch(1);
-
-    connect(ButtonStart, &QPushButton::clicked, this, [this] { ButtonStartClick(); });
+    connect(start, &QPushButton::clicked, this, [this] { ButtonStartClick(); });
     connect(model_, &RoomScoreModel::scoreTyped, this, [this](int row, const QString& t) { cellTyped(row, t); });
-    for (QComboBox* c : {cbxYears, cbxTestName, cbxGrade, cbxShiShiHao, cbxSubject})
-        connect(c, &QComboBox::currentTextChanged, this, [this] { ListChange(); });
+    onListChange([this] { ListChange(); });
     FormShow();
 }
 
 void TFShiShiAddMark::FormShow()
 {
-    Session& s = entry_.session();
     try {
-        {
-            const QSignalBlocker b1(cbxYears), b2(cbxTestName), b3(cbxGrade), b4(cbxShiShiHao), b5(cbxSubject);
-            FillVarList(s, QStringLiteral("xueqi"), cbxYears);
-            FillOpenVarList(s, QStringLiteral("TestName"), cbxTestName);
-            FillVarList(s, QStringLiteral("grade"), cbxGrade);
-            FillVarList(s, QStringLiteral("shishihao"), cbxShiShiHao);
-            FillVarList(s, QStringLiteral("subject"), cbxSubject);
-            for (QComboBox* c : {cbxYears, cbxTestName, cbxGrade, cbxShiShiHao, cbxSubject}) c->setCurrentIndex(-1);
-            SelectVarCurrent(s, QStringLiteral("nowxueqi"), cbxYears);
-            SelectVarCurrent(s, QStringLiteral("nowtestname"), cbxTestName);
-            if (yearExamLocked(s, entry_.desk().group,
-                               {QString::fromUtf8(kAdminGroup), QStringLiteral("副校长"), QStringLiteral("教导处")})) {
-                cbxYears->setEnabled(false);
-                cbxTestName->setEnabled(false);
-            }
-        }
+        // The office groups may enter any exam even when changescore locks the lists for the others.
+        fillLists(entry_.session(),
+                  {{QStringLiteral("xueqi"), cbxYears}, {QStringLiteral("TestName"), cbxTestName},
+                   {QStringLiteral("grade"), cbxGrade}, {QStringLiteral("shishihao"), cbxShiShiHao},
+                   {QStringLiteral("subject"), cbxSubject}},
+                  entry_.desk().group, {QString::fromUtf8(kAdminGroup), QStringLiteral("副校长"), QStringLiteral("教导处")});
     } catch (const DbError& e) {
         p_.error(e.message());
     }
@@ -204,9 +151,9 @@ void TFShiShiAddMark::ButtonStartClick()
     }
     model_->reload();
     LabelTotal->setText(QStringLiteral("总人数：") + QString::number(entry_.total()));
-    StringGrid1->scrollToTop();
-    StringGrid1->setCurrentIndex(model_->index(0, RoomScoreModel::Score));
-    StringGrid1->setFocus();
+    grid()->scrollToTop();
+    grid()->setCurrentIndex(model_->index(0, RoomScoreModel::Score));
+    grid()->setFocus();
 }
 
 void TFShiShiAddMark::cellTyped(int row, const QString& text)
@@ -221,7 +168,7 @@ void TFShiShiAddMark::cellTyped(int row, const QString& text)
         model_->showStored(row);
         return;
     }
-    StringGrid1->holdCursor();
+    grid()->holdCursor();
     if (r == RoomEntry::CellSave::Refused) model_->clearCell(row);
     else model_->showStored(row);
 }

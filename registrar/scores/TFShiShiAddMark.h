@@ -1,16 +1,13 @@
 #pragma once
 #include "registrar/scores/RoomEntry.h"
+#include "registrar/scores/ScoreEntryPanel.h"
 
 #include <QAbstractTableModel>
-#include <QWidget>
 
 class QComboBox;
 class QLabel;
-class QPushButton;
 
 namespace oa {
-
-class EntryGridView;
 
 // The room grid: ID and 班别 (hidden), 学号, 姓名, 座位号 and the chosen subject's score, the only editable
 // column; five empty rows follow the records.
@@ -39,23 +36,12 @@ private:
 };
 
 // "分试室号录入": score entry by exam room.
-class TFShiShiAddMark : public QWidget {
+class TFShiShiAddMark : public ScoreEntryPanel {
     Q_OBJECT
 public:
     TFShiShiAddMark(Session& s, Prompter& p, const Clock& clock, const ScoreDesk& desk, QWidget* parent = nullptr);
     RoomEntry& service() { return entry_; }
     RoomScoreModel* model() const { return model_; }
-
-    QComboBox* cbxYears;
-    QComboBox* cbxTestName;
-    QComboBox* cbxGrade;
-    QComboBox* cbxShiShiHao;
-    QComboBox* cbxSubject;
-    QLabel* LabelNote;
-    QLabel* LabelTotal;          // 总人数
-    QPushButton* ButtonStart;    // 开始录入
-    EntryGridView* StringGrid1;
-    QWidget* PanelWork;
 
     void FormShow();
     void ButtonStartClick();
@@ -66,6 +52,13 @@ private:
     Prompter& p_;
     RoomEntry entry_;
     RoomScoreModel* model_;
+
+    QComboBox* cbxYears;
+    QComboBox* cbxTestName;
+    QComboBox* cbxGrade;
+    QComboBox* cbxShiShiHao;
+    QComboBox* cbxSubject;
+    QLabel* LabelTotal;          // 总人数
 };
 
 }  // namespace oa

@@ -1,9 +1,7 @@
 #include "registrar/scores/TFaddMark.h"
 #include "common/accounts/Accounts.h"
 
-#include "common/ui/GridColumns.h"
 #include "common/ui/Prompter.h"
-#include "common/ui/WindowHabits.h"
 #include "registrar/base/HelpPages.h"
 #include "registrar/scores/ScoreGrid.h"
 #include "registrar/scores/TFshow.h"
@@ -11,15 +9,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFormLayout>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
-#include <QVBoxLayout>
 #include <cmath>
 
 namespace oa {
@@ -97,16 +91,9 @@ void ClassScoreModel::rowChanged(int row)
 // ---- window ------------------------------------------------------------------------------------------
 
 namespace {
-QComboBox* selectionList(QWidget* parent)
+QLabel* swatch(const QColor& c, const QString& text)
 {
-    auto* c = new QComboBox(parent);   // not editable: a value must be chosen from the list
-    c->setMinimumWidth(130);
-    return c;
-}
-
-QLabel* swatch(const QColor& c, const QString& text, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
+    auto* l = new QLabel(text);
     l->setAutoFillBackground(true);
     QPalette pal = l->palette();
     pal.setColor(QPalette::Window, c);
@@ -116,100 +103,56 @@ QLabel* swatch(const QColor& c, const QString& text, QWidget* parent)
 }  // namespace
 
 TFaddMark::TFaddMark(Session& s, Prompter& p, const Clock& clock, const ScoreDesk& desk, QWidget* parent)
-    : QWidget(parent), p_(p), entry_(s, p, clock, desk)
+    : ScoreEntryPanel(QStringLiteral("TFaddMark"), QStringLiteral("按班别录入"), QStringLiteral("DBGrid1"), parent),
+      p_(p), entry_(s, p, clock, desk)
 {
-    setObjectName(QStringLiteral("TFaddMark"));
-    setWindowTitle(QStringLiteral("按班别录入"));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(137, 186, 239));   // the main window's colour
-    setPalette(pal);
-
-    PanelWork = new QWidget(this);
-    PanelWork->setMaximumWidth(900);
+    setPanelMaxWidth(900);
+    setSideWidth(260);
     model_ = new ClassScoreModel(entry_, this);
-    DBGrid1 = new EntryGridView(PanelWork);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setModel(model_);
-    DBGrid1->verticalHeader()->hide();
-    DBGrid1->setColumnWidth(ClassScoreModel::Jifen, 40);
-    DBGrid1->setColumnWidth(ClassScoreModel::Number, 50);
-    DBGrid1->setColumnWidth(ClassScoreModel::Blank, 20);
-    DBGrid1->horizontalHeader()->setStretchLastSection(true);
-    // Typing scores is the window's purpose: the 分数 column is never cut off by a narrow panel.
-    DBGrid1->setMinimumWidth(widthShowing(DBGrid1, ClassScoreModel::Score));
-    setPlacement(this, Placement::FullHeight);
-
-    QWidget* right = buildSidePanel();
-
-    auto* wh = new QHBoxLayout(PanelWork);
-    wh->setContentsMargins(0, 0, 0, 0);
-    wh->addWidget(DBGrid1, 1);
-    wh->addWidget(right);
-    // The working panel stays centred however the window is sized.
-    auto* h = new QHBoxLayout(this);
-    h->setContentsMargins(3, 3, 3, 3);
-    h->addStretch(1);
-    h->addWidget(PanelWork, 100);
-    h->addStretch(1);
-
+    setGridModel(model_);
+    grid()->setColumnWidth(ClassScoreModel::Jifen, 40);
+    grid()->setColumnWidth(ClassScoreModel::Number, 50);
+    grid()->setColumnWidth(ClassScoreModel::Blank, 20);
+    grid()->horizontalHeader()->setStretchLastSection(true);
+    keepInView(ClassScoreModel::Score);
+    addControls();
     connectControls();
     FormShow();
 }
 
 // The right-hand panel: the five lists, 学号 and 分数, the order buttons, the start and import buttons,
 // the counters and the colour key.
-QWidget* TFaddMark::buildSidePanel()
+void TFaddMark::addControls()
 {
-    auto* right = new QWidget(PanelWork);
-    right->setFixedWidth(260);
-    auto* rv = new QVBoxLayout(right);
-    auto* form = new QFormLayout;
-    cbxYears = selectionList(right);
-    cbxTestName = selectionList(right);
-    cbxGrade = selectionList(right);
-    cbxClass = selectionList(right);
-    cbxSubject = selectionList(right);
-    form->addRow(QStringLiteral("学期"), cbxYears);
-    form->addRow(QStringLiteral("考试"), cbxTestName);
-    form->addRow(QStringLiteral("年级"), cbxGrade);
-    form->addRow(QStringLiteral("班别"), cbxClass);
-    form->addRow(QStringLiteral("科目"), cbxSubject);
-    EditNumber = new QLineEdit(right);
-    EditNumber->setObjectName(QStringLiteral("EditNumber"));
-    EditNumber->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), EditNumber));
-    EditScore = new QLineEdit(right);
-    EditScore->setObjectName(QStringLiteral("EditScore"));
-    EditScore->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), EditScore));
-    form->addRow(QStringLiteral("学号"), EditNumber);
-    form->addRow(QStringLiteral("分数"), EditScore);
-    rv->addLayout(form);
-    LabelNote = new QLabel(QStringLiteral("注：录入完毕数据自动保存"), right);
-    rv->addWidget(LabelNote);
-    LabelTemplate = new QLabel(QStringLiteral("<a href=\"help\">模板</a>"), right);
-    rv->addWidget(LabelTemplate);
-    ButtonOrderInput = new QPushButton(QStringLiteral("按输入先后排序"), right);
-    ButtonOrderNumber = new QPushButton(QStringLiteral("按班中学号排序"), right);
-    rv->addWidget(ButtonOrderInput);
-    rv->addWidget(ButtonOrderNumber);
-    CheckBoxEnterNext = new QCheckBox(QStringLiteral("按回车键跳下一个记录"), right);
+    cbxYears = addSelector(QStringLiteral("学期"), QStringLiteral("cbxYears"));
+    cbxTestName = addSelector(QStringLiteral("考试"), QStringLiteral("cbxTestName"));
+    cbxGrade = addSelector(QStringLiteral("年级"), QStringLiteral("cbxGrade"));
+    cbxClass = addSelector(QStringLiteral("班别"), QStringLiteral("cbxClass"));
+    cbxSubject = addSelector(QStringLiteral("科目"), QStringLiteral("cbxSubject"));
+    for (QComboBox* c : {cbxYears, cbxTestName, cbxGrade, cbxClass, cbxSubject}) c->setMinimumWidth(130);
+    EditNumber = addEdit(QStringLiteral("学号"), QStringLiteral("EditNumber"), QStringLiteral("0-9"));
+    EditScore = addEdit(QStringLiteral("分数"), QStringLiteral("EditScore"), QStringLiteral("0-9."));
+    addNote(QStringLiteral("注：录入完毕数据自动保存"), QStringLiteral("LabelNote"));
+    LabelTemplate = addNote(QStringLiteral("<a href=\"help\">模板</a>"), QStringLiteral("LabelTemplate"));
+    ButtonOrderInput = addButton(QStringLiteral("按输入先后排序"), QStringLiteral("ButtonOrderInput"));
+    ButtonOrderNumber = addButton(QStringLiteral("按班中学号排序"), QStringLiteral("ButtonOrderNumber"));
+    CheckBoxEnterNext = new QCheckBox(QStringLiteral("按回车键跳下一个记录"));
+    CheckBoxEnterNext->setObjectName(QStringLiteral("CheckBoxEnterNext"));
     CheckBoxEnterNext->setChecked(true);
-    rv->addWidget(CheckBoxEnterNext);
-    ButtonStart = new QPushButton(QStringLiteral("开始录入"), right);
-    ButtonImport = new QPushButton(QStringLiteral("导入EXCEL表成绩"), right);
-    rv->addWidget(ButtonStart);
-    rv->addWidget(ButtonImport);
-    LabelTotal = new QLabel(right);
-    LabelCounted = new QLabel(right);
-    LabelEntered = new QLabel(right);
-    rv->addWidget(LabelTotal);
-    rv->addWidget(LabelCounted);
-    rv->addWidget(LabelEntered);
-    rv->addWidget(swatch(QColor(255, 255, 128), QStringLiteral("100分以上"), right));
-    rv->addWidget(swatch(QColor(255, 196, 255), QStringLiteral("已录入的"), right));
-    rv->addWidget(swatch(QColor(255, 0, 0), QStringLiteral("不计分的"), right));
-    rv->addStretch(1);
-    return right;
+    addSide(CheckBoxEnterNext);
+    ButtonStart = addButton(QStringLiteral("开始录入"), QStringLiteral("ButtonStart"));
+    ButtonImport = addButton(QStringLiteral("导入EXCEL表成绩"), QStringLiteral("ButtonImport"));
+    LabelTotal = addNote(QString(), QStringLiteral("LabelTotal"));
+    LabelCounted = addNote(QString(), QStringLiteral("LabelCounted"));
+    LabelEntered = addNote(QString(), QStringLiteral("LabelEntered"));
+    addLegend();
+}
+
+void TFaddMark::addLegend()
+{
+    addSide(swatch(QColor(255, 255, 128), QStringLiteral("100分以上")));
+    addSide(swatch(QColor(255, 196, 255), QStringLiteral("已录入的")));
+    addSide(swatch(QColor(255, 0, 0), QStringLiteral("不计分的")));
 }
 
 void TFaddMark::connectControls()
@@ -219,10 +162,9 @@ void TFaddMark::connectControls()
     connect(ButtonOrderNumber, &QPushButton::clicked, this, [this] { ButtonOrderNumberClick(); });
     connect(ButtonImport, &QPushButton::clicked, this, [this] { ButtonImportClick(); });
     connect(LabelTemplate, &QLabel::linkActivated, this, [] { showImportHelp(QStringLiteral("导入一个班科成绩")); });
-    connect(CheckBoxEnterNext, &QCheckBox::toggled, this, [this](bool on) { DBGrid1->setMoveOnEnter(on); });
+    connect(CheckBoxEnterNext, &QCheckBox::toggled, this, [this](bool on) { grid()->setMoveOnEnter(on); });
     connect(model_, &ClassScoreModel::scoreTyped, this, [this](int row, const QString& t) { gridScoreTyped(row, t); });
-    for (QComboBox* c : {cbxYears, cbxTestName, cbxGrade, cbxClass, cbxSubject})
-        connect(c, &QComboBox::currentTextChanged, this, [this] { ListChange(); });
+    onListChange([this] { ListChange(); });
     EditNumber->installEventFilter(this);
     EditScore->installEventFilter(this);
 }
@@ -245,26 +187,18 @@ void TFaddMark::FormShow()
 {
     Session& s = entry_.session();
     guarded([&] {
-        {
-            const QSignalBlocker b1(cbxYears), b2(cbxTestName), b3(cbxGrade), b4(cbxClass), b5(cbxSubject);
-            FillVarList(s, QStringLiteral("xueqi"), cbxYears);
-            FillOpenVarList(s, QStringLiteral("TestName"), cbxTestName);
-            FillVarList(s, QStringLiteral("grade"), cbxGrade);
-            FillVarList(s, QStringLiteral("subject"), cbxSubject);
-            FillVarList(s, QStringLiteral("class"), cbxClass);
-            for (QComboBox* c : {cbxYears, cbxTestName, cbxGrade, cbxClass, cbxSubject}) c->setCurrentIndex(-1);
-            SelectVarCurrent(s, QStringLiteral("nowxueqi"), cbxYears);
+        const QString group = entry_.desk().group;
+        const QString admin = QString::fromUtf8(kAdminGroup);
+        fillLists(s,
+                  {{QStringLiteral("xueqi"), cbxYears}, {QStringLiteral("TestName"), cbxTestName},
+                   {QStringLiteral("grade"), cbxGrade}, {QStringLiteral("subject"), cbxSubject},
+                   {QStringLiteral("class"), cbxClass}},
+                  group, {admin});
+        if (group == admin) {   // closed exams too
+            const QSignalBlocker quiet(cbxTestName);
+            FillVarList(s, QStringLiteral("TestName"), cbxTestName);
+            cbxTestName->setCurrentIndex(-1);
             SelectVarCurrent(s, QStringLiteral("nowtestname"), cbxTestName);
-            const QString group = entry_.desk().group;
-            if (yearExamLocked(s, group, {QString::fromUtf8(kAdminGroup)})) {
-                cbxYears->setEnabled(false);
-                cbxTestName->setEnabled(false);
-            }
-            if (group == QString::fromUtf8(kAdminGroup)) {   // closed exams too
-                FillVarList(s, QStringLiteral("TestName"), cbxTestName);
-                cbxTestName->setCurrentIndex(-1);
-                SelectVarCurrent(s, QStringLiteral("nowtestname"), cbxTestName);
-            }
         }
         ListChange();
     });
@@ -368,7 +302,7 @@ void TFaddMark::gridScoreTyped(int row, const QString& text)
     guarded([&] {
         const int id = entry_.rows().at(row).id;
         const EntryOutcome out = entry_.editInGrid(row, text);
-        if (!out.ok) DBGrid1->holdCursor();
+        if (!out.ok) grid()->holdCursor();
         if (entry_.rowOf(id) == row) model_->rowChanged(row);
         else QMetaObject::invokeMethod(model_, &ClassScoreModel::reload, Qt::QueuedConnection);   // the list changed under the edit
         showCounters();
@@ -396,7 +330,7 @@ bool TFaddMark::eventFilter(QObject* o, QEvent* e)
             return true;
         }
     }
-    return QWidget::eventFilter(o, e);
+    return ScoreEntryPanel::eventFilter(o, e);
 }
 
 }  // namespace oa

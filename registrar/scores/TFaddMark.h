@@ -1,8 +1,8 @@
 #pragma once
 #include "registrar/scores/ScoreEntry.h"
+#include "registrar/scores/ScoreEntryPanel.h"
 
 #include <QAbstractTableModel>
-#include <QWidget>
 #include <memory>
 
 class QCheckBox;
@@ -12,8 +12,6 @@ class QLineEdit;
 class QPushButton;
 
 namespace oa {
-
-class EntryGridView;
 
 // The open class list: jifen, 学号, 姓名, 分数 (the only editable column), an empty column, 录入员. Each row is
 // painted by its score and flag.
@@ -41,32 +39,12 @@ private:
 };
 
 // "按班别录入": score entry by class.
-class TFaddMark : public QWidget {
+class TFaddMark : public ScoreEntryPanel {
     Q_OBJECT
 public:
     TFaddMark(Session& s, Prompter& p, const Clock& clock, const ScoreDesk& desk, QWidget* parent = nullptr);
     ScoreEntry& service() { return entry_; }
     ClassScoreModel* model() const { return model_; }
-
-    QComboBox* cbxYears;
-    QComboBox* cbxTestName;
-    QComboBox* cbxGrade;
-    QComboBox* cbxClass;
-    QComboBox* cbxSubject;
-    QLineEdit* EditNumber;
-    QLineEdit* EditScore;
-    QLabel* LabelNote;
-    QLabel* LabelTemplate;          // "模板"
-    QPushButton* ButtonOrderInput;  // 按输入先后排序
-    QPushButton* ButtonOrderNumber; // 按班中学号排序
-    QCheckBox* CheckBoxEnterNext;   // 按回车键跳下一个记录
-    QPushButton* ButtonStart;       // 开始录入
-    QPushButton* ButtonImport;      // 导入EXCEL表成绩
-    QLabel* LabelTotal;
-    QLabel* LabelCounted;
-    QLabel* LabelEntered;
-    EntryGridView* DBGrid1;
-    QWidget* PanelWork;
 
     void FormShow();
     void ButtonStartClick();
@@ -82,7 +60,8 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
-    QWidget* buildSidePanel();
+    void addControls();
+    void addLegend();
     void connectControls();
     void openList(ScoreEntry::Order order);
     void focus(EntryOutcome::Focus f);
@@ -94,6 +73,23 @@ private:
     ScoreEntry entry_;
     ClassScoreModel* model_;
     QString lookedUp_;       // the 学号 last looked up
+
+    QComboBox* cbxYears;
+    QComboBox* cbxTestName;
+    QComboBox* cbxGrade;
+    QComboBox* cbxClass;
+    QComboBox* cbxSubject;
+    QLineEdit* EditNumber;
+    QLineEdit* EditScore;
+    QLabel* LabelTemplate;          // "模板"
+    QPushButton* ButtonOrderInput;  // 按输入先后排序
+    QPushButton* ButtonOrderNumber; // 按班中学号排序
+    QCheckBox* CheckBoxEnterNext;   // 按回车键跳下一个记录
+    QPushButton* ButtonStart;       // 开始录入
+    QPushButton* ButtonImport;      // 导入EXCEL表成绩
+    QLabel* LabelTotal;
+    QLabel* LabelCounted;
+    QLabel* LabelEntered;
 };
 
 }  // namespace oa

@@ -2,75 +2,62 @@
 
 #include "common/ui/Prompter.h"
 #include "common/ui/WindowHabits.h"
-#include "registrar/scores/ScoreGrid.h"
 #include "registrar/scores/ScoreRegistration.h"
 #include "registrar/base/WindowRegistry.h"
 
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
-#include <QVBoxLayout>
 
 namespace oa {
 
 TFormShowMark::TFormShowMark(Session& s, Prompter& p, const Clock& clock, const ScoreDesk& desk, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), p_(p), records_(s, p, clock, desk)
+    : SelectorGridPanel(QStringLiteral("TFormShowMark"), QStringLiteral("成绩显示"), parent), p_(p),
+      records_(s, p, clock, desk)
 {
-    setObjectName(QStringLiteral("TFormShowMark"));
-    setWindowTitle(QStringLiteral("成绩显示"));
+    setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint);
     resize(760, 420);
     model_ = new ScoreRecordsModel(records_, 8, this);
-    DBGrid1 = new QTableView(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    // Only the score column takes score keys; the others are text (and a number) typed as they are.
-    DBGrid1->setItemDelegateForColumn(ScoreRecordsModel::Score, new ScoreDelegate(DBGrid1));
-    DBGrid1->setModel(model_);
-    DBGrid1->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
-    ButtonClass = new QPushButton(QStringLiteral("显示全班所有成绩"), this);
-    ButtonDeleted = new QPushButton(QStringLiteral("本班已删名单的成绩"), this);
-    ButtonClear = new QPushButton(QStringLiteral("清除成绩"), this);
-    ButtonDelete = new QPushButton(QStringLiteral("删除"), this);
-    // A window that stays on top must be easy to put away: a button of its own and Escape.
-    auto* buttonClose = new QPushButton(QStringLiteral("关闭"), this);
-    buttonClose->setObjectName(QStringLiteral("ButtonClose"));
-    PopupMenu1 = new QMenu(this);
-    MenuAllYes = PopupMenu1->addAction(QStringLiteral("是否计分全部是"));
-    MenuAllNo = PopupMenu1->addAction(QStringLiteral("是否计分全部否"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(ButtonClass);
-    buttons->addWidget(ButtonDeleted);
-    buttons->addWidget(ButtonClear);
-    buttons->addWidget(ButtonDelete);
-    buttons->addStretch(1);
-    buttons->addWidget(buttonClose);
-    auto* v = new QVBoxLayout(this);
-    v->addLayout(buttons);
-    v->addWidget(DBGrid1, 1);
-
-    connect(ButtonClass, &QPushButton::clicked, this, [this] { ButtonClassClick(); });
-    connect(ButtonDeleted, &QPushButton::clicked, this, [this] { ButtonDeletedClick(); });
-    connect(ButtonClear, &QPushButton::clicked, this, [this] { ButtonClearClick(); });
-    connect(ButtonDelete, &QPushButton::clicked, this, [this] { ButtonDeleteClick(); });
-    connect(buttonClose, &QPushButton::clicked, this, &QWidget::close);
+    grid()->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    grid()->setSelectionBehavior(QAbstractItemView::SelectRows);
+    editRecordsIn(grid(), model_, records_, p_);
+    setGridModel(model_);
+    addControls();
+    addJifenMenu();
     installWindowHabits(this, nullptr);
-    connect(DBGrid1, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { DBGrid1DblClick(i.row()); });
-    connect(DBGrid1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(at)); });
-    connect(MenuAllYes, &QAction::triggered, this, [this] { setAllJifen(QStringLiteral("是")); });
-    connect(MenuAllNo, &QAction::triggered, this, [this] { setAllJifen(QStringLiteral("否")); });
-    connect(model_, &ScoreRecordsModel::scoreTyped, this, [this](int row, const QString& t) {
-        guarded([&] { records_.editScore(row, t); });
-        model_->rowChanged(row);
-    });
-    connect(model_, &ScoreRecordsModel::fieldTyped, this, [this](int row, const QString& field, const QString& t) {
-        guarded([&] { records_.editField(row, field, t); });
-        model_->rowChanged(row);
-    });
+    connect(grid(), &QTableView::doubleClicked, this, [this](const QModelIndex& i) { DBGrid1DblClick(i.row()); });
+}
+
+void TFormShowMark::addControls()
+{
+    auto* cls = addButton(QStringLiteral("显示全班所有成绩"), QStringLiteral("ButtonClass"));
+    auto* deleted = addButton(QStringLiteral("本班已删名单的成绩"), QStringLiteral("ButtonDeleted"));
+    auto* clear = addButton(QStringLiteral("清除成绩"), QStringLiteral("ButtonClear"));
+    auto* remove = addButton(QStringLiteral("删除"), QStringLiteral("ButtonDelete"));
+    // A window that stays on top must be easy to put away: a button of its own and Escape.
+    auto* close = addButton(QStringLiteral("关闭"), QStringLiteral("ButtonClose"));
+    connect(cls, &QPushButton::clicked, this, [this] { ButtonClassClick(); });
+    connect(deleted, &QPushButton::clicked, this, [this] { ButtonDeletedClick(); });
+    connect(clear, &QPushButton::clicked, this, [this] { ButtonClearClick(); });
+    connect(remove, &QPushButton::clicked, this, [this] { ButtonDeleteClick(); });
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+}
+
+// The grid's pop-up menu sets the counted flag of every shown row.
+void TFormShowMark::addJifenMenu()
+{
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("PopupMenu1"));
+    QAction* allYes = menu->addAction(QStringLiteral("是否计分全部是"));
+    allYes->setObjectName(QStringLiteral("MenuAllYes"));
+    QAction* allNo = menu->addAction(QStringLiteral("是否计分全部否"));
+    allNo->setObjectName(QStringLiteral("MenuAllNo"));
+    grid()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid(), &QWidget::customContextMenuRequested, this,
+            [this, menu](const QPoint& at) { menu->popup(grid()->viewport()->mapToGlobal(at)); });
+    connect(allYes, &QAction::triggered, this, [this] { setAllJifen(QStringLiteral("是")); });
+    connect(allNo, &QAction::triggered, this, [this] { setAllJifen(QStringLiteral("否")); });
 }
 
 template <typename F>
@@ -119,12 +106,12 @@ void TFormShowMark::ButtonClearClick()
 
 void TFormShowMark::ButtonDeleteClick()
 {
-    const int row = DBGrid1->currentIndex().row();
+    const int row = grid()->currentIndex().row();
     bool deleted = false;
     guarded([&] { deleted = records_.deleteRow(row); });
     if (!deleted) return;
     model_->reload();
-    if (model_->rowCount() > 0) DBGrid1->setCurrentIndex(model_->index(std::min(row, model_->rowCount() - 1), 0));
+    if (model_->rowCount() > 0) grid()->setCurrentIndex(model_->index(std::min(row, model_->rowCount() - 1), 0));
 }
 
 void TFormShowMark::DBGrid1DblClick(int row)
@@ -137,7 +124,7 @@ void TFormShowMark::setAllJifen(const QString& value)
 {
     guarded([&] { records_.setAllJifen(value); });
     model_->reload();
-    if (model_->rowCount() > 0) DBGrid1->setCurrentIndex(model_->index(0, 0));
+    if (model_->rowCount() > 0) grid()->setCurrentIndex(model_->index(0, 0));
 }
 
 TFormShowMark* TFormShowMark::open(const WindowContext& ctx, const ShowMarkRequest& request)

@@ -1,19 +1,15 @@
 #include "registrar/scores/TFormscore.h"
 
-#include "common/ui/GridColumns.h"
 #include "common/ui/Prompter.h"
 #include "registrar/scores/ScoreGrid.h"
 #include "registrar/base/ListHelpers.h"
 
 #include <QComboBox>
-#include <QFormLayout>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
-#include <QVBoxLayout>
+#include <functional>
 
 namespace oa {
 
@@ -87,80 +83,60 @@ bool ScoreRecordsModel::setData(const QModelIndex& index, const QVariant& value,
     return true;
 }
 
-namespace {
-QComboBox* filterList(QWidget* parent)
+void editRecordsIn(QTableView* grid, ScoreRecordsModel* model, ScoreRecords& records, Prompter& p)
 {
-    auto* c = new QComboBox(parent);
-    c->setEditable(true);   // empty or partial text: a prefix
-    c->setMinimumWidth(110);
-    return c;
+    // Only the score column takes score keys; the others are text (and a number) typed as they are.
+    grid->setItemDelegateForColumn(ScoreRecordsModel::Score, new ScoreDelegate(grid));
+    auto post = [model, &p](int row, const std::function<void()>& edit) {
+        try {
+            edit();
+        } catch (const DbError& e) {
+            p.error(e.message());
+        }
+        model->rowChanged(row);
+    };
+    QObject::connect(model, &ScoreRecordsModel::scoreTyped, grid, [post, &records](int row, const QString& t) {
+        post(row, [&] { records.editScore(row, t); });
+    });
+    QObject::connect(model, &ScoreRecordsModel::fieldTyped, grid,
+                     [post, &records](int row, const QString& field, const QString& t) {
+                         post(row, [&] { records.editField(row, field, t); });
+                     });
 }
-}  // namespace
 
 TFormscore::TFormscore(Session& s, Prompter& p, const Clock& clock, const ScoreDesk& desk, QWidget* parent)
-    : QWidget(parent), p_(p), records_(s, p, clock, desk)
+    : SelectorGridPanel(QStringLiteral("TFormscore"), QStringLiteral("成绩管理"), parent), p_(p),
+      records_(s, p, clock, desk)
 {
-    setObjectName(QStringLiteral("TFormscore"));
-    setWindowTitle(QStringLiteral("成绩管理"));
-    cbxYears = filterList(this);
-    cbxGrade = filterList(this);
-    cbxClass = filterList(this);
-    cbxTestName = filterList(this);
-    cbxSubject = filterList(this);
-    EditName = new QLineEdit(this);
-    ButtonFind = new QPushButton(QStringLiteral("查找"), this);
-    ButtonClear = new QPushButton(QStringLiteral("清除成绩"), this);
-    ButtonDelete = new QPushButton(QStringLiteral("删除"), this);
-    LabelCount = new QLabel(QStringLiteral("成绩记录"), this);
-    auto* filters = new QHBoxLayout;
-    auto labelled = [&](const QString& label, QWidget* w) {
-        auto* f = new QFormLayout;
-        f->addRow(label, w);
-        filters->addLayout(f);
-    };
-    labelled(QStringLiteral("学期"), cbxYears);
-    labelled(QStringLiteral("级别"), cbxGrade);
-    labelled(QStringLiteral("班别"), cbxClass);
-    labelled(QStringLiteral("考试"), cbxTestName);
-    labelled(QStringLiteral("科目"), cbxSubject);
-    labelled(QStringLiteral("姓名"), EditName);
-    filters->addWidget(ButtonFind);
-    filters->addWidget(ButtonClear);
-    filters->addWidget(ButtonDelete);
-    filters->addStretch(1);
-
+    addControls();
     model_ = new ScoreRecordsModel(records_, 10, this);
-    DBGrid1 = new QTableView(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    // Only the score column takes score keys; the others are text (and a number) typed as they are.
-    DBGrid1->setItemDelegateForColumn(ScoreRecordsModel::Score, new ScoreDelegate(DBGrid1));
-    DBGrid1->setModel(model_);
-    fitColumns(DBGrid1);
-    auto* v = new QVBoxLayout(this);
-    v->addLayout(filters);
-    v->addWidget(LabelCount);
-    v->addWidget(DBGrid1, 1);
-
-    connect(ButtonFind, &QPushButton::clicked, this, [this] { ButtonFindClick(); });
-    connect(ButtonClear, &QPushButton::clicked, this, [this] { ButtonClearClick(); });
-    connect(ButtonDelete, &QPushButton::clicked, this, [this] { ButtonDeleteClick(); });
-    connect(model_, &ScoreRecordsModel::scoreTyped, this, [this](int row, const QString& t) {
-        try {
-            records_.editScore(row, t);
-        } catch (const DbError& e) {
-            p_.error(e.message());
-        }
-        model_->rowChanged(row);
-    });
-    connect(model_, &ScoreRecordsModel::fieldTyped, this, [this](int row, const QString& field, const QString& t) {
-        try {
-            records_.editField(row, field, t);
-        } catch (const DbError& e) {
-            p_.error(e.message());
-        }
-        model_->rowChanged(row);
-    });
+    editRecordsIn(grid(), model_, records_, p_);
+    setGridModel(model_);
     FormShow();
+}
+
+// One row: the five filters, 姓名 and the three buttons; the count above the grid.
+void TFormscore::addControls()
+{
+    cbxYears = addSelector(QStringLiteral("学期"), QStringLiteral("cbxYears"));
+    cbxGrade = addSelector(QStringLiteral("级别"), QStringLiteral("cbxGrade"));
+    cbxClass = addSelector(QStringLiteral("班别"), QStringLiteral("cbxClass"));
+    cbxTestName = addSelector(QStringLiteral("考试"), QStringLiteral("cbxTestName"));
+    cbxSubject = addSelector(QStringLiteral("科目"), QStringLiteral("cbxSubject"));
+    for (QComboBox* c : {cbxYears, cbxGrade, cbxClass, cbxTestName, cbxSubject}) {
+        c->setEditable(true);   // empty or partial text: a prefix
+        c->setMinimumWidth(110);
+    }
+    EditName = addEdit(QStringLiteral("姓名"), QStringLiteral("EditName"));
+    auto* find = addButton(QStringLiteral("查找"), QStringLiteral("ButtonFind"), Row::Selectors);
+    auto* clear = addButton(QStringLiteral("清除成绩"), QStringLiteral("ButtonClear"), Row::Selectors);
+    auto* remove = addButton(QStringLiteral("删除"), QStringLiteral("ButtonDelete"), Row::Selectors);
+    LabelCount = new QLabel(QStringLiteral("成绩记录"));
+    LabelCount->setObjectName(QStringLiteral("LabelCount"));
+    addLine(LabelCount);
+    connect(find, &QPushButton::clicked, this, [this] { ButtonFindClick(); });
+    connect(clear, &QPushButton::clicked, this, [this] { ButtonClearClick(); });
+    connect(remove, &QPushButton::clicked, this, [this] { ButtonDeleteClick(); });
 }
 
 void TFormscore::FormShow()
@@ -209,7 +185,7 @@ void TFormscore::ButtonFindClick()
 
 void TFormscore::ButtonDeleteClick()
 {
-    const int row = DBGrid1->currentIndex().row();
+    const int row = grid()->currentIndex().row();
     try {
         if (!records_.deleteRow(row)) return;
     } catch (const DbError& e) {
@@ -217,7 +193,7 @@ void TFormscore::ButtonDeleteClick()
     }
     model_->reload();
     showCount();
-    if (model_->rowCount() > 0) DBGrid1->setCurrentIndex(model_->index(std::min(row, model_->rowCount() - 1), 0));
+    if (model_->rowCount() > 0) grid()->setCurrentIndex(model_->index(std::min(row, model_->rowCount() - 1), 0));
 }
 
 void TFormscore::ButtonClearClick()

@@ -1,13 +1,12 @@
 #pragma once
+#include "common/ui/SelectorGridPanel.h"
 #include "registrar/scores/ScoreRecords.h"
 
 #include <QAbstractTableModel>
-#include <QWidget>
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QTableView;
 
 namespace oa {
@@ -45,8 +44,12 @@ private:
     int columns_;
 };
 
+// The record windows' grid: score keys only in the score column, and each edit posted through the service as
+// it is typed (a database failure shown, the row shown as stored either way).
+void editRecordsIn(QTableView* grid, ScoreRecordsModel* model, ScoreRecords& records, Prompter& p);
+
 // "成绩管理": stored scores found with partial filters, and removed by result set.
-class TFormscore : public QWidget {
+class TFormscore : public SelectorGridPanel {
     Q_OBJECT
 public:
     TFormscore(Session& s, Prompter& p, const Clock& clock, const ScoreDesk& desk, QWidget* parent = nullptr);
@@ -54,28 +57,25 @@ public:
     ScoreRecordsModel* model() const { return model_; }
     ScoreRecordFilter filter() const;
 
-    QComboBox* cbxYears;
-    QComboBox* cbxGrade;
-    QComboBox* cbxClass;
-    QComboBox* cbxTestName;
-    QComboBox* cbxSubject;
-    QLineEdit* EditName;
-    QPushButton* ButtonFind;    // 查找
-    QPushButton* ButtonDelete;  // 删除: the current row
-    QPushButton* ButtonClear;   // 清除成绩
-    QLabel* LabelCount;         // 成绩记录
-    QTableView* DBGrid1;
-
     void FormShow();
     void ButtonFindClick();
     void ButtonClearClick();
     void ButtonDeleteClick();
 
 private:
+    void addControls();
     void showCount();
     Prompter& p_;
     ScoreRecords records_;
     ScoreRecordsModel* model_;
+
+    QComboBox* cbxYears;
+    QComboBox* cbxGrade;
+    QComboBox* cbxClass;
+    QComboBox* cbxTestName;
+    QComboBox* cbxSubject;
+    QLineEdit* EditName;
+    QLabel* LabelCount;         // 成绩记录
 };
 
 }  // namespace oa

@@ -18,6 +18,7 @@ TFshow::TFshow() : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint | Qt::
     setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowFlag(Qt::WindowDoesNotAcceptFocus);
     Panel1 = new QLabel(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setAlignment(Qt::AlignCenter);
     QFont f(QStringLiteral("宋体"));
     f.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei")});

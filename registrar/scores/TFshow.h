@@ -14,7 +14,6 @@ public:
 
     void showText(const QString& text);
     QString text() const;
-    QLabel* Panel1;
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
@@ -22,6 +21,7 @@ protected:
 
 private:
     TFshow();
+    QLabel* Panel1;
 };
 
 }  // namespace oa

@@ -1,5 +1,6 @@
 // The change log: search by prefix for the current year, suspect rows, export to .xlsx, emptying it.
 #include "scores_support.h"
+#include "window_child.h"
 
 #include "common/sheets/SheetReader.h"
 #include "registrar/scores/ChangeLog.h"
@@ -15,6 +16,7 @@
 
 using namespace oa;
 using namespace oa::scoretest;
+using oa::test::child;
 
 namespace {
 
@@ -123,26 +125,26 @@ TEST_P(ChangeLogTest, TheExportWritesTitlesRowsAndMarksSuspectRows)
 TEST_P(ChangeLogTest, OnlyAdministratorsEmptyTheLogOfEveryYear)
 {
     TFChangejilu office(s(), prompter, {u("张丽华"), u("教导处"), u("DESK-B")});
-    EXPECT_FALSE(office.ButtonClear->isVisibleTo(&office));
+    EXPECT_FALSE(child<QPushButton>(office, "ButtonClear")->isVisibleTo(&office));
     EXPECT_FALSE(office.service().clearAll(u("教导处")));
     EXPECT_EQ(count(s(), QStringLiteral("select count(*) from stuscoreJilu")), 5);
 
     TFChangejilu w(s(), prompter, {u("管理员"), u("系统管理"), u("DESK-A")});
     w.setAttribute(Qt::WA_DeleteOnClose, false);
     EXPECT_EQ(w.windowTitle(), u("成绩修改记录"));
-    EXPECT_TRUE(w.ButtonClear->isVisibleTo(&w));
-    EXPECT_FALSE(w.cbxYears->isEnabled());
-    EXPECT_EQ(w.cbxYears->currentText(), kYear);
+    EXPECT_TRUE(child<QPushButton>(w, "ButtonClear")->isVisibleTo(&w));
+    EXPECT_FALSE(child<QComboBox>(w, "cbxYears")->isEnabled());
+    EXPECT_EQ(child<QComboBox>(w, "cbxYears")->currentText(), kYear);
     EXPECT_EQ(w.model()->rowCount(), 4);   // searched once on opening
-    w.EditTeacher->setText(u("李"));
-    QTest::mouseClick(w.ButtonQuery, Qt::LeftButton);
+    child<QLineEdit>(w, "EditTeacher")->setText(u("李"));
+    QTest::mouseClick(child<QPushButton>(w, "ButtonQuery"), Qt::LeftButton);
     EXPECT_EQ(w.model()->rowCount(), 1);
 
-    QTest::mouseClick(w.ButtonClear, Qt::LeftButton);   // No
+    QTest::mouseClick(child<QPushButton>(w, "ButtonClear"), Qt::LeftButton);   // No
     EXPECT_EQ(prompter.lastText(), u("你确定清除所有更改记录吗？？？"));
     EXPECT_EQ(count(s(), QStringLiteral("select count(*) from stuscoreJilu")), 5);
     prompter.answer(true);
-    QTest::mouseClick(w.ButtonClear, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "ButtonClear"), Qt::LeftButton);
     EXPECT_EQ(prompter.lastText(), u("数据清除成功!!!"));
     EXPECT_EQ(count(s(), QStringLiteral("select count(*) from stuscoreJilu")), 0);
     EXPECT_EQ(w.model()->rowCount(), 0);

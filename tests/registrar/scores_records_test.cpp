@@ -1,6 +1,7 @@
 // Score records: the search and bulk removal of 成绩管理, the score display and the counted flag, and the score
 // windows reached from the main window.
 #include "scores_support.h"
+#include "window_child.h"
 #include "shell_support.h"
 
 #include "common/config/DesktopSettings.h"
@@ -27,6 +28,7 @@
 
 using namespace oa;
 using namespace oa::scoretest;
+using oa::test::child;
 
 namespace {
 
@@ -278,8 +280,8 @@ TEST_P(ScoreRecordsTest, TheRecordWindowsTakeTypedNamesAndClassesButNotExamsOrTh
     w.setAttribute(Qt::WA_DeleteOnClose, false);
     w.resize(1000, 500);
     w.show();
-    w.EditName->setText(QStringLiteral("O'B"));
-    QTest::mouseClick(w.ButtonFind, Qt::LeftButton);
+    child<QLineEdit>(w, "EditName")->setText(QStringLiteral("O'B"));
+    QTest::mouseClick(child<QPushButton>(w, "ButtonFind"), Qt::LeftButton);
     ASSERT_EQ(w.model()->rowCount(), 1);
     for (const int c : {ScoreRecordsModel::TestName, ScoreRecordsModel::Subject, ScoreRecordsModel::Upname})
         EXPECT_FALSE(w.model()->flags(w.model()->index(0, c)) & Qt::ItemIsEditable) << c;
@@ -289,9 +291,10 @@ TEST_P(ScoreRecordsTest, TheRecordWindowsTakeTypedNamesAndClassesButNotExamsOrTh
 
     // A name typed into the grid: letters reach the cell (the score column's key filter is not there).
     const QModelIndex name = w.model()->index(0, ScoreRecordsModel::Uname);
-    w.DBGrid1->setCurrentIndex(name);
-    w.DBGrid1->edit(name);
-    auto* editor = w.DBGrid1->viewport()->findChild<QLineEdit*>();
+    auto* grid = child<QTableView>(w, "DBGrid1");
+    grid->setCurrentIndex(name);
+    grid->edit(name);
+    auto* editor = grid->viewport()->findChild<QLineEdit*>();
     ASSERT_TRUE(editor);
     editor->selectAll();
     QTest::keyClicks(editor, QStringLiteral("OBrian"));
@@ -305,8 +308,9 @@ TEST_P(ScoreRecordsTest, TheRecordWindowsTakeTypedNamesAndClassesButNotExamsOrTh
     m.setAttribute(Qt::WA_DeleteOnClose, false);
     ShowMarkRequest req{kYear, kGrade, kClass, QStringLiteral("2"), u("李二")};
     m.showStudent(req);
-    ASSERT_EQ(m.DBGrid1->model()->rowCount(), 1);
-    EXPECT_TRUE(m.DBGrid1->model()->setData(m.DBGrid1->model()->index(0, ScoreRecordsModel::Class), u("09班")));
+    QAbstractItemModel* shown = child<QTableView>(m, "DBGrid1")->model();
+    ASSERT_EQ(shown->rowCount(), 1);
+    EXPECT_TRUE(shown->setData(shown->index(0, ScoreRecordsModel::Class), u("09班")));
     EXPECT_EQ(count(s(), QStringLiteral("select count(*) from stuscore where Uname='李二' and class='09班'")), 1);
     EXPECT_TRUE(logRows(s()).isEmpty());
     m.close();
@@ -316,18 +320,18 @@ TEST_P(ScoreRecordsTest, OneRowIsDeletedAfterAQuestionAndItsScoreLogged)
 {
     TFormscore w(s(), prompter, clock, desk);
     w.setAttribute(Qt::WA_DeleteOnClose, false);
-    w.EditName->setText(u("陈"));
-    QTest::mouseClick(w.ButtonFind, Qt::LeftButton);   // 陈一: 数学 and 数学开卷 of the current exam
+    child<QLineEdit>(w, "EditName")->setText(u("陈"));
+    QTest::mouseClick(child<QPushButton>(w, "ButtonFind"), Qt::LeftButton);   // 陈一: 数学 and 数学开卷 of the current exam
     ASSERT_EQ(w.model()->rowCount(), 2);
-    w.DBGrid1->setCurrentIndex(w.model()->index(1, 0));
+    child<QTableView>(w, "DBGrid1")->setCurrentIndex(w.model()->index(1, 0));
     const QString subject = w.model()->index(1, ScoreRecordsModel::Subject).data().toString();
-    QTest::mouseClick(w.ButtonDelete, Qt::LeftButton);   // No
+    QTest::mouseClick(child<QPushButton>(w, "ButtonDelete"), Qt::LeftButton);   // No
     EXPECT_EQ(prompter.lastText(), u("删除这条记录吗？"));
     EXPECT_EQ(w.model()->rowCount(), 2);
     prompter.answer(true);
-    QTest::mouseClick(w.ButtonDelete, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "ButtonDelete"), Qt::LeftButton);
     EXPECT_EQ(w.model()->rowCount(), 1);
-    EXPECT_EQ(w.LabelCount->text(), u("成绩记录：共 1 条"));
+    EXPECT_EQ(child<QLabel>(w, "LabelCount")->text(), u("成绩记录：共 1 条"));
     EXPECT_EQ(count(s(), QStringLiteral("select count(*) from stuscore where Uname='陈一' and subject=:s and TestName=:t"),
                     {{QStringLiteral("s"), subject}, {QStringLiteral("t"), kExam}}),
               0);
@@ -343,20 +347,20 @@ TEST_P(ScoreRecordsTest, TheRecordsWindowFindsAndClears)
     TFormscore w(s(), prompter, clock, desk);
     w.setAttribute(Qt::WA_DeleteOnClose, false);
     EXPECT_EQ(w.windowTitle(), u("成绩管理"));
-    EXPECT_EQ(w.cbxYears->currentText(), kYear);
-    EXPECT_EQ(w.cbxTestName->currentText(), kExam);
-    EXPECT_EQ(w.cbxSubject->currentText(), QString());
-    w.cbxSubject->setEditText(kSubject);
-    QTest::mouseClick(w.ButtonFind, Qt::LeftButton);
+    EXPECT_EQ(child<QComboBox>(w, "cbxYears")->currentText(), kYear);
+    EXPECT_EQ(child<QComboBox>(w, "cbxTestName")->currentText(), kExam);
+    EXPECT_EQ(child<QComboBox>(w, "cbxSubject")->currentText(), QString());
+    child<QComboBox>(w, "cbxSubject")->setEditText(kSubject);
+    QTest::mouseClick(child<QPushButton>(w, "ButtonFind"), Qt::LeftButton);
     EXPECT_EQ(w.model()->rowCount(), 6);   // the current exam is preselected
-    EXPECT_EQ(w.LabelCount->text(), u("成绩记录：共 6 条"));
+    EXPECT_EQ(child<QLabel>(w, "LabelCount")->text(), u("成绩记录：共 6 条"));
     EXPECT_EQ(w.model()->headerData(9, Qt::Horizontal, Qt::DisplayRole).toString(), u("录入者"));
     EXPECT_EQ(w.model()->index(0, ScoreRecordsModel::Score).data().toString(), QStringLiteral("90"));
-    w.EditName->setText(u("李"));
-    QTest::mouseClick(w.ButtonFind, Qt::LeftButton);
+    child<QLineEdit>(w, "EditName")->setText(u("李"));
+    QTest::mouseClick(child<QPushButton>(w, "ButtonFind"), Qt::LeftButton);
     ASSERT_EQ(w.model()->rowCount(), 1);
     prompter.answer(true);
-    QTest::mouseClick(w.ButtonClear, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "ButtonClear"), Qt::LeftButton);
     EXPECT_EQ(w.model()->rowCount(), 0);
     EXPECT_EQ(count(s(), QStringLiteral("select count(*) from stuscore where Uname='李二'")), 0);
     ASSERT_EQ(logRows(s()).size(), 1);
@@ -405,17 +409,17 @@ TEST_P(ScoreRecordsTest, TheScoreWindowsOpenFromTheMainWindowAndTheStudentSearch
     EXPECT_TRUE(shown->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(shown->model()->rowCount(), 3);
     EXPECT_EQ(shown->model()->columnCount(), 8);
-    QTest::mouseClick(shown->ButtonClass, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*shown, "ButtonClass"), Qt::LeftButton);
     EXPECT_EQ(shown->model()->rowCount(), 6);
-    QTest::mouseClick(shown->ButtonDeleted, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*shown, "ButtonDeleted"), Qt::LeftButton);
     ASSERT_EQ(shown->model()->rowCount(), 1);
     shown->DBGrid1DblClick(0);
     EXPECT_EQ(shown->model()->index(0, ScoreRecordsModel::Jifen).data().toString(), u("是"));
-    shown->MenuAllNo->trigger();
+    child<QAction>(*shown, "MenuAllNo")->trigger();
     EXPECT_EQ(shown->model()->index(0, ScoreRecordsModel::Jifen).data().toString(), u("否"));
     EXPECT_EQ(count(s(), QStringLiteral("select count(*) from stuscore where jifen='否'")), 1);
     prompter.answer(true);
-    QTest::mouseClick(shown->ButtonClear, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*shown, "ButtonClear"), Qt::LeftButton);
     EXPECT_EQ(shown->model()->rowCount(), 0);
     EXPECT_EQ(count(s(), QStringLiteral("select count(*) from stuscore where Uname='改名前'")), 0);
     shown->close();
@@ -444,11 +448,11 @@ TEST_P(ScoreRecordsTest, TheRecordsShowA19CharacterNumberWhole)
     w.setAttribute(Qt::WA_DeleteOnClose, false);
     w.resize(1000, 500);
     w.show();
-    w.EditName->setText(QStringLiteral("O'B"));
-    QTest::mouseClick(w.ButtonFind, Qt::LeftButton);
+    child<QLineEdit>(w, "EditName")->setText(QStringLiteral("O'B"));
+    QTest::mouseClick(child<QPushButton>(w, "ButtonFind"), Qt::LeftButton);
     ASSERT_EQ(w.model()->rowCount(), 1);
     ASSERT_EQ(w.model()->index(0, ScoreRecordsModel::Tongyibianhao).data().toString(), kLongNumber);
-    expectWhole(*w.DBGrid1, ScoreRecordsModel::Tongyibianhao, kLongNumber);
+    expectWhole(*child<QTableView>(w, "DBGrid1"), ScoreRecordsModel::Tongyibianhao, kLongNumber);
 }
 
 TEST_P(ScoreRecordsTest, TheScoreDisplayClosesOnEscapeAndOnItsButton)
@@ -459,8 +463,9 @@ TEST_P(ScoreRecordsTest, TheScoreDisplayClosesOnEscapeAndOnItsButton)
     ASSERT_TRUE(m.isVisible());
     QApplication::setActiveWindow(&m);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&m));
-    m.DBGrid1->setFocus();
-    QTest::keyClick(m.DBGrid1, Qt::Key_Escape);
+    auto* grid = child<QTableView>(m, "DBGrid1");
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Escape);
     EXPECT_FALSE(m.isVisible());
 
     m.showStudent(ShowMarkRequest{kYear, kGrade, kClass, QStringLiteral("1"), u("陈一"), {}});

@@ -1,5 +1,6 @@
 // Score entry by exam room: the service and TFShiShiAddMark offscreen.
 #include "scores_support.h"
+#include "window_child.h"
 
 #include "registrar/scores/RoomEntry.h"
 #include "registrar/scores/ScoreGrid.h"
@@ -9,10 +10,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 
 using namespace oa;
 using namespace oa::scoretest;
+using oa::test::child;
 
 namespace {
 
@@ -137,18 +140,18 @@ TEST_P(RoomEntryTest, TheRoomIsTypedTopToBottomWithTheKeyboard)
     QApplication::setActiveWindow(&w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     EXPECT_EQ(w.windowTitle(), u("分试室号录入"));
-    w.cbxGrade->setCurrentText(kGrade);
-    w.cbxShiShiHao->setCurrentText(kRoom);
-    w.cbxSubject->setCurrentText(kSubject);
-    QTest::mouseClick(w.ButtonStart, Qt::LeftButton);
+    child<QComboBox>(w, "cbxGrade")->setCurrentText(kGrade);
+    child<QComboBox>(w, "cbxShiShiHao")->setCurrentText(kRoom);
+    child<QComboBox>(w, "cbxSubject")->setCurrentText(kSubject);
+    QTest::mouseClick(child<QPushButton>(w, "ButtonStart"), Qt::LeftButton);
     ASSERT_EQ(w.model()->rowCount(), 3 + 5);
-    EXPECT_EQ(w.LabelTotal->text(), u("总人数：3"));
+    EXPECT_EQ(child<QLabel>(w, "LabelTotal")->text(), u("总人数：3"));
     EXPECT_EQ(w.model()->headerData(5, Qt::Horizontal, Qt::DisplayRole).toString(), kSubject);
-    EXPECT_TRUE(w.StringGrid1->isColumnHidden(RoomScoreModel::Id));
-    EXPECT_TRUE(w.StringGrid1->isColumnHidden(RoomScoreModel::Class));
+    EXPECT_TRUE(child<QTableView>(w, "StringGrid1")->isColumnHidden(RoomScoreModel::Id));
+    EXPECT_TRUE(child<QTableView>(w, "StringGrid1")->isColumnHidden(RoomScoreModel::Class));
     EXPECT_FALSE(w.model()->flags(w.model()->index(3, RoomScoreModel::Score)) & Qt::ItemIsEditable);   // empty rows
     EXPECT_FALSE(w.model()->flags(w.model()->index(0, RoomScoreModel::Uname)) & Qt::ItemIsEditable);
-    EXPECT_EQ(w.StringGrid1->currentIndex(), w.model()->index(0, RoomScoreModel::Score));
+    EXPECT_EQ(child<QTableView>(w, "StringGrid1")->currentIndex(), w.model()->index(0, RoomScoreModel::Score));
 
     auto type = [](const QString& text) {
         for (const QChar c : text) QTest::keyClicks(QApplication::focusWidget(), QString(c));
@@ -158,7 +161,7 @@ TEST_P(RoomEntryTest, TheRoomIsTypedTopToBottomWithTheKeyboard)
     type(QStringLiteral("9x1"));     // letters never reach the cell
     type(QStringLiteral("350"));     // refused: emptied, the cursor stays
     EXPECT_EQ(prompter.lastText(), u("输入分数太大，请重新输入"));
-    EXPECT_EQ(w.StringGrid1->currentIndex().row(), 1);
+    EXPECT_EQ(child<QTableView>(w, "StringGrid1")->currentIndex().row(), 1);
     EXPECT_EQ(w.model()->index(1, RoomScoreModel::Score).data().toString(), QString());
     type(QStringLiteral("105"));
     type(QStringLiteral("66.5"));
@@ -170,24 +173,24 @@ TEST_P(RoomEntryTest, TheRoomIsTypedTopToBottomWithTheKeyboard)
 
     // Moving across cells without typing writes nothing.
     s().exec(QStringLiteral("update stuscore set upname='别人'"));
-    for (int i = 0; i < 3; ++i) QTest::keyClick(w.StringGrid1, Qt::Key_Up);
-    QTest::keyClick(w.StringGrid1, Qt::Key_Down);
-    w.cbxGrade->setFocus();
+    for (int i = 0; i < 3; ++i) QTest::keyClick(child<QTableView>(w, "StringGrid1"), Qt::Key_Up);
+    QTest::keyClick(child<QTableView>(w, "StringGrid1"), Qt::Key_Down);
+    child<QComboBox>(w, "cbxGrade")->setFocus();
     EXPECT_EQ(count(s(), QStringLiteral("select count(*) from stuscore where upname='别人'")), 3);
 
     // Leaving the grid posts what was typed; a value over 300 is refused there too.
-    w.StringGrid1->setFocus();
-    w.StringGrid1->setCurrentIndex(w.model()->index(0, RoomScoreModel::Score));
-    QTest::keyClicks(w.StringGrid1, QStringLiteral("4"));
+    child<QTableView>(w, "StringGrid1")->setFocus();
+    child<QTableView>(w, "StringGrid1")->setCurrentIndex(w.model()->index(0, RoomScoreModel::Score));
+    QTest::keyClicks(child<QTableView>(w, "StringGrid1"), QStringLiteral("4"));
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("00"));
-    w.cbxGrade->setFocus();
+    child<QComboBox>(w, "cbxGrade")->setFocus();
     QCoreApplication::processEvents();
     EXPECT_EQ(prompter.lastText(), u("输入分数太大，请重新输入"));
     EXPECT_EQ(scoreText(scoreRow(s(), 3).value(QStringLiteral("score"))), QStringLiteral("91"));
 
-    w.cbxSubject->setCurrentText(u("语文"));   // a list change empties the grid
+    child<QComboBox>(w, "cbxSubject")->setCurrentText(u("语文"));   // a list change empties the grid
     EXPECT_EQ(w.model()->rowCount(), 0);
-    EXPECT_EQ(w.LabelTotal->text(), u("总人数："));
+    EXPECT_EQ(child<QLabel>(w, "LabelTotal")->text(), u("总人数："));
 }
 
 TEST_P(RoomEntryTest, ChangescoreSparesTheOfficeGroups)
@@ -198,9 +201,9 @@ TEST_P(RoomEntryTest, ChangescoreSparesTheOfficeGroups)
         ScoreDesk d = desk;
         d.group = group;
         TFShiShiAddMark w(s(), prompter, clock, d);
-        EXPECT_EQ(w.cbxYears->isEnabled(), !locked) << group.toStdString();
-        EXPECT_EQ(w.cbxTestName->isEnabled(), !locked) << group.toStdString();
-        EXPECT_EQ(w.cbxTestName->findText(u("第一次月考")), -1);   // closed exams stay out
+        EXPECT_EQ(child<QComboBox>(w, "cbxYears")->isEnabled(), !locked) << group.toStdString();
+        EXPECT_EQ(child<QComboBox>(w, "cbxTestName")->isEnabled(), !locked) << group.toStdString();
+        EXPECT_EQ(child<QComboBox>(w, "cbxTestName")->findText(u("第一次月考")), -1);   // closed exams stay out
     }
 }
 

@@ -211,7 +211,8 @@ int runScreenshotTour(const TourOptions& o, QTextStream& out, QTextStream& err)
 
     // Score entry by class on the first class of the lists, and the change log.
     if (auto* entry = qobject_cast<TFaddMark*>(w.openWindow(QString::fromLatin1(win::ScoreEntryByClass)))) {
-        for (QComboBox* c : {entry->cbxGrade, entry->cbxClass, entry->cbxSubject}) c->setCurrentIndex(0);
+        for (const char* list : {"cbxGrade", "cbxClass", "cbxSubject"})
+            entry->findChild<QComboBox*>(QString::fromLatin1(list))->setCurrentIndex(0);
         entry->ButtonStartClick();
         if (!save(&w, QStringLiteral("10-score-entry.png"))) return 2;
     }
