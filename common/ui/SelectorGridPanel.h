@@ -3,8 +3,10 @@
 
 class QAbstractItemModel;
 class QComboBox;
+class QGridLayout;
 class QHBoxLayout;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTableView;
 class QVBoxLayout;
@@ -19,7 +21,8 @@ namespace oa {
 class SelectorGridPanel : public QWidget {
     Q_OBJECT
 public:
-    enum class Row { Selectors, Buttons };
+    // Side: a column beside the grid, one control a line, a label before a list or field.
+    enum class Row { Selectors, Buttons, Side };
 
     // The status line under the grid (counts, what was done); hidden while empty.
     void setStatus(const QString& text);
@@ -32,8 +35,19 @@ protected:
     QComboBox* addSelector(const QString& label, const QString& name, Row row = Row::Selectors);
     // A combo box without a label of its own (it follows a note or a button).
     QComboBox* addList(const QString& name, Row row = Row::Buttons);
+    // A free-text box after its label (a name, a teacher), on the given row.
+    QLineEdit* addEdit(const QString& label, const QString& name, Row row = Row::Selectors);
     QPushButton* addButton(const QString& text, const QString& name, Row row = Row::Buttons);
     QLabel* addNote(const QString& text, Row row = Row::Buttons);
+    // Any other control after its label; the name is its object name.
+    template <class W>
+    W* addField(const QString& label, W* w, const QString& name, Row row = Row::Selectors)
+    {
+        placeField(label, w, name, row);
+        return w;
+    }
+    // The width of the column beside the grid.
+    void setSideWidth(int width);
     // A line of its own between the button row and the grid.
     void addLine(QWidget* line);
     // Under the grid, above the status line (a navigator, totals).
@@ -48,11 +62,16 @@ protected:
 
 private:
     QHBoxLayout* row(Row r) const;
+    // Puts a control (after its label, when there is one) on a row.
+    void place(Row r, QLabel* label, QWidget* w);
+    void placeField(const QString& label, QWidget* w, const QString& name, Row r);
     QWidget* panel_;
     QHBoxLayout* selectors_;
     QHBoxLayout* buttons_;
     QVBoxLayout* lines_;
     QVBoxLayout* under_;
+    QWidget* side_;
+    QGridLayout* sideLines_;
     QTableView* grid_;
     QLabel* status_;
 };
