@@ -13,9 +13,10 @@ class QVBoxLayout;
 
 namespace oa {
 
-// The "selectors + grid + buttons" window: a working panel centred in the window holding, from the top, a row
-// of labelled selectors (year, grade, class, exam, subject…), a row of buttons, any lines a window adds, the
-// grid, what goes under the grid, and a status line. Columns fit their values (fitColumns) and the window
+// The "selectors + grid + buttons" window: a working panel (the whole window, or centred in it when given a
+// width) holding, from the top, a row of labelled selectors (year, grade, class, exam, subject…), a row of
+// buttons, any lines a window adds, the grid with an optional column of controls beside it, what goes under
+// the grid, and a status line. Columns fit their values (fitColumns) and the window
 // takes the habits every tool window has. A window of this family says only what differs: its selectors,
 // columns, buttons and what they call.
 class SelectorGridPanel : public QWidget {
@@ -54,7 +55,7 @@ protected:
     void addUnderGrid(QWidget* w);
     // Shows the model in the grid, columns fitted to its values.
     void setGridModel(QAbstractItemModel* model);
-    // The working panel's width; by default it takes the window's.
+    // The working panel's width, centred in the window; by default it takes the window's.
     void setPanelWidth(int width);
 
     QWidget* panel() const { return panel_; }
