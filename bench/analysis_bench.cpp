@@ -118,9 +118,9 @@ void windowTables(benchmark::State& state, Engine e)
     TFormChengJiFenXi w(db->session(), p);
     w.resize(1200, 800);
     w.show();
-    w.cbxGrade->setCurrentText(kRequest.grade);
-    w.cbxTestName->setCurrentText(kRequest.exam);
-    w.cbxCompare->setCurrentText(kRequest.compare);
+    w.findChild<QComboBox*>(QStringLiteral("cbxGrade"))->setCurrentText(kRequest.grade);
+    w.findChild<QComboBox*>(QStringLiteral("cbxTestName"))->setCurrentText(kRequest.exam);
+    w.findChild<QComboBox*>(QStringLiteral("cbxCompare"))->setCurrentText(kRequest.compare);
     for (auto _ : state) {
         if (!w.ButtonAnalyseClick()) state.SkipWithError("not analysed");
         QCoreApplication::processEvents();

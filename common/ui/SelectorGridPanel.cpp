@@ -3,6 +3,7 @@
 #include "common/ui/GridColumns.h"
 
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,55 +28,82 @@ SelectorGridPanel::SelectorGridPanel(const QString& objectName, const QString& t
     status_ = new QLabel(panel_);
     status_->setObjectName(QStringLiteral("LabelStatus"));
     status_->hide();
+    side_ = new QWidget(panel_);
+    side_->setObjectName(QStringLiteral("PanelSide"));
+    sideLines_ = new QGridLayout(side_);
+    sideLines_->setContentsMargins(0, 0, 0, 0);
+    side_->hide();
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(grid_, 1);
+    middle->addWidget(side_);
     auto* v = new QVBoxLayout(panel_);
     v->addLayout(selectors_);
     v->addLayout(buttons_);
     v->addLayout(lines_);
-    v->addWidget(grid_, 1);
+    v->addLayout(middle, 1);
     v->addLayout(under_);
     v->addWidget(status_);
     // The stretches after each row keep its controls together on the left, however wide the panel.
     selectors_->addStretch(1);
     buttons_->addStretch(1);
-    // The working panel sits in the middle of the window.
+    // The working panel takes the window; one given a width sits in the middle (setPanelWidth).
     auto* h = new QHBoxLayout(this);
-    h->addStretch(1);
     h->addWidget(panel_);
-    h->addStretch(1);
 }
 
 QHBoxLayout* SelectorGridPanel::row(Row r) const { return r == Row::Selectors ? selectors_ : buttons_; }
 
-namespace {
-// Before the row's closing stretch.
-void append(QHBoxLayout* row, QWidget* w) { row->insertWidget(row->count() - 1, w); }
-}  // namespace
+void SelectorGridPanel::place(Row r, QLabel* label, QWidget* w)
+{
+    if (r != Row::Side) {
+        // Before the row's closing stretch.
+        QHBoxLayout* line = row(r);
+        if (label) line->insertWidget(line->count() - 1, label);
+        line->insertWidget(line->count() - 1, w);
+        return;
+    }
+    // The side column: label and control share a line; the stretch under the last line keeps them at the top.
+    const int at = sideLines_->rowCount();
+    sideLines_->setRowStretch(at - 1, 0);
+    if (label) {
+        sideLines_->addWidget(label, at, 0);
+        sideLines_->addWidget(w, at, 1);
+    } else {
+        sideLines_->addWidget(w, at, 0, 1, 2);
+    }
+    sideLines_->setRowStretch(at + 1, 1);
+    side_->show();
+}
 
 QComboBox* SelectorGridPanel::addSelector(const QString& label, const QString& name, Row r)
 {
-    append(row(r), new QLabel(label, panel_));
-    return addList(name, r);
+    auto* c = new QComboBox(panel_);
+    c->setObjectName(name);
+    place(r, new QLabel(label, panel_), c);
+    return c;
 }
 
 QComboBox* SelectorGridPanel::addList(const QString& name, Row r)
 {
     auto* c = new QComboBox(panel_);
     c->setObjectName(name);
-    append(row(r), c);
+    place(r, nullptr, c);
     return c;
-}
-
-void SelectorGridPanel::addFieldWidget(const QString& label, QWidget* w, const QString& name, Row r)
-{
-    if (!label.isEmpty()) append(row(r), new QLabel(label, panel_));
-    w->setParent(panel_);
-    w->setObjectName(name);
-    append(row(r), w);
 }
 
 QLineEdit* SelectorGridPanel::addEdit(const QString& label, const QString& name, Row r)
 {
-    return addField(label, new QLineEdit, name, r);
+    auto* e = new QLineEdit(panel_);
+    e->setObjectName(name);
+    place(r, new QLabel(label, panel_), e);
+    return e;
+}
+
+void SelectorGridPanel::placeField(const QString& label, QWidget* w, const QString& name, Row r)
+{
+    w->setParent(panel_);
+    w->setObjectName(name);
+    place(r, label.isEmpty() ? nullptr : new QLabel(label, panel_), w);
 }
 
 QPushButton* SelectorGridPanel::addButton(const QString& text, const QString& name, Row r)
@@ -84,14 +112,14 @@ QPushButton* SelectorGridPanel::addButton(const QString& text, const QString& na
     b->setObjectName(name);
     // Enter in the grid or a list must not press a button no one chose.
     b->setAutoDefault(false);
-    append(row(r), b);
+    place(r, nullptr, b);
     return b;
 }
 
 QLabel* SelectorGridPanel::addNote(const QString& text, Row r)
 {
     auto* l = new QLabel(text, panel_);
-    append(row(r), l);
+    place(r, nullptr, l);
     return l;
 }
 
@@ -113,7 +141,13 @@ void SelectorGridPanel::setGridModel(QAbstractItemModel* model)
     fitColumns(grid_);
 }
 
-void SelectorGridPanel::setPanelWidth(int width) { panel_->setFixedWidth(width); }
+void SelectorGridPanel::setPanelWidth(int width)
+{
+    panel_->setFixedWidth(width);
+    layout()->setAlignment(panel_, Qt::AlignHCenter);
+}
+
+void SelectorGridPanel::setSideWidth(int width) { side_->setFixedWidth(width); }
 
 void SelectorGridPanel::setStatus(const QString& text)
 {

@@ -3,6 +3,7 @@
 
 class QAbstractItemModel;
 class QComboBox;
+class QGridLayout;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -12,15 +13,17 @@ class QVBoxLayout;
 
 namespace oa {
 
-// The "selectors + grid + buttons" window: a working panel centred in the window holding, from the top, a row
-// of labelled selectors (year, grade, class, exam, subject…), a row of buttons, any lines a window adds, the
-// grid, what goes under the grid, and a status line. Columns fit their values (fitColumns) and the window
+// The "selectors + grid + buttons" window: a working panel (the whole window, or centred in it when given a
+// width) holding, from the top, a row of labelled selectors (year, grade, class, exam, subject…), a row of
+// buttons, any lines a window adds, the grid with an optional column of controls beside it, what goes under
+// the grid, and a status line. Columns fit their values (fitColumns) and the window
 // takes the habits every tool window has. A window of this family says only what differs: its selectors,
 // columns, buttons and what they call.
 class SelectorGridPanel : public QWidget {
     Q_OBJECT
 public:
-    enum class Row { Selectors, Buttons };
+    // Side: a column beside the grid, one control a line, a label before a list or field.
+    enum class Row { Selectors, Buttons, Side };
 
     // The status line under the grid (counts, what was done); hidden while empty.
     void setStatus(const QString& text);
@@ -37,20 +40,22 @@ protected:
     QLineEdit* addEdit(const QString& label, const QString& name, Row row = Row::Selectors);
     QPushButton* addButton(const QString& text, const QString& name, Row row = Row::Buttons);
     QLabel* addNote(const QString& text, Row row = Row::Buttons);
-    // Any other control after its label (a line edit for a name, a progress bar); the name is its object name.
+    // Any other control after its label; the name is its object name.
     template <class W>
     W* addField(const QString& label, W* w, const QString& name, Row row = Row::Selectors)
     {
-        addFieldWidget(label, w, name, row);
+        placeField(label, w, name, row);
         return w;
     }
+    // The width of the column beside the grid.
+    void setSideWidth(int width);
     // A line of its own between the button row and the grid.
     void addLine(QWidget* line);
     // Under the grid, above the status line (a navigator, totals).
     void addUnderGrid(QWidget* w);
     // Shows the model in the grid, columns fitted to its values.
     void setGridModel(QAbstractItemModel* model);
-    // The working panel's width; by default it takes the window's.
+    // The working panel's width, centred in the window; by default it takes the window's.
     void setPanelWidth(int width);
 
     QWidget* panel() const { return panel_; }
@@ -58,12 +63,16 @@ protected:
 
 private:
     QHBoxLayout* row(Row r) const;
-    void addFieldWidget(const QString& label, QWidget* w, const QString& name, Row r);
+    // Puts a control (after its label, when there is one) on a row.
+    void place(Row r, QLabel* label, QWidget* w);
+    void placeField(const QString& label, QWidget* w, const QString& name, Row r);
     QWidget* panel_;
     QHBoxLayout* selectors_;
     QHBoxLayout* buttons_;
     QVBoxLayout* lines_;
     QVBoxLayout* under_;
+    QWidget* side_;
+    QGridLayout* sideLines_;
     QTableView* grid_;
     QLabel* status_;
 };

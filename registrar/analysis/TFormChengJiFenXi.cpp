@@ -114,17 +114,20 @@ TFormChengJiFenXi::TFormChengJiFenXi(Session& s, Prompter& p, QWidget* parent) :
 {
     setObjectName(QStringLiteral("TFormChengJiFenXi"));
     setWindowTitle(QStringLiteral("成绩分析"));
-    auto list = [this] {
+    auto list = [this](const QString& name) {
         auto* c = new QComboBox(this);
+        c->setObjectName(name);
         c->setMinimumWidth(110);
         return c;
     };
-    cbxYears = list();
-    cbxGrade = list();
-    cbxTestName = list();
-    cbxCompare = list();
+    cbxYears = list(QStringLiteral("cbxYears"));
+    cbxGrade = list(QStringLiteral("cbxGrade"));
+    cbxTestName = list(QStringLiteral("cbxTestName"));
+    cbxCompare = list(QStringLiteral("cbxCompare"));
     ButtonAnalyse = new QPushButton(QStringLiteral("分析"), this);
+    ButtonAnalyse->setObjectName(QStringLiteral("ButtonAnalyse"));
     ButtonExport = new QPushButton(QStringLiteral("导出EXCEL"), this);
+    ButtonExport->setObjectName(QStringLiteral("ButtonExport"));
     auto* filters = new QHBoxLayout;
     auto labelled = [&](const QString& label, QWidget* w) {
         auto* f = new QFormLayout;
@@ -144,6 +147,7 @@ TFormChengJiFenXi::TFormChengJiFenXi(Session& s, Prompter& p, QWidget* parent) :
     studentModel_ = new AnalysisTableModel(this);
     bandModel_ = new AnalysisTableModel(this);
     PageControl = new QTabWidget(this);
+    PageControl->setObjectName(QStringLiteral("PageControl"));
     GridClass = grid(QStringLiteral("GridClass"), classModel_, PageControl);
     GridTeacher = grid(QStringLiteral("GridTeacher"), teacherModel_, PageControl);
     GridStudent = grid(QStringLiteral("GridStudent"), studentModel_, PageControl);
@@ -183,12 +187,15 @@ void TFormChengJiFenXi::addChartsAndSettingsPages()
     GridFullMarks->setObjectName(QStringLiteral("GridFullMarks"));
     GridFullMarks->setHorizontalHeaderLabels({QStringLiteral("科目"), QStringLiteral("满分")});
     SpinPass = new QSpinBox(settings);
+    SpinPass->setObjectName(QStringLiteral("SpinPass"));
     SpinPass->setRange(1, 100);
     SpinPass->setSuffix(QStringLiteral("%"));
     SpinExcellent = new QSpinBox(settings);
+    SpinExcellent->setObjectName(QStringLiteral("SpinExcellent"));
     SpinExcellent->setRange(1, 100);
     SpinExcellent->setSuffix(QStringLiteral("%"));
     ButtonSaveSettings = new QPushButton(QStringLiteral("保存设置"), settings);
+    ButtonSaveSettings->setObjectName(QStringLiteral("ButtonSaveSettings"));
     auto* sv = new QVBoxLayout(settings);
     auto* lines = new QFormLayout;
     lines->addRow(QStringLiteral("及格：满分的"), SpinPass);

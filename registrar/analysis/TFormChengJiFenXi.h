@@ -44,6 +44,24 @@ class TFormChengJiFenXi : public QWidget {
 public:
     TFormChengJiFenXi(Session& s, Prompter& p, QWidget* parent = nullptr);
 
+    AnalysisTableModel* classModel() const { return classModel_; }
+    AnalysisTableModel* teacherModel() const { return teacherModel_; }
+    AnalysisTableModel* studentModel() const { return studentModel_; }
+    AnalysisTableModel* bandModel() const { return bandModel_; }
+    const std::optional<ScoreAnalysisResult>& result() const { return result_; }
+
+    void FormShow();
+    bool ButtonAnalyseClick();
+    void ButtonExportClick();
+    void ButtonSaveSettingsClick();
+
+private:
+    void addChartsAndSettingsPages();
+    AnalysisRequest chosen() const;
+    void showResult();
+    void showCharts();
+    void showSettings();
+
     QComboBox* cbxYears;
     QComboBox* cbxGrade;
     QComboBox* cbxTestName;
@@ -62,24 +80,6 @@ public:
     QSpinBox* SpinPass;
     QSpinBox* SpinExcellent;
     QPushButton* ButtonSaveSettings;  // 保存设置
-
-    AnalysisTableModel* classModel() const { return classModel_; }
-    AnalysisTableModel* teacherModel() const { return teacherModel_; }
-    AnalysisTableModel* studentModel() const { return studentModel_; }
-    AnalysisTableModel* bandModel() const { return bandModel_; }
-    const std::optional<ScoreAnalysisResult>& result() const { return result_; }
-
-    void FormShow();
-    bool ButtonAnalyseClick();
-    void ButtonExportClick();
-    void ButtonSaveSettingsClick();
-
-private:
-    void addChartsAndSettingsPages();
-    AnalysisRequest chosen() const;
-    void showResult();
-    void showCharts();
-    void showSettings();
 
     ScoreAnalysis a_;
     Prompter& p_;

@@ -38,14 +38,14 @@ public:
     // The built contents of a page (null until the page has been shown).
     QWidget* pageWidget(const QString& caption) const;
 
-    QListWidget* ListPages = nullptr;
-    QStackedWidget* Pages = nullptr;
-    QPushButton* ButtonClose = nullptr;
-
 protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    QListWidget* ListPages = nullptr;
+    QStackedWidget* Pages = nullptr;
+    QPushButton* ButtonClose = nullptr;
+
     void syncPages();
     void build(int index);
     struct Slot {

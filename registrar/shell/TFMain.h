@@ -95,13 +95,6 @@ public:
     QList<QWidget*> childWindows() const;
     TFHelp* help();
 
-    QMdiArea* MDIArea = nullptr;
-    QLabel* StatusPanels[5] = {};
-    QWidget* PanelBackup = nullptr;
-    QLabel* LabelBackup = nullptr;
-    QPushButton* ButtonBackup = nullptr;
-    QLabel* LabelIgnore = nullptr;
-
     void ButtonBackupClick();
     void LabelIgnoreClick();
 
@@ -109,6 +102,13 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    QMdiArea* MDIArea = nullptr;
+    QLabel* StatusPanels[5] = {};
+    QWidget* PanelBackup = nullptr;
+    QLabel* LabelBackup = nullptr;
+    QPushButton* ButtonBackup = nullptr;
+    QLabel* LabelIgnore = nullptr;
+
     void buildCommands();
     bool windowAvailable(const Command& c) const;
     const Command* command(const QString& caption) const;

@@ -35,12 +35,6 @@ public:
     void ButtonExitClick();
     void LabelServerClick();
 
-    QLineEdit* EditUserNO = nullptr;
-    QLineEdit* EditPassWord = nullptr;
-    QLabel* LabelServer = nullptr;
-    QPushButton* ButtonOK = nullptr;
-    QPushButton* ButtonExit = nullptr;
-
 public slots:
     void reject() override;
 
@@ -49,6 +43,12 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    QLineEdit* EditUserNO = nullptr;
+    QLineEdit* EditPassWord = nullptr;
+    QLabel* LabelServer = nullptr;
+    QPushButton* ButtonOK = nullptr;
+    QPushButton* ButtonExit = nullptr;
+
     void end(Ending why);
     LoginService* svc_ = nullptr;
     Ending ending_ = Ending::None;

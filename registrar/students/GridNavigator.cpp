@@ -40,34 +40,37 @@ GridNavigator::GridNavigator(QTableView* view, RecordModel* model, QWidget* pare
 {
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(0, 0, 0, 0);
-    auto add = [&](const QString& text, const QString& tip) {
-        auto* b = new QPushButton(text, this);
-        b->setToolTip(tip);
-        b->setAutoDefault(false);
-        h->addWidget(b);
-        return b;
-    };
-    ButtonFirst = add(QStringLiteral("|◀"), QStringLiteral("第一条"));
-    ButtonPrior = add(QStringLiteral("◀"), QStringLiteral("上一条"));
-    ButtonNext = add(QStringLiteral("▶"), QStringLiteral("下一条"));
-    ButtonLast = add(QStringLiteral("▶|"), QStringLiteral("最后一条"));
-    ButtonDelete = add(QStringLiteral("删除"), QStringLiteral("删除当前记录"));
-    ButtonPost = add(QStringLiteral("保存"), QStringLiteral("保存修改"));
-    ButtonCancel = add(QStringLiteral("取消"), QStringLiteral("取消修改"));
+    auto* first = add(QStringLiteral("|◀"), QStringLiteral("ButtonFirst"), QStringLiteral("第一条"));
+    auto* prior = add(QStringLiteral("◀"), QStringLiteral("ButtonPrior"), QStringLiteral("上一条"));
+    auto* next = add(QStringLiteral("▶"), QStringLiteral("ButtonNext"), QStringLiteral("下一条"));
+    auto* last = add(QStringLiteral("▶|"), QStringLiteral("ButtonLast"), QStringLiteral("最后一条"));
+    auto* remove = add(QStringLiteral("删除"), QStringLiteral("ButtonDelete"), QStringLiteral("删除当前记录"));
+    auto* post = add(QStringLiteral("保存"), QStringLiteral("ButtonPost"), QStringLiteral("保存修改"));
+    auto* cancel = add(QStringLiteral("取消"), QStringLiteral("ButtonCancel"), QStringLiteral("取消修改"));
     h->addStretch(1);
-    connect(ButtonFirst, &QPushButton::clicked, this, [this] { go(0); });
-    connect(ButtonPrior, &QPushButton::clicked, this, [this] { go(current() - 1); });
-    connect(ButtonNext, &QPushButton::clicked, this, [this] { go(current() + 1); });
-    connect(ButtonLast, &QPushButton::clicked, this, [this] { go(model_->rowCount() - 1); });
-    connect(ButtonDelete, &QPushButton::clicked, this, [this] {
+    connect(first, &QPushButton::clicked, this, [this] { go(0); });
+    connect(prior, &QPushButton::clicked, this, [this] { go(current() - 1); });
+    connect(next, &QPushButton::clicked, this, [this] { go(current() + 1); });
+    connect(last, &QPushButton::clicked, this, [this] { go(model_->rowCount() - 1); });
+    connect(remove, &QPushButton::clicked, this, [this] {
         if (current() >= 0 && onDelete) onDelete(current());
     });
-    connect(ButtonPost, &QPushButton::clicked, this, [this] {
+    connect(post, &QPushButton::clicked, this, [this] {
         if (current() >= 0 && onPost) onPost(current());
     });
-    connect(ButtonCancel, &QPushButton::clicked, this, [this] {
+    connect(cancel, &QPushButton::clicked, this, [this] {
         if (current() >= 0) model_->discard(current());
     });
+}
+
+QPushButton* GridNavigator::add(const QString& text, const QString& name, const QString& tip)
+{
+    auto* b = new QPushButton(text, this);
+    b->setObjectName(name);
+    b->setToolTip(tip);
+    b->setAutoDefault(false);
+    layout()->addWidget(b);
+    return b;
 }
 
 int GridNavigator::current() const

@@ -18,15 +18,8 @@ public:
     std::function<void(int row)> onDelete;
     std::function<bool(int row)> onPost;
 
-    QPushButton* ButtonFirst;
-    QPushButton* ButtonPrior;
-    QPushButton* ButtonNext;
-    QPushButton* ButtonLast;
-    QPushButton* ButtonDelete;
-    QPushButton* ButtonPost;
-    QPushButton* ButtonCancel;
-
 private:
+    QPushButton* add(const QString& text, const QString& name, const QString& tip);
     void go(int row);
     int current() const;
     QTableView* view_;

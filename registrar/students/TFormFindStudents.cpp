@@ -30,10 +30,8 @@ QString q(const char* s) { return QString::fromUtf8(s); }
 }  // namespace
 
 TFormFindStudents::TFormFindStudents(Session& s, Prompter& p, QWidget* parent)
-    : QWidget(parent), p_(p), roll_(s, p), changes_(s, p)
+    : SelectorGridPanel(QStringLiteral("TFormFindStudents"), q("学生资料列示"), parent), p_(p), roll_(s, p), changes_(s, p)
 {
-    setObjectName(QStringLiteral("TFormFindStudents"));
-    setWindowTitle(q("学生资料列示"));
     setAttribute(Qt::WA_DeleteOnClose);
     runDialog_ = [](QDialog* d) { d->exec(); };
 
@@ -44,51 +42,80 @@ TFormFindStudents::TFormFindStudents(Session& s, Prompter& p, QWidget* parent)
     model_.setHighlight([](const RecordModel& m, int row) { return m.text(row, QStringLiteral("jifen")) == q("否"); });
     model_.setSubmitHandler([this] { return postRow(currentRow()); });
 
-    DBGrid1 = new QTableView(this);
-    DBGrid1->setModel(&model_);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);
+    setGridModel(&model_);
+    grid()->setSelectionBehavior(QAbstractItemView::SelectItems);
     // Double-click opens the student's scores; typing or F2 edits a cell.
-    DBGrid1->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
-    DBGrid1->verticalHeader()->setDefaultSectionSize(22);
-    fitColumns(DBGrid1);
-    postOnEnter(DBGrid1, [this] { postRow(currentRow()); });
+    grid()->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    grid()->verticalHeader()->setDefaultSectionSize(22);
+    postOnEnter(grid(), [this] { postRow(currentRow()); });
 
-    QWidget* panel = buildSidePanel();
-
-    auto* h = new QHBoxLayout(this);
-    h->addWidget(DBGrid1, 1);
-    h->addWidget(panel);
-
+    addControls();
     connectControls();
+    guarded([this] { FormShow(); });
+}
 
-    try {
-        FormShow();
-    } catch (const DbError& e) {
-        p_.error(StudentFields::dbMessage(e.message()));
+namespace {
+// Each button of the side column and what it calls.
+struct Command {
+    const char* caption;
+    const char* name;
+    void (TFormFindStudents::*click)();
+};
+}  // namespace
+
+// The column beside the grid: the filters, the search, the counts, the actions and the copy target.
+void TFormFindStudents::addControls()
+{
+    constexpr Row side = Row::Side;
+    setSideWidth(240);
+    ComboBoxYears = addSelector(q("学年度："), QStringLiteral("ComboBoxYears"), side);
+    ComboBoxGrade = addSelector(q("级别："), QStringLiteral("ComboBoxGrade"), side);
+    ComboBoxClass = addSelector(q("班别："), QStringLiteral("ComboBoxClass"), side);
+    EditName = addEdit(q("姓名："), QStringLiteral("EditName"), side);
+    ComboBoxStatus = addSelector(q("状态:"), QStringLiteral("ComboBoxStatus"), side);
+    ComboBoxStatus->addItems({q("在校"), q("离校")});
+    auto* search = addButton(q("查询"), QStringLiteral("BitBtnchaxun"), side);
+    connect(search, &QPushButton::clicked, this, [this] { BitBtnchaxunClick(); });
+    LabelTotal = addNote(QString(), side);
+    LabelCounted = addNote(QString(), side);
+    LabelUncounted = addNote(QString(), side);
+    LabelTotal->setObjectName(QStringLiteral("LabelTotal"));
+    LabelCounted->setObjectName(QStringLiteral("LabelCounted"));
+    LabelUncounted->setObjectName(QStringLiteral("LabelUncounted"));
+    LabelUncounted->setStyleSheet(QStringLiteral("background-color: yellow"));
+    static const Command commands[] = {
+        {"显示该生成绩", "BitBtn1", &TFormFindStudents::BitBtn1Click},
+        {"新增学生", "BitBtnAdd", &TFormFindStudents::BitBtnAddClick},
+        {"学生离校变动", "BitBtn2", &TFormFindStudents::BitBtn2Click},
+        {"删除一个学生", "BitBtnDel", &TFormFindStudents::BitBtnDelClick},
+        {"清空考试编号", "BitBtnClearZuoweIHao", &TFormFindStudents::BitBtnClearZuoweIHaoClick},
+        {"设置学生密码", "BitBtnsePassWord", &TFormFindStudents::BitBtnsePassWordClick},
+        {"另存为EXCEL", "BitBtnsaveas", &TFormFindStudents::BitBtnsaveasClick},
+        {"同名学生检查", "BitBtnTongMing", &TFormFindStudents::BitBtnTongMingClick},
+        {"删除全部学生", "BitBtnDelAllStudent", &TFormFindStudents::BitBtnDelAllStudentClick},
+        {"把查旬结果复制到", "Button3", &TFormFindStudents::Button3Click},
+    };
+    for (const Command& c : commands) {
+        auto* b = addButton(q(c.caption), QString::fromLatin1(c.name), side);
+        connect(b, &QPushButton::clicked, this, [this, click = c.click] { (this->*click)(); });
     }
+    BitBtn1 = findChild<QPushButton*>(QStringLiteral("BitBtn1"));
+    BitBtn1->setEnabled(false);
+    ComboBoxToYears = addSelector(q("学年度："), QStringLiteral("ComboBoxToYears"), side);
+    ComboBoxToGrade = addSelector(q("级别："), QStringLiteral("ComboBoxToGrade"), side);
+    for (QComboBox* c : {ComboBoxYears, ComboBoxGrade, ComboBoxClass, ComboBoxToYears, ComboBoxToGrade}) c->setEditable(true);
 }
 
 void TFormFindStudents::connectControls()
 {
-    connect(BitBtnchaxun, &QPushButton::clicked, this, [this] { BitBtnchaxunClick(); });
     // Ctrl+F, a name, Enter: the search without the mouse.
     connect(EditName, &QLineEdit::returnPressed, this, [this] { BitBtnchaxunClick(); });
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
-    connect(DBGrid1, &QTableView::doubleClicked, this, [this] {
+    connect(grid(), &QTableView::doubleClicked, this, [this] {
         if (BitBtn1->isEnabled()) BitBtn1Click();
     });
-    connect(BitBtnAdd, &QPushButton::clicked, this, [this] { BitBtnAddClick(); });
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
-    connect(BitBtnDel, &QPushButton::clicked, this, [this] { BitBtnDelClick(); });
-    connect(BitBtnClearZuoweIHao, &QPushButton::clicked, this, [this] { BitBtnClearZuoweIHaoClick(); });
-    connect(BitBtnsePassWord, &QPushButton::clicked, this, [this] { BitBtnsePassWordClick(); });
-    connect(BitBtnsaveas, &QPushButton::clicked, this, [this] { BitBtnsaveasClick(); });
-    connect(BitBtnTongMing, &QPushButton::clicked, this, [this] { BitBtnTongMingClick(); });
-    connect(BitBtnDelAllStudent, &QPushButton::clicked, this, [this] { BitBtnDelAllStudentClick(); });
-    connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
     for (QComboBox* c : {ComboBoxYears, ComboBoxGrade, ComboBoxClass, ComboBoxStatus})
         connect(c, &QComboBox::currentTextChanged, this, [this] { filterChanged(); });
-    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    connect(grid()->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex&, const QModelIndex& previous) {
                 if (previous.isValid() && !posting_) postRow(previous.row());
             });
@@ -97,62 +124,6 @@ void TFormFindStudents::connectControls()
         EditName->setFocus();
         EditName->selectAll();
     });
-}
-
-// The right-hand panel: the filters, the search, the counts, the actions and the copy target.
-QWidget* TFormFindStudents::buildSidePanel()
-{
-    auto* panel = new QWidget(this);
-    panel->setFixedWidth(240);
-    auto* g = new QGridLayout(panel);
-    int r = 0;
-    auto addRow = [&](const QString& label, QWidget* w) {
-        g->addWidget(new QLabel(label, panel), r, 0);
-        g->addWidget(w, r++, 1);
-    };
-    ComboBoxYears = new QComboBox(panel);
-    ComboBoxGrade = new QComboBox(panel);
-    ComboBoxClass = new QComboBox(panel);
-    for (QComboBox* c : {ComboBoxYears, ComboBoxGrade, ComboBoxClass}) c->setEditable(true);
-    EditName = new QLineEdit(panel);
-    ComboBoxStatus = new QComboBox(panel);
-    ComboBoxStatus->addItems({q("在校"), q("离校")});
-    addRow(q("学年度："), ComboBoxYears);
-    addRow(q("级别："), ComboBoxGrade);
-    addRow(q("班别："), ComboBoxClass);
-    addRow(q("姓名："), EditName);
-    addRow(q("状态:"), ComboBoxStatus);
-    BitBtnchaxun = new QPushButton(q("查询"), panel);
-    g->addWidget(BitBtnchaxun, r++, 0, 1, 2);
-    LabelTotal = new QLabel(panel);
-    LabelCounted = new QLabel(panel);
-    LabelUncounted = new QLabel(panel);
-    LabelUncounted->setStyleSheet(QStringLiteral("background-color: yellow"));
-    for (QLabel* l : {LabelTotal, LabelCounted, LabelUncounted}) g->addWidget(l, r++, 0, 1, 2);
-    auto addButton = [&](const QString& caption) {
-        auto* b = new QPushButton(caption, panel);
-        g->addWidget(b, r++, 0, 1, 2);
-        return b;
-    };
-    BitBtn1 = addButton(q("显示该生成绩"));
-    BitBtnAdd = addButton(q("新增学生"));
-    BitBtn2 = addButton(q("学生离校变动"));
-    BitBtnDel = addButton(q("删除一个学生"));
-    BitBtnClearZuoweIHao = addButton(q("清空考试编号"));
-    BitBtnsePassWord = addButton(q("设置学生密码"));
-    BitBtnsaveas = addButton(q("另存为EXCEL"));
-    BitBtnTongMing = addButton(q("同名学生检查"));
-    BitBtnDelAllStudent = addButton(q("删除全部学生"));
-    Button3 = addButton(q("把查旬结果复制到"));
-    ComboBoxToYears = new QComboBox(panel);
-    ComboBoxToGrade = new QComboBox(panel);
-    ComboBoxToYears->setEditable(true);
-    ComboBoxToGrade->setEditable(true);
-    addRow(q("学年度："), ComboBoxToYears);
-    addRow(q("级别："), ComboBoxToGrade);
-    g->setRowStretch(r, 1);
-    BitBtn1->setEnabled(false);
-    return panel;
 }
 
 void TFormFindStudents::setShowMark(std::function<void(const ShowMarkRequest&)> f)
@@ -177,15 +148,15 @@ void TFormFindStudents::FormShow()
 
 int TFormFindStudents::currentRow() const
 {
-    const int r = DBGrid1->currentIndex().row();
+    const int r = grid()->currentIndex().row();
     if (r >= 0) return r;
     return model_.isEmpty() ? -1 : 0;
 }
 
 void TFormFindStudents::setCurrentRow(int row)
 {
-    const int col = std::max(0, DBGrid1->currentIndex().column());
-    DBGrid1->setCurrentIndex(model_.index(row, col));
+    const int col = std::max(0, grid()->currentIndex().column());
+    grid()->setCurrentIndex(model_.index(row, col));
 }
 
 ShowMarkRequest TFormFindStudents::classFilter() const
@@ -223,7 +194,7 @@ void TFormFindStudents::showRows(const QList<QSqlRecord>& rows, bool withCounts)
 {
     posting_ = true;
     model_.setRows(rows);
-    if (!rows.isEmpty()) DBGrid1->setCurrentIndex(model_.index(0, 0));
+    if (!rows.isEmpty()) grid()->setCurrentIndex(model_.index(0, 0));
     posting_ = false;
     if (withCounts) fillCounts(rows);
 }

@@ -4,7 +4,8 @@
 #include "registrar/students/StudentChanges.h"
 #include "registrar/students/StudentRoll.h"
 
-#include <QWidget>
+#include "common/ui/SelectorGridPanel.h"
+
 #include <functional>
 
 class QComboBox;
@@ -12,12 +13,11 @@ class QDialog;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTableView;
 
 namespace oa {
 
 // "学生资料列示": the academic office's working view of the student roll.
-class TFormFindStudents : public QWidget {
+class TFormFindStudents : public SelectorGridPanel {
     Q_OBJECT
 public:
     TFormFindStudents(Session& s, Prompter& p, QWidget* parent = nullptr);
@@ -33,29 +33,6 @@ public:
     void setCurrentRow(int row);
     // The search form's current school year, grade and class, as the score display's class buttons read them.
     ShowMarkRequest classFilter() const;
-
-    QComboBox* ComboBoxYears;
-    QComboBox* ComboBoxGrade;
-    QComboBox* ComboBoxClass;
-    QLineEdit* EditName;
-    QComboBox* ComboBoxStatus;
-    QComboBox* ComboBoxToYears;
-    QComboBox* ComboBoxToGrade;
-    QLabel* LabelTotal;
-    QLabel* LabelCounted;
-    QLabel* LabelUncounted;
-    QPushButton* BitBtnchaxun;
-    QPushButton* BitBtn1;
-    QPushButton* BitBtnAdd;
-    QPushButton* BitBtn2;
-    QPushButton* BitBtnDel;
-    QPushButton* BitBtnClearZuoweIHao;
-    QPushButton* BitBtnsePassWord;
-    QPushButton* BitBtnsaveas;
-    QPushButton* BitBtnTongMing;
-    QPushButton* BitBtnDelAllStudent;
-    QPushButton* Button3;
-    QTableView* DBGrid1;
 
     void FormShow();
     void BitBtnchaxunClick();
@@ -75,7 +52,7 @@ public:
 
 private:
     void connectControls();
-    QWidget* buildSidePanel();
+    void addControls();
     void filterChanged();
     void showRows(const QList<QSqlRecord>& rows, bool withCounts);
     void fillCounts(const QList<QSqlRecord>& rows);
@@ -84,6 +61,18 @@ private:
     bool needRows(bool rowsRequired = true);
     void guarded(const std::function<void()>& f);
     void runDialog(QDialog* d);
+
+    QComboBox* ComboBoxYears;
+    QComboBox* ComboBoxGrade;
+    QComboBox* ComboBoxClass;
+    QLineEdit* EditName;
+    QComboBox* ComboBoxStatus;
+    QComboBox* ComboBoxToYears;
+    QComboBox* ComboBoxToGrade;
+    QLabel* LabelTotal;
+    QLabel* LabelCounted;
+    QLabel* LabelUncounted;
+    QPushButton* BitBtn1;        // 显示该生成绩: enabled once a score display is linked
 
     Prompter& p_;
     StudentRoll roll_;

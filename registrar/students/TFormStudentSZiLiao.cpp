@@ -2,21 +2,19 @@
 
 #include "common/config/VarSet.h"
 #include "common/ui/GridColumns.h"
+#include "common/ui/SelectorGridPanel.h"
 #include "registrar/base/ListHelpers.h"
 #include "registrar/students/StudentFields.h"
 #include "registrar/students/GridNavigator.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFormLayout>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -26,12 +24,36 @@ namespace oa {
 namespace {
 QString q(const char* s) { return QString::fromUtf8(s); }
 
-QComboBox* editableList(QWidget* parent)
-{
-    auto* c = new QComboBox(parent);
-    c->setEditable(true);
-    return c;
-}
+// A tab of the window: the family's panel, filled in by the window.
+class Tab : public SelectorGridPanel {
+public:
+    explicit Tab(const QString& name) : SelectorGridPanel(name, QString()) {}
+    using SelectorGridPanel::addButton;
+    using SelectorGridPanel::addEdit;
+    using SelectorGridPanel::addField;
+    using SelectorGridPanel::addLine;
+    using SelectorGridPanel::addSelector;
+    using SelectorGridPanel::grid;
+    using SelectorGridPanel::setGridModel;
+    using SelectorGridPanel::setSideWidth;
+
+    // The three class selectors every tab starts with; they take any text typed.
+    QList<QComboBox*> classSelectors(const QString& suffix)
+    {
+        QList<QComboBox*> out;
+        out << addSelector(q("学年度："), QStringLiteral("ComboBoxYears") + suffix)
+            << addSelector(q("级别："), QStringLiteral("ComboBoxGrade") + suffix)
+            << addSelector(q("班别："), QStringLiteral("ComboBoxClass") + suffix);
+        for (QComboBox* c : out) c->setEditable(true);
+        return out;
+    }
+    QComboBox* editableSelector(const QString& label, const QString& name)
+    {
+        QComboBox* c = addSelector(label, name, Row::Side);
+        c->setEditable(true);
+        return c;
+    }
+};
 
 const QList<RecordModel::Col>& statsColumns()
 {
@@ -62,11 +84,9 @@ TFormStudentSZiLiao::TFormStudentSZiLiao(Session& s, Prompter& p, const QString&
     model2_.setColumns(statsColumns());
 
     PageControl1 = new QTabWidget(this);
-
-    addProfileTab();
-
-    addStatsTab();
-
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->addTab(addProfileTab(), q("学生学籍资料"));
+    PageControl1->addTab(addStatsTab(), q("学籍统计资料"));
     auto* v = new QVBoxLayout(this);
     v->addWidget(PageControl1);
 
@@ -81,10 +101,6 @@ TFormStudentSZiLiao::TFormStudentSZiLiao(Session& s, Prompter& p, const QString&
 
 void TFormStudentSZiLiao::connectControls()
 {
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
-    connect(BitBtnsaveas, &QPushButton::clicked, this, [this] { BitBtnsaveasClick(); });
-    connect(BitBtnchaxun, &QPushButton::clicked, this, [this] { BitBtnchaxunClick(); });
-    connect(ButtonSave, &QPushButton::clicked, this, [this] { ButtonSaveClick(); });
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex&, const QModelIndex& previous) {
                 if (previous.isValid() && !loading_) post(model1_, previous.row());
@@ -99,83 +115,67 @@ void TFormStudentSZiLiao::connectControls()
     connect(&model2_, &QAbstractItemModel::dataChanged, this, [this] {
         if (!loading_) showCurrent();
     });
-    connect(ComboBoxGroup, &QComboBox::currentTextChanged, this, [this](const QString& t) { editField(q("小组号"), t); });
-    connect(ComboBoxJiuDu, &QComboBox::currentTextChanged, this, [this](const QString& t) { editField(QStringLiteral("jiudufangshi"), t); });
-    connect(ComboBoxWaiDi, &QComboBox::currentTextChanged, this, [this](const QString& t) { editField(q("外地生性质"), t); });
+    connectStatsEdits();
+}
+
+// The fields beside the editing list write into its current row.
+void TFormStudentSZiLiao::connectStatsEdits()
+{
+    const QList<QPair<QComboBox*, QString>> lists = {
+        {ComboBoxGroup, q("小组号")},
+        {ComboBoxJiuDu, QStringLiteral("jiudufangshi")},
+        {ComboBoxWaiDi, q("外地生性质")},
+        {ComboBoxSex, QStringLiteral("sex")},
+    };
+    for (const auto& [box, field] : lists)
+        connect(box, &QComboBox::currentTextChanged, this, [this, f = field](const QString& t) { editField(f, t); });
     connect(EditBirthday, &QLineEdit::textEdited, this, [this](const QString& t) { editField(QStringLiteral("birthday"), t); });
-    connect(ComboBoxSex, &QComboBox::currentTextChanged, this, [this](const QString& t) { editField(QStringLiteral("sex"), t); });
 }
 
 // The second tab: the fields most often collected, edited beside the list.
-void TFormStudentSZiLiao::addStatsTab()
+QWidget* TFormStudentSZiLiao::addStatsTab()
 {
-    // ---- 学籍统计资料
-    auto* tab2 = new QWidget;
-    ComboBoxYears2 = editableList(tab2);
-    ComboBoxGrade2 = editableList(tab2);
-    ComboBoxClass2 = editableList(tab2);
-    BitBtnchaxun = new QPushButton(q("查询"), tab2);
-    auto* top2 = new QHBoxLayout;
-    top2->addWidget(new QLabel(q("学年度："), tab2));
-    top2->addWidget(ComboBoxYears2);
-    top2->addWidget(new QLabel(q("级别："), tab2));
-    top2->addWidget(ComboBoxGrade2);
-    top2->addWidget(new QLabel(q("班别："), tab2));
-    top2->addWidget(ComboBoxClass2);
-    top2->addWidget(BitBtnchaxun);
-    top2->addStretch(1);
-    DBGrid2 = new QTableView(tab2);
-    DBGrid2->setModel(&model2_);
-    fitColumns(DBGrid2);
-    auto* side = new QWidget(tab2);
-    side->setFixedWidth(240);
-    auto* f = new QFormLayout(side);
-    LabelName = new QLabel(side);
-    ComboBoxGroup = editableList(side);
-    ComboBoxJiuDu = editableList(side);
-    ComboBoxWaiDi = editableList(side);
-    EditBirthday = new QLineEdit(side);
-    ComboBoxSex = new QComboBox(side);
+    auto* tab = new Tab(QStringLiteral("TabStats"));
+    const QList<QComboBox*> pick = tab->classSelectors(QStringLiteral("2"));
+    ComboBoxYears2 = pick[0];
+    ComboBoxGrade2 = pick[1];
+    ComboBoxClass2 = pick[2];
+    auto* search = tab->addButton(q("查询"), QStringLiteral("BitBtnchaxun"), Tab::Row::Selectors);
+    connect(search, &QPushButton::clicked, this, [this] { BitBtnchaxunClick(); });
+    tab->setGridModel(&model2_);
+    DBGrid2 = tab->grid();
+    DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
+
+    constexpr Tab::Row side = Tab::Row::Side;
+    tab->setSideWidth(240);
+    LabelName = tab->addField(q("姓名"), new QLabel, QStringLiteral("LabelName"), side);
+    ComboBoxGroup = tab->editableSelector(q("小组号"), QStringLiteral("ComboBoxGroup"));
+    ComboBoxJiuDu = tab->editableSelector(q("就读方式"), QStringLiteral("ComboBoxJiuDu"));
+    ComboBoxWaiDi = tab->editableSelector(q("外地生性质"), QStringLiteral("ComboBoxWaiDi"));
+    EditBirthday = tab->addEdit(q("出生日期"), QStringLiteral("EditBirthday"), side);
+    ComboBoxSex = tab->addSelector(q("性别"), QStringLiteral("ComboBoxSex"), side);
     ComboBoxSex->addItems({q("男"), q("女")});
-    ButtonSave = new QPushButton(q("保存"), side);
+    ButtonSave = tab->addButton(q("保存"), QStringLiteral("ButtonSave"), side);
     ButtonSave->setEnabled(false);
-    f->addRow(q("姓名"), LabelName);
-    f->addRow(q("小组号"), ComboBoxGroup);
-    f->addRow(q("就读方式"), ComboBoxJiuDu);
-    f->addRow(q("外地生性质"), ComboBoxWaiDi);
-    f->addRow(q("出生日期"), EditBirthday);
-    f->addRow(q("性别"), ComboBoxSex);
-    f->addRow(ButtonSave);
-    auto* mid = new QHBoxLayout;
-    mid->addWidget(DBGrid2, 1);
-    mid->addWidget(side);
-    auto* v2 = new QVBoxLayout(tab2);
-    v2->addLayout(top2);
-    v2->addLayout(mid, 1);
-    PageControl1->addTab(tab2, q("学籍统计资料"));
+    connect(ButtonSave, &QPushButton::clicked, this, [this] { ButtonSaveClick(); });
+    return tab;
 }
 
 // The first tab: a class's profile with a switch per optional column.
-void TFormStudentSZiLiao::addProfileTab()
+QWidget* TFormStudentSZiLiao::addProfileTab()
 {
-    // ---- 学生学籍资料
-    auto* tab1 = new QWidget;
-    ComboBoxYears1 = editableList(tab1);
-    ComboBoxGrade1 = editableList(tab1);
-    ComboBoxClass1 = editableList(tab1);
-    BitBtn1 = new QPushButton(q("查询"), tab1);
-    BitBtnsaveas = new QPushButton(q("导出EXCEL"), tab1);
-    auto* top1 = new QHBoxLayout;
-    top1->addWidget(new QLabel(q("学年度："), tab1));
-    top1->addWidget(ComboBoxYears1);
-    top1->addWidget(new QLabel(q("级别："), tab1));
-    top1->addWidget(ComboBoxGrade1);
-    top1->addWidget(new QLabel(q("班别："), tab1));
-    top1->addWidget(ComboBoxClass1);
-    top1->addWidget(BitBtn1);
-    top1->addWidget(BitBtnsaveas);
-    top1->addStretch(1);
+    auto* tab = new Tab(QStringLiteral("TabProfile"));
+    const QList<QComboBox*> pick = tab->classSelectors(QStringLiteral("1"));
+    ComboBoxYears1 = pick[0];
+    ComboBoxGrade1 = pick[1];
+    ComboBoxClass1 = pick[2];
+    auto* search = tab->addButton(q("查询"), QStringLiteral("BitBtn1"), Tab::Row::Selectors);
+    auto* saveAs = tab->addButton(q("导出EXCEL"), QStringLiteral("BitBtnsaveas"), Tab::Row::Selectors);
+    connect(search, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(saveAs, &QPushButton::clicked, this, [this] { BitBtnsaveasClick(); });
+
     auto* switches = new QWidget;
+    switches->setObjectName(QStringLiteral("PanelSwitches"));
     auto* sg = new QGridLayout(switches);
     int k = 0;
     for (const QString& title : StudentProfile::switchTitles()) {
@@ -185,15 +185,12 @@ void TFormStudentSZiLiao::addProfileTab()
         ++k;
         connect(box, &QCheckBox::clicked, this, [this, box] { cbmSexClick(box); });
     }
-    DBGrid1 = new QTableView(tab1);
-    DBGrid1->setModel(&model1_);
+    tab->addLine(switches);
+
+    tab->setGridModel(&model1_);
+    DBGrid1 = tab->grid();
     for (int c = 5; c < model1_.columnCount(); ++c) DBGrid1->setColumnHidden(c, true);
-    fitColumns(DBGrid1);
-    auto* v1 = new QVBoxLayout(tab1);
-    v1->addLayout(top1);
-    v1->addWidget(switches);
-    v1->addWidget(DBGrid1, 1);
-    PageControl1->addTab(tab1, q("学生学籍资料"));
+    return tab;
 }
 
 void TFormStudentSZiLiao::FormShow()

@@ -29,29 +29,6 @@ public:
     QList<FieldColumn> shownColumns() const;
     QCheckBox* columnSwitch(const QString& title) const;
 
-    QTabWidget* PageControl1;
-    // 学生学籍资料
-    QComboBox* ComboBoxYears1;
-    QComboBox* ComboBoxGrade1;
-    QComboBox* ComboBoxClass1;
-    QPushButton* BitBtn1;
-    QPushButton* BitBtnsaveas;
-    QList<QCheckBox*> ColumnSwitches;
-    QTableView* DBGrid1;
-    // 学籍统计资料
-    QComboBox* ComboBoxYears2;
-    QComboBox* ComboBoxGrade2;
-    QComboBox* ComboBoxClass2;
-    QPushButton* BitBtnchaxun;
-    QTableView* DBGrid2;
-    QLabel* LabelName;
-    QComboBox* ComboBoxGroup;      // 小组号
-    QComboBox* ComboBoxJiuDu;      // 就读方式
-    QComboBox* ComboBoxWaiDi;      // 外地生性质
-    QLineEdit* EditBirthday;       // 出生日期
-    QComboBox* ComboBoxSex;        // 性别
-    QPushButton* ButtonSave;
-
     void FormShow();
     void BitBtn1Click();
     void cbmSexClick(QCheckBox* box);
@@ -61,12 +38,33 @@ public:
 
 private:
     void connectControls();
-    void addStatsTab();
-    void addProfileTab();
+    void connectStatsEdits();
+    QWidget* addStatsTab();
+    QWidget* addProfileTab();
     bool post(RecordModel& m, int row);
     void showCurrent();
     void editField(const QString& field, const QString& text);
     int current2() const;
+
+    QTabWidget* PageControl1;
+    // 学生学籍资料
+    QComboBox* ComboBoxYears1;
+    QComboBox* ComboBoxGrade1;
+    QComboBox* ComboBoxClass1;
+    QList<QCheckBox*> ColumnSwitches;
+    QTableView* DBGrid1;
+    // 学籍统计资料
+    QComboBox* ComboBoxYears2;
+    QComboBox* ComboBoxGrade2;
+    QComboBox* ComboBoxClass2;
+    QTableView* DBGrid2;
+    QLabel* LabelName;
+    QComboBox* ComboBoxGroup;      // 小组号
+    QComboBox* ComboBoxJiuDu;      // 就读方式
+    QComboBox* ComboBoxWaiDi;      // 外地生性质
+    QLineEdit* EditBirthday;       // 出生日期
+    QComboBox* ComboBoxSex;        // 性别
+    QPushButton* ButtonSave;
 
     Prompter& p_;
     StudentProfile svc_;

@@ -27,15 +27,6 @@ public:
     // The model being edited; null for a result that cannot be edited.
     void setEditable(QSqlTableModel* m);
 
-    QPushButton* ButtonFirst;
-    QPushButton* ButtonPrior;
-    QPushButton* ButtonNext;
-    QPushButton* ButtonLast;
-    QPushButton* ButtonInsert;
-    QPushButton* ButtonDelete;
-    QPushButton* ButtonPost;
-    QPushButton* ButtonCancel;
-
     void first();
     void prior();
     void next();
@@ -46,6 +37,15 @@ public:
     void cancel();
 
 private:
+    QPushButton* ButtonFirst;
+    QPushButton* ButtonPrior;
+    QPushButton* ButtonNext;
+    QPushButton* ButtonLast;
+    QPushButton* ButtonInsert;
+    QPushButton* ButtonDelete;
+    QPushButton* ButtonPost;
+    QPushButton* ButtonCancel;
+
     void moveTo(int row);
     int currentRow() const;
     QTableView* view_;

@@ -2,6 +2,7 @@
 // scripted file dialog, the settings tab, its messages, and its menu entry under 成绩管理.
 #include "analysis_support.h"
 #include "shell_support.h"
+#include "window_child.h"
 
 #include "registrar/analysis/AnalysisRegistration.h"
 #include "registrar/analysis/TFormChengJiFenXi.h"
@@ -35,10 +36,10 @@ protected:
     }
     void choose(const QString& exam, const QString& compare = QString())
     {
-        w->cbxYears->setCurrentText(kYear);
-        w->cbxGrade->setCurrentText(kGrade);
-        w->cbxTestName->setCurrentText(exam);
-        w->cbxCompare->setCurrentText(compare);
+        oa::test::child<QComboBox>(*w, "cbxYears")->setCurrentText(kYear);
+        oa::test::child<QComboBox>(*w, "cbxGrade")->setCurrentText(kGrade);
+        oa::test::child<QComboBox>(*w, "cbxTestName")->setCurrentText(exam);
+        oa::test::child<QComboBox>(*w, "cbxCompare")->setCurrentText(compare);
     }
     // Whether a widget paints more than one colour: a chart with bars, not an empty frame.
     static bool painted(QWidget* v)
@@ -58,12 +59,12 @@ protected:
 TEST_P(AnalysisWindowTest, OpensOnTheCurrentYearAndExam)
 {
     EXPECT_EQ(w->windowTitle(), QStringLiteral("成绩分析"));
-    EXPECT_EQ(w->cbxYears->currentText(), kYear);
-    EXPECT_EQ(w->cbxTestName->currentText(), kExam);
-    EXPECT_EQ(w->cbxCompare->currentText(), QString());
-    EXPECT_EQ(w->cbxCompare->count(), w->cbxTestName->count() + 1);
-    EXPECT_EQ(w->SpinPass->value(), 60);
-    EXPECT_EQ(w->SpinExcellent->value(), 85);
+    EXPECT_EQ(oa::test::child<QComboBox>(*w, "cbxYears")->currentText(), kYear);
+    EXPECT_EQ(oa::test::child<QComboBox>(*w, "cbxTestName")->currentText(), kExam);
+    EXPECT_EQ(oa::test::child<QComboBox>(*w, "cbxCompare")->currentText(), QString());
+    EXPECT_EQ(oa::test::child<QComboBox>(*w, "cbxCompare")->count(), oa::test::child<QComboBox>(*w, "cbxTestName")->count() + 1);
+    EXPECT_EQ(oa::test::child<QSpinBox>(*w, "SpinPass")->value(), 60);
+    EXPECT_EQ(oa::test::child<QSpinBox>(*w, "SpinExcellent")->value(), 85);
 }
 
 TEST_P(AnalysisWindowTest, TablesAndChartsOfTheChosenExams)
@@ -92,16 +93,17 @@ TEST_P(AnalysisWindowTest, TablesAndChartsOfTheChosenExams)
 
     // Class averages: one bar set per class over the subjects; the histogram one per subject; one set of changes.
     auto bars = [](QChartView* v) { return qobject_cast<QBarSeries*>(v->chart()->series().value(0)); };
-    ASSERT_NE(bars(w->ChartAverages), nullptr);
-    EXPECT_EQ(bars(w->ChartAverages)->count(), 2);
-    EXPECT_DOUBLE_EQ(bars(w->ChartAverages)->barSets()[1]->at(0), 204.5 / 3);   // 02班 语文
-    EXPECT_EQ(bars(w->ChartBands)->count(), 2);
-    EXPECT_EQ(bars(w->ChartBands)->barSets()[0]->count(), 10);
-    EXPECT_EQ(bars(w->ChartChanges)->barSets()[0]->count(), 6);
+    ASSERT_NE(bars(oa::test::child<QChartView>(*w, "ChartAverages")), nullptr);
+    EXPECT_EQ(bars(oa::test::child<QChartView>(*w, "ChartAverages"))->count(), 2);
+    EXPECT_DOUBLE_EQ(bars(oa::test::child<QChartView>(*w, "ChartAverages"))->barSets()[1]->at(0), 204.5 / 3);   // 02班 语文
+    EXPECT_EQ(bars(oa::test::child<QChartView>(*w, "ChartBands"))->count(), 2);
+    EXPECT_EQ(bars(oa::test::child<QChartView>(*w, "ChartBands"))->barSets()[0]->count(), 10);
+    EXPECT_EQ(bars(oa::test::child<QChartView>(*w, "ChartChanges"))->barSets()[0]->count(), 6);
 
     w->show();
-    w->PageControl->setCurrentIndex(4);
-    for (QChartView* v : {w->ChartAverages, w->ChartBands, w->ChartChanges}) EXPECT_TRUE(painted(v)) << v->objectName().toStdString();
+    oa::test::child<QTabWidget>(*w, "PageControl")->setCurrentIndex(4);
+    for (const char* name : {"ChartAverages", "ChartBands", "ChartChanges"})
+        EXPECT_TRUE(painted(oa::test::child<QChartView>(*w, name))) << name;
 }
 
 TEST_P(AnalysisWindowTest, RefusesMissingChoicesAndExamsWithoutScores)
@@ -119,7 +121,7 @@ TEST_P(AnalysisWindowTest, RefusesMissingChoicesAndExamsWithoutScores)
     }
     EXPECT_FALSE(w->result().has_value());
     prompter.clear();
-    w->cbxGrade->setCurrentIndex(-1);
+    oa::test::child<QComboBox>(*w, "cbxGrade")->setCurrentIndex(-1);
     EXPECT_FALSE(w->ButtonAnalyseClick());
     EXPECT_EQ(prompter.lastText(), QStringLiteral("请选择学期、级别和考试"));
 }
@@ -148,19 +150,19 @@ TEST_P(AnalysisWindowTest, SettingsTabSavesFullMarksAndThresholds)
     EXPECT_EQ(prompter.lastText(), QStringLiteral("请先分析一次考试，再设置它的科目满分"));
     choose(kExam);
     ASSERT_TRUE(w->ButtonAnalyseClick());
-    ASSERT_EQ(w->GridFullMarks->rowCount(), 2);
-    EXPECT_EQ(w->GridFullMarks->item(1, 0)->text(), kMaths);
-    EXPECT_EQ(w->GridFullMarks->item(1, 1)->text(), QStringLiteral("120"));
-    w->GridFullMarks->item(1, 1)->setText(QStringLiteral("abc"));
+    ASSERT_EQ(oa::test::child<QTableWidget>(*w, "GridFullMarks")->rowCount(), 2);
+    EXPECT_EQ(oa::test::child<QTableWidget>(*w, "GridFullMarks")->item(1, 0)->text(), kMaths);
+    EXPECT_EQ(oa::test::child<QTableWidget>(*w, "GridFullMarks")->item(1, 1)->text(), QStringLiteral("120"));
+    oa::test::child<QTableWidget>(*w, "GridFullMarks")->item(1, 1)->setText(QStringLiteral("abc"));
     w->ButtonSaveSettingsClick();
     EXPECT_EQ(prompter.lastText(), QStringLiteral("数学 的满分必须是 1 到 1000 的整数"));
-    w->GridFullMarks->item(1, 1)->setText(QStringLiteral("150"));
-    w->SpinPass->setValue(90);
-    w->SpinExcellent->setValue(80);
+    oa::test::child<QTableWidget>(*w, "GridFullMarks")->item(1, 1)->setText(QStringLiteral("150"));
+    oa::test::child<QSpinBox>(*w, "SpinPass")->setValue(90);
+    oa::test::child<QSpinBox>(*w, "SpinExcellent")->setValue(80);
     w->ButtonSaveSettingsClick();
     EXPECT_EQ(prompter.lastText(), QStringLiteral("优秀线不能低于及格线"));
-    w->SpinPass->setValue(50);
-    w->SpinExcellent->setValue(90);
+    oa::test::child<QSpinBox>(*w, "SpinPass")->setValue(50);
+    oa::test::child<QSpinBox>(*w, "SpinExcellent")->setValue(90);
     w->ButtonSaveSettingsClick();
     EXPECT_TRUE(prompter.wasShown(QStringLiteral("设置已保存")));
     ScoreAnalysis a(db->session());
@@ -217,10 +219,10 @@ TEST_P(AnalysisDemoTest, DemoSchoolOpensOnRealFigures)
     test::SchoolDatabase db(GetParam(), true);
     ScriptedPrompter prompter;
     TFormChengJiFenXi w(db.session(), prompter);
-    EXPECT_EQ(w.cbxYears->currentText(), QStringLiteral("2026-2027"));
-    EXPECT_EQ(w.cbxTestName->currentText(), QStringLiteral("期中考试"));
-    w.cbxGrade->setCurrentText(QStringLiteral("初一级"));
-    w.cbxCompare->setCurrentText(QStringLiteral("第一次月考"));
+    EXPECT_EQ(oa::test::child<QComboBox>(w, "cbxYears")->currentText(), QStringLiteral("2026-2027"));
+    EXPECT_EQ(oa::test::child<QComboBox>(w, "cbxTestName")->currentText(), QStringLiteral("期中考试"));
+    oa::test::child<QComboBox>(w, "cbxGrade")->setCurrentText(QStringLiteral("初一级"));
+    oa::test::child<QComboBox>(w, "cbxCompare")->setCurrentText(QStringLiteral("第一次月考"));
     ASSERT_TRUE(w.ButtonAnalyseClick()) << prompter.lastText().toStdString();
     const ScoreAnalysisResult& r = *w.result();
     EXPECT_EQ(r.classes.size(), 8);

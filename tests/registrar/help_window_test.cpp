@@ -1,4 +1,5 @@
 #include "shell_support.h"
+#include "window_child.h"
 
 #include "registrar/base/TFHelp.h"
 
@@ -35,8 +36,8 @@ TEST(TFHelpWindow, FifteenPagesInOrderWithAPlaceholderUntilFilled)
                                   "按【学籍号】导入成绩", "按【考号】导入成绩", "值日值班", "客户机连接不上服务器",
                                   "按【班别】【姓名】导入成绩"};
     EXPECT_EQ(TFHelp::pageCaptions(), expected);
-    ASSERT_EQ(w.ListPages->count(), 15);
-    for (int i = 0; i < 15; ++i) EXPECT_EQ(w.ListPages->item(i)->text(), expected[i]);
+    ASSERT_EQ(oa::test::child<QListWidget>(w, "ListPages")->count(), 15);
+    for (int i = 0; i < 15; ++i) EXPECT_EQ(oa::test::child<QListWidget>(w, "ListPages")->item(i)->text(), expected[i]);
 
     const QString empty = emptyPage();
     ASSERT_FALSE(empty.isEmpty());
@@ -74,8 +75,8 @@ TEST(TFHelpWindow, RegisteredContentsReplaceThePlaceholder)
     EXPECT_EQ(sample->text(), QStringLiteral("样表"));
     // A page outside the fixed fifteen is added at the end.
     w.showPage(QStringLiteral("新的样表"));
-    EXPECT_EQ(w.ListPages->count(), 16);
-    EXPECT_EQ(w.ListPages->item(15)->text(), QStringLiteral("新的样表"));
+    EXPECT_EQ(oa::test::child<QListWidget>(w, "ListPages")->count(), 16);
+    EXPECT_EQ(oa::test::child<QListWidget>(w, "ListPages")->item(15)->text(), QStringLiteral("新的样表"));
     EXPECT_EQ(w.currentPage(), QStringLiteral("新的样表"));
 
     TFHelp::registerPage(page, nullptr);
@@ -101,11 +102,11 @@ TEST(TFHelpWindow, ClosesWithItsButtonOrEscapeAndBlocksNothing)
         w.show();
         EXPECT_FALSE(w.isModal());
         EXPECT_EQ(w.windowModality(), Qt::NonModal);
-        ASSERT_NE(w.ButtonClose, nullptr);
+        ASSERT_NE(oa::test::child<QPushButton>(w, "ButtonClose"), nullptr);
         if (escape) {
             QTest::keyClick(&w, Qt::Key_Escape);
         } else {
-            w.ButtonClose->click();
+            oa::test::child<QPushButton>(w, "ButtonClose")->click();
         }
         EXPECT_FALSE(w.isVisible()) << (escape ? "Escape" : "关闭");
     }

@@ -1,5 +1,6 @@
 #include "support/Fakes.h"
 #include "shell_support.h"
+#include "window_child.h"
 
 #include "registrar/shell/LoginService.h"
 #include "registrar/shell/TFrmLogin.h"
@@ -255,17 +256,17 @@ TEST_P(RegistrarLogin, WindowStartsOnTheRememberedNumber)
         TFrmLogin w;
         w.setService(svc.get());
         w.show();
-        EXPECT_EQ(w.EditUserNO->text(), QString());
-        EXPECT_EQ(w.focusWidget(), w.EditUserNO);
+        EXPECT_EQ(oa::test::child<QLineEdit>(w, "EditUserNO")->text(), QString());
+        EXPECT_EQ(w.focusWidget(), oa::test::child<QLineEdit>(w, "EditUserNO"));
         EXPECT_EQ(w.windowTitle(), QStringLiteral("OA系统登录"));
-        EXPECT_EQ(w.EditPassWord->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(oa::test::child<QLineEdit>(w, "EditPassWord")->echoMode(), QLineEdit::Password);
     }
     desktop.settings.setStaffNumber(QStringLiteral("1001"));
     TFrmLogin w;
     w.setService(svc.get());
     w.show();
-    EXPECT_EQ(w.EditUserNO->text(), QStringLiteral("1001"));
-    EXPECT_EQ(w.focusWidget(), w.EditPassWord);
+    EXPECT_EQ(oa::test::child<QLineEdit>(w, "EditUserNO")->text(), QStringLiteral("1001"));
+    EXPECT_EQ(w.focusWidget(), oa::test::child<QLineEdit>(w, "EditPassWord"));
 }
 
 TEST_P(RegistrarLogin, WindowEnterKeysLogIn)
@@ -275,12 +276,12 @@ TEST_P(RegistrarLogin, WindowEnterKeysLogIn)
     LoginService::Result got{LoginService::Outcome::Locked, {}, {}};
     w.onMember = [&](const LoginService::Result& r) { got = r; };
     w.show();
-    QTest::keyClicks(w.EditUserNO, QStringLiteral("1001"));
-    QTest::keyClick(w.EditUserNO, Qt::Key_Return);
-    EXPECT_EQ(w.focusWidget(), w.EditPassWord);
+    QTest::keyClicks(oa::test::child<QLineEdit>(w, "EditUserNO"), QStringLiteral("1001"));
+    QTest::keyClick(oa::test::child<QLineEdit>(w, "EditUserNO"), Qt::Key_Return);
+    EXPECT_EQ(w.focusWidget(), oa::test::child<QLineEdit>(w, "EditPassWord"));
     EXPECT_TRUE(prompter.shown().isEmpty());
-    QTest::keyClicks(w.EditPassWord, QStringLiteral("pw1001"));
-    QTest::keyClick(w.EditPassWord, Qt::Key_Return);
+    QTest::keyClicks(oa::test::child<QLineEdit>(w, "EditPassWord"), QStringLiteral("pw1001"));
+    QTest::keyClick(oa::test::child<QLineEdit>(w, "EditPassWord"), Qt::Key_Return);
     EXPECT_EQ(w.ending(), TFrmLogin::Ending::LoggedIn);
     EXPECT_EQ(w.result(), QDialog::Accepted);
     EXPECT_FALSE(w.isVisible());
@@ -293,10 +294,10 @@ TEST_P(RegistrarLogin, EnterOnTheFocusedOkButtonLogsIn)
     TFrmLogin w;
     w.setService(svc.get());
     w.show();
-    w.EditUserNO->setText(QStringLiteral("1001"));
-    w.EditPassWord->setText(QStringLiteral("pw1001"));
-    w.ButtonOK->setFocus();
-    QTest::keyClick(w.ButtonOK, Qt::Key_Return);
+    oa::test::child<QLineEdit>(w, "EditUserNO")->setText(QStringLiteral("1001"));
+    oa::test::child<QLineEdit>(w, "EditPassWord")->setText(QStringLiteral("pw1001"));
+    oa::test::child<QPushButton>(w, "ButtonOK")->setFocus();
+    QTest::keyClick(oa::test::child<QPushButton>(w, "ButtonOK"), Qt::Key_Return);
     EXPECT_EQ(w.ending(), TFrmLogin::Ending::LoggedIn);
 }
 
@@ -305,25 +306,25 @@ TEST_P(RegistrarLogin, WindowLocksAfterTheFourthWrongPassword)
     TFrmLogin w;
     w.setService(svc.get());
     w.show();
-    w.EditUserNO->setText(QStringLiteral("1001"));
+    oa::test::child<QLineEdit>(w, "EditUserNO")->setText(QStringLiteral("1001"));
     const QIcon original = w.windowIcon();
     for (int i = 0; i < 3; ++i) {
-        w.EditPassWord->setText(QStringLiteral("bad"));
+        oa::test::child<QLineEdit>(w, "EditPassWord")->setText(QStringLiteral("bad"));
         w.ButtonOKClick();
-        EXPECT_TRUE(w.ButtonOK->isEnabled());
+        EXPECT_TRUE(oa::test::child<QPushButton>(w, "ButtonOK")->isEnabled());
     }
-    w.EditPassWord->setText(QStringLiteral("bad"));
+    oa::test::child<QLineEdit>(w, "EditPassWord")->setText(QStringLiteral("bad"));
     w.ButtonOKClick();
-    EXPECT_FALSE(w.ButtonOK->isEnabled());
+    EXPECT_FALSE(oa::test::child<QPushButton>(w, "ButtonOK")->isEnabled());
     EXPECT_NE(w.windowIcon().cacheKey(), original.cacheKey());
     EXPECT_EQ(prompter.shown().size(), 4);
     // Enter in the password field no longer presses OK; only "退出" leads on.
-    w.EditPassWord->setText(QStringLiteral("pw1001"));
-    QTest::keyClick(w.EditPassWord, Qt::Key_Return);
+    oa::test::child<QLineEdit>(w, "EditPassWord")->setText(QStringLiteral("pw1001"));
+    QTest::keyClick(oa::test::child<QLineEdit>(w, "EditPassWord"), Qt::Key_Return);
     EXPECT_EQ(prompter.shown().size(), 4);
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(logins(), 0);
-    w.ButtonExit->click();
+    oa::test::child<QPushButton>(w, "ButtonExit")->click();
     EXPECT_EQ(w.ending(), TFrmLogin::Ending::Exit);
     EXPECT_EQ(w.result(), QDialog::Rejected);
 }
@@ -336,8 +337,8 @@ TEST_P(RegistrarLogin, WindowHeldAtTheAddressRestriction)
     QString member;
     w.onMember = [&](const LoginService::Result& r) { member = r.member.tname; };
     w.show();
-    w.EditUserNO->setText(QStringLiteral("1001"));
-    w.EditPassWord->setText(QStringLiteral("pw1001"));
+    oa::test::child<QLineEdit>(w, "EditUserNO")->setText(QStringLiteral("1001"));
+    oa::test::child<QLineEdit>(w, "EditPassWord")->setText(QStringLiteral("pw1001"));
     w.ButtonOKClick();
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.ending(), TFrmLogin::Ending::None);
@@ -353,15 +354,15 @@ TEST_P(RegistrarLogin, WindowEndsOnNetworkFailureAndFocusesAnEmptyNumber)
     TFrmLogin w;
     w.setService(svc.get());
     w.show();
-    w.EditPassWord->setFocus();
-    w.EditUserNO->setText(QStringLiteral("  "));
+    oa::test::child<QLineEdit>(w, "EditPassWord")->setFocus();
+    oa::test::child<QLineEdit>(w, "EditUserNO")->setText(QStringLiteral("  "));
     w.ButtonOKClick();
-    EXPECT_EQ(w.focusWidget(), w.EditUserNO);
+    EXPECT_EQ(w.focusWidget(), oa::test::child<QLineEdit>(w, "EditUserNO"));
     EXPECT_TRUE(w.isVisible());
 
     QSqlDatabase handle = s().database();
     handle.close();
-    w.EditUserNO->setText(QStringLiteral("1001"));
+    oa::test::child<QLineEdit>(w, "EditUserNO")->setText(QStringLiteral("1001"));
     w.ButtonOKClick();
     EXPECT_EQ(w.ending(), TFrmLogin::Ending::NetworkFailure);
     EXPECT_FALSE(w.isVisible());
@@ -381,13 +382,13 @@ TEST_P(RegistrarLogin, WindowServerLabelMayEndTheProgram)
         return saved;
     };
     w.show();
-    EXPECT_EQ(w.LabelServer->text(), kServer);
-    EXPECT_EQ(w.LabelServer->toolTip(), QStringLiteral("点击可以更改服务器IP地址"));
-    QTest::mouseClick(w.LabelServer, Qt::LeftButton);
+    EXPECT_EQ(oa::test::child<QLabel>(w, "LabelServer")->text(), kServer);
+    EXPECT_EQ(oa::test::child<QLabel>(w, "LabelServer")->toolTip(), QStringLiteral("点击可以更改服务器IP地址"));
+    QTest::mouseClick(oa::test::child<QLabel>(w, "LabelServer"), Qt::LeftButton);
     EXPECT_EQ(shown, 1);
     EXPECT_TRUE(w.isVisible());
     saved = true;
-    QTest::mouseClick(w.LabelServer, Qt::LeftButton);
+    QTest::mouseClick(oa::test::child<QLabel>(w, "LabelServer"), Qt::LeftButton);
     EXPECT_EQ(w.ending(), TFrmLogin::Ending::ServerChanged);
     EXPECT_FALSE(w.isVisible());
 }

@@ -1,5 +1,6 @@
 #include "support/Fakes.h"
 #include "shell_support.h"
+#include "window_child.h"
 
 #include "common/db/ConnectionSettings.h"
 #include "common/ui/TFormSetServerIP.h"
@@ -98,22 +99,25 @@ TEST_F(RegistrarMainWindow, MenuTreeButtonsAndPanelsAreExact)
         EXPECT_TRUE(w.commandVisible(QString::fromUtf8(b))) << b;
     }
 
-    EXPECT_EQ(w.StatusPanels[3]->text(), QStringLiteral("学校OA系统   数据录入工具"));
-    EXPECT_EQ(w.StatusPanels[4]->text(), QStringLiteral("版本：Version 5.16"));
+    EXPECT_EQ(oa::test::child<QLabel>(w, "StatusPanel3")->text(), QStringLiteral("学校OA系统   数据录入工具"));
+    EXPECT_EQ(oa::test::child<QLabel>(w, "StatusPanel4")->text(), QStringLiteral("版本：Version 5.16"));
     const int widths[5] = {200, 120, 200, 200, 200};
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(w.StatusPanels[i]->minimumWidth(), widths[i]);
-        EXPECT_EQ(w.StatusPanels[i]->alignment(), Qt::AlignCenter);
+        const QByteArray name = "StatusPanel" + QByteArray::number(i);
+        QLabel* panel = oa::test::child<QLabel>(w, name.constData());
+        ASSERT_NE(panel, nullptr) << name.constData();
+        EXPECT_EQ(panel->minimumWidth(), widths[i]);
+        EXPECT_EQ(panel->alignment(), Qt::AlignCenter);
     }
-    EXPECT_EQ(w.LabelBackup->text(), QStringLiteral("已经超过30天没有备份数据库！请备份数据"));
-    EXPECT_EQ(w.ButtonBackup->text(), QStringLiteral("一键备份数据库"));
-    EXPECT_TRUE(w.LabelIgnore->text().contains(QStringLiteral("忽略")));
-    EXPECT_FALSE(w.PanelBackup->isVisibleTo(&w));
+    EXPECT_EQ(oa::test::child<QLabel>(w, "LabelBackup")->text(), QStringLiteral("已经超过30天没有备份数据库！请备份数据"));
+    EXPECT_EQ(oa::test::child<QPushButton>(w, "ButtonBackup")->text(), QStringLiteral("一键备份数据库"));
+    EXPECT_TRUE(oa::test::child<QLabel>(w, "LabelIgnore")->text().contains(QStringLiteral("忽略")));
+    EXPECT_FALSE(oa::test::child<QWidget>(w, "PanelBackup")->isVisibleTo(&w));
 
     // 15710857 is blue-green-red: red 137, green 186, blue 239.
     const int v = 15710857;
     EXPECT_EQ(TFMain::windowColour(), QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF));
-    EXPECT_EQ(w.MDIArea->background().color(), QColor(137, 186, 239));
+    EXPECT_EQ(oa::test::child<QMdiArea>(w, "MDIArea")->background().color(), QColor(137, 186, 239));
 }
 
 TEST_F(RegistrarMainWindow, CommandsStartDisabledUntilTheLoginGrantsThem)
@@ -172,11 +176,11 @@ TEST_F(RegistrarMainWindow, ChildWindowsOpenAndCloseOnePerRequest)
     auto* newest = dynamic_cast<StubWindow*>(w.newestWindow());
     ASSERT_NE(newest, nullptr);
     EXPECT_EQ(newest->command, QStringLiteral("按【考号】【姓名】导入成绩"));
-    EXPECT_EQ(newest->parentWidget()->parentWidget()->parentWidget(), w.MDIArea);
+    EXPECT_EQ(newest->parentWidget()->parentWidget()->parentWidget(), oa::test::child<QMdiArea>(w, "MDIArea"));
 
     // The active child goes first.
-    QMdiSubWindow* first = w.MDIArea->subWindowList().first();
-    w.MDIArea->setActiveSubWindow(first);
+    QMdiSubWindow* first = oa::test::child<QMdiArea>(w, "MDIArea")->subWindowList().first();
+    oa::test::child<QMdiArea>(w, "MDIArea")->setActiveSubWindow(first);
     QPointer<QWidget> firstChild = first->widget();
     EXPECT_FALSE(w.close());
     EXPECT_TRUE(firstChild.isNull());
@@ -325,19 +329,19 @@ TEST_P(RegistrarStartup, LoginWindowLeadsToTheMainWindow)
     onNextModal([&](QWidget* m) {
         auto* login = qobject_cast<TFrmLogin*>(m);
         ASSERT_NE(login, nullptr);
-        server = login->LabelServer->text();
-        login->EditUserNO->setText(QStringLiteral("admin"));
-        login->EditPassWord->setText(QStringLiteral("admin"));
-        login->ButtonOK->click();
+        server = oa::test::child<QLabel>(*login, "LabelServer")->text();
+        oa::test::child<QLineEdit>(*login, "EditUserNO")->setText(QStringLiteral("admin"));
+        oa::test::child<QLineEdit>(*login, "EditPassWord")->setText(QStringLiteral("admin"));
+        oa::test::child<QPushButton>(*login, "ButtonOK")->click();
     });
     ASSERT_TRUE(w->FormShow({QString(), settingsPath}));
     EXPECT_EQ(server, db->url().display());
     EXPECT_EQ(w->tname(), QStringLiteral("管理员"));
     EXPECT_EQ(w->powdergroup(), QStringLiteral("系统管理"));
-    EXPECT_EQ(w->StatusPanels[0]->text(), QStringLiteral("第一中学"));
-    EXPECT_EQ(w->StatusPanels[1]->text(), QStringLiteral("系统管理：管理员"));
-    EXPECT_EQ(w->StatusPanels[2]->text(), QStringLiteral("服务器IP：") + db->url().display());
-    EXPECT_TRUE(w->PanelBackup->isVisible());
+    EXPECT_EQ(oa::test::child<QLabel>(*w, "StatusPanel0")->text(), QStringLiteral("第一中学"));
+    EXPECT_EQ(oa::test::child<QLabel>(*w, "StatusPanel1")->text(), QStringLiteral("系统管理：管理员"));
+    EXPECT_EQ(oa::test::child<QLabel>(*w, "StatusPanel2")->text(), QStringLiteral("服务器IP：") + db->url().display());
+    EXPECT_TRUE(oa::test::child<QWidget>(*w, "PanelBackup")->isVisible());
     // The stored address, cut to the column's 50 characters (a PostgreSQL test URL is longer).
     EXPECT_EQ(s().scalar(QStringLiteral("select loginIP from logindata")).toString(), db->url().display().left(50));
 }
@@ -348,7 +352,7 @@ TEST_P(RegistrarStartup, ExitFromTheLoginWindowEndsTheProgram)
     onNextModal([](QWidget* m) {
         auto* login = qobject_cast<TFrmLogin*>(m);
         ASSERT_NE(login, nullptr);
-        login->ButtonExit->click();
+        oa::test::child<QPushButton>(*login, "ButtonExit")->click();
     });
     EXPECT_FALSE(w->login());
     EXPECT_TRUE(w->tname().isEmpty());
@@ -358,13 +362,13 @@ TEST_P(RegistrarStartup, GatingFollowsThePermissions)
 {
     w->setSession(db->open(), db->url().display());
     logIn(QStringLiteral("1001"));
-    EXPECT_EQ(w->StatusPanels[1]->text(), QStringLiteral("班主任：陈国华"));
+    EXPECT_EQ(oa::test::child<QLabel>(*w, "StatusPanel1")->text(), QStringLiteral("班主任：陈国华"));
     for (const char* on : {"按班别录入", "按试室录入", "学生学籍资料", "题库管理", "学生管理", "成绩管理", "修改记录", "关闭"})
         EXPECT_TRUE(w->commandEnabled(QString::fromUtf8(on))) << on;
     for (const char* off : {"教务设置", "教师导入", "工资导入", "系统设置", "文件管理", "值日值班"})
         EXPECT_FALSE(w->commandEnabled(QString::fromUtf8(off))) << off;
     // No "系统参数": no reminder, however old the backup.
-    EXPECT_FALSE(w->PanelBackup->isVisibleTo(w.get()));
+    EXPECT_FALSE(oa::test::child<QWidget>(*w, "PanelBackup")->isVisibleTo(w.get()));
 }
 
 TEST_P(RegistrarStartup, SystemParametersWithoutRegistrarGetsEveryMenuButNoScoreButtons)
@@ -380,14 +384,14 @@ TEST_P(RegistrarStartup, BackupReminderButtons)
 {
     w->setSession(db->open(), db->url().display());
     logIn(QStringLiteral("admin"));
-    EXPECT_TRUE(w->PanelBackup->isVisibleTo(w.get()));
+    EXPECT_TRUE(oa::test::child<QWidget>(*w, "PanelBackup")->isVisibleTo(w.get()));
     w->LabelIgnoreClick();
-    EXPECT_FALSE(w->PanelBackup->isVisibleTo(w.get()));
+    EXPECT_FALSE(oa::test::child<QWidget>(*w, "PanelBackup")->isVisibleTo(w.get()));
 
     w->afterLogin();
-    ASSERT_TRUE(w->PanelBackup->isVisibleTo(w.get()));
-    w->ButtonBackup->click();
-    EXPECT_FALSE(w->PanelBackup->isVisibleTo(w.get()));
+    ASSERT_TRUE(oa::test::child<QWidget>(*w, "PanelBackup")->isVisibleTo(w.get()));
+    oa::test::child<QPushButton>(*w, "ButtonBackup")->click();
+    EXPECT_FALSE(oa::test::child<QWidget>(*w, "PanelBackup")->isVisibleTo(w.get()));
     auto* backup = dynamic_cast<StubWindow*>(w->newestWindow());
     ASSERT_NE(backup, nullptr);
     EXPECT_EQ(backup->command, QStringLiteral("一键备份数据库"));
@@ -398,8 +402,8 @@ TEST_P(RegistrarStartup, NeverInitialisedDatabaseHidesTheReminder)
     setVar(s(), QStringLiteral("subjectid"), 1, QStringLiteral("subjectid"), QVariant(), QStringLiteral("备课文件的ID"));
     w->setSession(db->open(), db->url().display());
     logIn(QStringLiteral("admin"));
-    EXPECT_FALSE(w->PanelBackup->isVisibleTo(w.get()));
-    EXPECT_EQ(w->StatusPanels[0]->text(), QStringLiteral("第一中学"));
+    EXPECT_FALSE(oa::test::child<QWidget>(*w, "PanelBackup")->isVisibleTo(w.get()));
+    EXPECT_EQ(oa::test::child<QLabel>(*w, "StatusPanel0")->text(), QStringLiteral("第一中学"));
 }
 
 TEST_P(RegistrarStartup, ListHelpersRunOnTheWindowsSession)

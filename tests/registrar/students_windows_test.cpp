@@ -89,39 +89,39 @@ TEST_P(StudentWindowsTest, StudentListSearchesCountsAndClosesOnAFilterChange)
     TFormFindStudents w(s(), prompter);
     prepare(w);
     EXPECT_EQ(w.windowTitle(), u("学生资料列示"));
-    EXPECT_EQ(w.ComboBoxYears->currentText(), kYear);
-    EXPECT_EQ(w.ComboBoxStatus->currentText(), u("在校"));
-    EXPECT_FALSE(w.BitBtn1->isEnabled()) << "no score display linked";
+    EXPECT_EQ(child<QComboBox>(w, "ComboBoxYears")->currentText(), kYear);
+    EXPECT_EQ(child<QComboBox>(w, "ComboBoxStatus")->currentText(), u("在校"));
+    EXPECT_FALSE(child<QPushButton>(w, "BitBtn1")->isEnabled()) << "no score display linked";
 
-    click(w.BitBtnDel);
+    click(child<QPushButton>(w, "BitBtnDel"));
     EXPECT_EQ(prompter.lastText(), u("请先查询学生记录！"));
     EXPECT_EQ(prompter.shown().last().caption, u("学生资料"));
 
-    w.ComboBoxGrade->setEditText(u("初一级"));
-    click(w.BitBtnchaxun);
+    child<QComboBox>(w, "ComboBoxGrade")->setEditText(u("初一级"));
+    click(child<QPushButton>(w, "BitBtnchaxun"));
     ASSERT_EQ(w.model().rowCount(), 4);
-    EXPECT_EQ(w.LabelTotal->text(), u("总人数4 人"));
-    EXPECT_EQ(w.LabelCounted->text(), u("其中计分3 人"));
-    EXPECT_EQ(w.LabelUncounted->text(), u("不计分1 人"));
+    EXPECT_EQ(child<QLabel>(w, "LabelTotal")->text(), u("总人数4 人"));
+    EXPECT_EQ(child<QLabel>(w, "LabelCounted")->text(), u("其中计分3 人"));
+    EXPECT_EQ(child<QLabel>(w, "LabelUncounted")->text(), u("不计分1 人"));
     EXPECT_EQ(w.model().headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), u("级别"));
     EXPECT_EQ(w.model().data(w.model().index(1, 0), Qt::BackgroundRole).value<QColor>(), QColor(Qt::yellow)) << "李二 is not counted";
     EXPECT_FALSE(w.model().data(w.model().index(0, 0), Qt::BackgroundRole).isValid());
 
     // Ctrl+F goes to the name field.
     QApplication::setActiveWindow(&w);
-    w.DBGrid1->setFocus();
+    child<QTableView>(w, "DBGrid1")->setFocus();
     QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
-    EXPECT_EQ(w.focusWidget(), w.EditName);
-    QTest::keyClicks(w.EditName, QStringLiteral("O'B"));
-    QTest::keyClick(w.EditName, Qt::Key_Return);
+    EXPECT_EQ(w.focusWidget(), child<QLineEdit>(w, "EditName"));
+    QTest::keyClicks(child<QLineEdit>(w, "EditName"), QStringLiteral("O'B"));
+    QTest::keyClick(child<QLineEdit>(w, "EditName"), Qt::Key_Return);
     EXPECT_EQ(names(w.model().records()), QStringList{u("O'Brien")});
-    w.EditName->clear();
+    child<QLineEdit>(w, "EditName")->clear();
 
-    w.ComboBoxStatus->setCurrentIndex(1);
+    child<QComboBox>(w, "ComboBoxStatus")->setCurrentIndex(1);
     EXPECT_FALSE(w.model().isOpen());
-    click(w.BitBtnsePassWord);
+    click(child<QPushButton>(w, "BitBtnsePassWord"));
     EXPECT_EQ(prompter.lastText(), u("请先查询学生记录！"));
-    click(w.BitBtnchaxun);
+    click(child<QPushButton>(w, "BitBtnchaxun"));
     EXPECT_EQ(names(w.model().records()), QStringList{u("王四")});
 }
 
@@ -129,9 +129,9 @@ TEST_P(StudentWindowsTest, StudentListPostsAnEditOnEnterAndKeepsARefusedOne)
 {
     TFormFindStudents w(s(), prompter);
     prepare(w);
-    w.ComboBoxGrade->setEditText(u("初一级"));
-    w.ComboBoxClass->setEditText(u("01班"));
-    click(w.BitBtnchaxun);
+    child<QComboBox>(w, "ComboBoxGrade")->setEditText(u("初一级"));
+    child<QComboBox>(w, "ComboBoxClass")->setEditText(u("01班"));
+    click(child<QPushButton>(w, "BitBtnchaxun"));
     RecordModel& m = w.model();
     const int classCol = m.columnOf(QStringLiteral("class"));
     const int numberCol = m.columnOf(QStringLiteral("Number"));
@@ -139,21 +139,21 @@ TEST_P(StudentWindowsTest, StudentListPostsAnEditOnEnterAndKeepsARefusedOne)
     w.setCurrentRow(0);
     ASSERT_TRUE(m.setData(m.index(0, classCol), u("03班"), Qt::EditRole));
     EXPECT_TRUE(m.isDirty(0));
-    QTest::keyClick(w.DBGrid1, Qt::Key_Return);
+    QTest::keyClick(child<QTableView>(w, "DBGrid1"), Qt::Key_Return);
     EXPECT_FALSE(m.isDirty(0));
     EXPECT_EQ(student(chen).value(QStringLiteral("class")).toString(), u("03班"));
     EXPECT_EQ(scoresOf(kYear, u("03班"), 1, u("陈一")), 2);
 
     // Text in the number: refused with a message, the typed text stays in the grid, the database is unchanged.
     ASSERT_TRUE(m.setData(m.index(0, numberCol), u("12a"), Qt::EditRole));
-    QTest::keyClick(w.DBGrid1, Qt::Key_Return);
+    QTest::keyClick(child<QTableView>(w, "DBGrid1"), Qt::Key_Return);
     EXPECT_EQ(prompter.lastText(), u("【学号】12a 不是整数"));
     EXPECT_TRUE(m.isDirty(0));
     EXPECT_EQ(m.data(m.index(0, numberCol), Qt::DisplayRole).toString(), u("12a"));
     EXPECT_EQ(student(chen).value(QStringLiteral("Number")).toInt(), 1);
     // A command first posts the pending edit, which is still refused: the command does not run.
     prompter.clear();
-    click(w.BitBtnClearZuoweIHao);
+    click(child<QPushButton>(w, "BitBtnClearZuoweIHao"));
     EXPECT_EQ(prompter.lastText(), u("【学号】12a 不是整数"));
     EXPECT_FALSE(student(chen).value(QStringLiteral("kaohao")).toString().isEmpty());
 
@@ -170,11 +170,11 @@ TEST_P(StudentWindowsTest, StudentListPromotesTheListedGradeAndOpensTheScoreDisp
     prepare(w);
     QList<ShowMarkRequest> opened;
     w.setShowMark([&](const ShowMarkRequest& r) { opened << r; });
-    w.ComboBoxGrade->setEditText(u("初一级"));
-    w.ComboBoxClass->setEditText(u("01"));
-    click(w.BitBtnchaxun);
+    child<QComboBox>(w, "ComboBoxGrade")->setEditText(u("初一级"));
+    child<QComboBox>(w, "ComboBoxClass")->setEditText(u("01"));
+    click(child<QPushButton>(w, "BitBtnchaxun"));
     w.setCurrentRow(2);
-    click(w.BitBtn1);
+    click(child<QPushButton>(w, "BitBtn1"));
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0].years, kYear);
     EXPECT_EQ(opened[0].grade, u("初一级"));
@@ -182,20 +182,20 @@ TEST_P(StudentWindowsTest, StudentListPromotesTheListedGradeAndOpensTheScoreDisp
     EXPECT_EQ(opened[0].number, QStringLiteral("3"));
     EXPECT_EQ(opened[0].uname, u("O'Brien"));
     ASSERT_TRUE(opened[0].classFilter);
-    w.ComboBoxClass->setEditText(u("02班"));
+    child<QComboBox>(w, "ComboBoxClass")->setEditText(u("02班"));
     const ShowMarkRequest filter = opened[0].classFilter();
     EXPECT_EQ(filter.years, kYear);
     EXPECT_EQ(filter.grade, u("初一级"));
     EXPECT_EQ(filter.cls, u("02班"));
 
-    w.ComboBoxClass->setEditText(QString());
-    click(w.BitBtnchaxun);
-    click(w.Button3);
+    child<QComboBox>(w, "ComboBoxClass")->setEditText(QString());
+    click(child<QPushButton>(w, "BitBtnchaxun"));
+    click(child<QPushButton>(w, "Button3"));
     EXPECT_EQ(prompter.lastText(), u("请先输入学年度，然后再查询"));
-    w.ComboBoxToYears->setEditText(kNext);
-    w.ComboBoxToGrade->setEditText(u("初二级"));
+    child<QComboBox>(w, "ComboBoxToYears")->setEditText(kNext);
+    child<QComboBox>(w, "ComboBoxToGrade")->setEditText(u("初二级"));
     prompter.answer(true);
-    click(w.Button3);
+    click(child<QPushButton>(w, "Button3"));
     EXPECT_EQ(prompter.lastText(), u("复制成功..."));
     EXPECT_EQ(count(s(), QStringLiteral("select count(*) from students where Years=:y and grade=:g"),
                     {{QStringLiteral("y"), kNext}, {QStringLiteral("g"), u("初二级")}}), 4);
@@ -205,12 +205,12 @@ TEST_P(StudentWindowsTest, StatusChangeDialogMarksTheStudentAndTheListSearchesAg
 {
     TFormFindStudents w(s(), prompter);
     prepare(w);
-    click(w.BitBtn2);
+    click(child<QPushButton>(w, "BitBtn2"));
     EXPECT_EQ(prompter.lastText(), u("请先查询学生记录！")) << "no dialog without a student";
 
-    w.ComboBoxGrade->setEditText(u("初一级"));
-    w.ComboBoxClass->setEditText(u("01班"));
-    click(w.BitBtnchaxun);
+    child<QComboBox>(w, "ComboBoxGrade")->setEditText(u("初一级"));
+    child<QComboBox>(w, "ComboBoxClass")->setEditText(u("01班"));
+    click(child<QPushButton>(w, "BitBtnchaxun"));
     int runs = 0;
     w.setDialogRunner([&](QDialog* d) {
         ++runs;
@@ -231,11 +231,11 @@ TEST_P(StudentWindowsTest, StatusChangeDialogMarksTheStudentAndTheListSearchesAg
             part<QPushButton>(dlg, "ButtonClose")->click();
         }
     });
-    click(w.BitBtn2);
+    click(child<QPushButton>(w, "BitBtn2"));
     EXPECT_EQ(prompter.lastText(), u("保存学生变异成功！"));
     EXPECT_EQ(names(w.model().records()), (QStringList{u("李二"), u("O'Brien")})) << "searched again";
     EXPECT_EQ(scoresOf(kYear, u("01班"), 1, u("陈一")), 0);
-    click(w.BitBtn2);
+    click(child<QPushButton>(w, "BitBtn2"));
     EXPECT_EQ(runs, 2);
 }
 
@@ -243,11 +243,11 @@ TEST_P(StudentWindowsTest, EnrolmentDialogWalksWithEnterAndKeepsGradeAndClass)
 {
     TFormFindStudents w(s(), prompter);
     prepare(w);
-    click(w.BitBtnAdd);
+    click(child<QPushButton>(w, "BitBtnAdd"));
     EXPECT_EQ(prompter.lastText(), u("请先查询学生记录！")) << "no search yet";
-    w.ComboBoxGrade->setEditText(u("初一级"));
-    w.ComboBoxClass->setEditText(u("03班"));
-    click(w.BitBtnchaxun);
+    child<QComboBox>(w, "ComboBoxGrade")->setEditText(u("初一级"));
+    child<QComboBox>(w, "ComboBoxClass")->setEditText(u("03班"));
+    click(child<QPushButton>(w, "BitBtnchaxun"));
     EXPECT_TRUE(w.model().isEmpty());
     w.setDialogRunner([&](QDialog* d) {
         auto* dlg = qobject_cast<TFormAddOneStu*>(d);
@@ -282,7 +282,7 @@ TEST_P(StudentWindowsTest, EnrolmentDialogWalksWithEnterAndKeepsGradeAndClass)
         EXPECT_EQ(dlg->saved(), 2);
         click(part<QPushButton>(dlg, "BitBtnClose"));
     });
-    click(w.BitBtnAdd);
+    click(child<QPushButton>(w, "BitBtnAdd"));
     EXPECT_EQ(names(w.model().records()), (QStringList{u("新生甲"), u("新生乙")})) << "searched again";
 }
 
@@ -293,17 +293,17 @@ TEST_P(StudentWindowsTest, ProfileWindowStartsOnTheHeadTeachersClassAndExportsTh
     TFormStudentSZiLiao w(s(), prompter, u("陈老师"));
     prepare(w);
     EXPECT_EQ(w.windowTitle(), u("学生常用资料"));
-    EXPECT_EQ(w.PageControl1->currentIndex(), 0);
-    EXPECT_FALSE(w.ComboBoxClass1->isEnabled());
-    EXPECT_FALSE(w.ComboBoxYears2->isEnabled());
-    EXPECT_EQ(w.ComboBoxGrade2->currentText(), u("初一级"));
-    EXPECT_EQ(w.ComboBoxClass1->currentText(), u("02班"));
+    EXPECT_EQ(child<QTabWidget>(w, "PageControl1")->currentIndex(), 0);
+    EXPECT_FALSE(child<QComboBox>(w, "ComboBoxClass1")->isEnabled());
+    EXPECT_FALSE(child<QComboBox>(w, "ComboBoxYears2")->isEnabled());
+    EXPECT_EQ(child<QComboBox>(w, "ComboBoxGrade2")->currentText(), u("初一级"));
+    EXPECT_EQ(child<QComboBox>(w, "ComboBoxClass1")->currentText(), u("02班"));
     EXPECT_EQ(names(w.statsModel().records()), QStringList{u("陈一")}) << "listed straight away";
-    EXPECT_EQ(w.ColumnSwitches.size(), 38);
+    EXPECT_EQ(child<QWidget>(w, "PanelSwitches")->findChildren<QCheckBox*>().size(), 38);
 
-    click(w.BitBtnsaveas);
+    click(child<QPushButton>(w, "BitBtnsaveas"));
     EXPECT_EQ(prompter.lastText(), u("请先查询学生记录！"));
-    click(w.BitBtn1);
+    click(child<QPushButton>(w, "BitBtn1"));
     ASSERT_EQ(w.profileModel().rowCount(), 1);
     QTest::mouseClick(w.columnSwitch(u("身份证号码")), Qt::LeftButton);
     QTest::mouseClick(w.columnSwitch(u("家长姓名")), Qt::LeftButton);
@@ -311,7 +311,7 @@ TEST_P(StudentWindowsTest, ProfileWindowStartsOnTheHeadTeachersClassAndExportsTh
     QTest::mouseClick(w.columnSwitch(u("电话")), Qt::LeftButton);
     QTemporaryDir dir;
     prompter.answer(dir.filePath(QStringLiteral("list")));
-    click(w.BitBtnsaveas);
+    click(child<QPushButton>(w, "BitBtnsaveas"));
     EXPECT_EQ(prompter.lastText(), u("数据已经成功保存"));
     const Sheet sheet = SheetReader::read(dir.filePath(QStringLiteral("list.xlsx")));
     EXPECT_EQ(sheet.row(0), (QStringList{u("级别"), u("班别"), u("学籍号"), u("学号"), u("姓名"), u("身份证号码"), u("家长姓名")}));
@@ -319,25 +319,25 @@ TEST_P(StudentWindowsTest, ProfileWindowStartsOnTheHeadTeachersClassAndExportsTh
     EXPECT_EQ(sheet.cell(1, 5), QStringLiteral("440106201301011234"));
 
     // The editing tab: changing the sex enables 保存; saving writes the student only.
-    w.PageControl1->setCurrentIndex(1);
-    EXPECT_FALSE(w.ButtonSave->isEnabled());
-    EXPECT_EQ(w.LabelName->text(), u("陈一"));
-    w.ComboBoxSex->setCurrentIndex(1);
-    EXPECT_TRUE(w.ButtonSave->isEnabled());
-    click(w.ButtonSave);
-    EXPECT_FALSE(w.ButtonSave->isEnabled());
+    child<QTabWidget>(w, "PageControl1")->setCurrentIndex(1);
+    EXPECT_FALSE(child<QPushButton>(w, "ButtonSave")->isEnabled());
+    EXPECT_EQ(child<QLabel>(w, "LabelName")->text(), u("陈一"));
+    child<QComboBox>(w, "ComboBoxSex")->setCurrentIndex(1);
+    EXPECT_TRUE(child<QPushButton>(w, "ButtonSave")->isEnabled());
+    click(child<QPushButton>(w, "ButtonSave"));
+    EXPECT_FALSE(child<QPushButton>(w, "ButtonSave")->isEnabled());
     EXPECT_EQ(student(chen2).value(QStringLiteral("sex")).toString(), u("女"));
     EXPECT_EQ(scoresOf(kYear, u("02班"), 1, u("陈一")), 1);
     EXPECT_EQ(count(s(), QStringLiteral("select count(*) from stuscore where class=:c and sex=:s"),
                     {{QStringLiteral("c"), u("02班")}, {QStringLiteral("s"), u("男")}}), 1);
 
     // A date that is not one: the message names it and the row stays in editing.
-    w.EditBirthday->clear();
-    QTest::keyClicks(w.EditBirthday, QStringLiteral("2013-99-1"));
-    EXPECT_TRUE(w.ButtonSave->isEnabled());
-    click(w.ButtonSave);
+    child<QLineEdit>(w, "EditBirthday")->clear();
+    QTest::keyClicks(child<QLineEdit>(w, "EditBirthday"), QStringLiteral("2013-99-1"));
+    EXPECT_TRUE(child<QPushButton>(w, "ButtonSave")->isEnabled());
+    click(child<QPushButton>(w, "ButtonSave"));
     EXPECT_EQ(prompter.lastText(), u("【出生年月】2013-99-1 不是日期（例如 2013-5-12）"));
-    EXPECT_TRUE(w.ButtonSave->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(w, "ButtonSave")->isEnabled());
     EXPECT_EQ(toDateTime(student(chen2).value(QStringLiteral("birthday"))).date(), QDate(2013, 5, 12));
 }
 
@@ -348,15 +348,15 @@ TEST_P(StudentWindowsTest, ProfileWindowSelectorsFollowThePermission)
     headTeacher(u("registry"), u("初二级"), u("01班"));
     {
         TFormStudentSZiLiao w(s(), prompter, u("registry"));
-        EXPECT_TRUE(w.ComboBoxClass1->isEnabled());
-        EXPECT_EQ(w.ComboBoxGrade1->currentText(), u("初二级"));
+        EXPECT_TRUE(child<QComboBox>(w, "ComboBoxClass1")->isEnabled());
+        EXPECT_EQ(child<QComboBox>(w, "ComboBoxGrade1")->currentText(), u("初二级"));
         EXPECT_EQ(names(w.statsModel().records()), QStringList{u("黄三")});
     }
     member(u("nobody"), u("staff"));
     TFormStudentSZiLiao w(s(), prompter, u("nobody"));
-    EXPECT_FALSE(w.ComboBoxClass1->isEnabled());
-    EXPECT_TRUE(w.ComboBoxYears1->currentText().isEmpty());
-    EXPECT_TRUE(w.ComboBoxClass2->currentText().isEmpty());
+    EXPECT_FALSE(child<QComboBox>(w, "ComboBoxClass1")->isEnabled());
+    EXPECT_TRUE(child<QComboBox>(w, "ComboBoxYears1")->currentText().isEmpty());
+    EXPECT_TRUE(child<QComboBox>(w, "ComboBoxClass2")->currentText().isEmpty());
     EXPECT_TRUE(w.statsModel().isEmpty());
 }
 
@@ -381,13 +381,13 @@ TEST_P(StudentWindowsTest, ScoreLineWindowStartsEditsAndClears)
     // A line that is not a number is refused and can be cancelled.
     ASSERT_TRUE(m.setData(m.index(2, col), u("七十"), Qt::EditRole));
     child<QTableView>(w, "DBGrid1")->setCurrentIndex(m.index(2, col));
-    click(child<GridNavigator>(w, "DBNavigator1")->ButtonPost);
+    click(child<QPushButton>(*child<GridNavigator>(w, "DBNavigator1"), "ButtonPost"));
     EXPECT_EQ(prompter.lastText(), u("【区线分数】七十 不是数字"));
-    click(child<GridNavigator>(w, "DBNavigator1")->ButtonCancel);
+    click(child<QPushButton>(*child<GridNavigator>(w, "DBNavigator1"), "ButtonCancel"));
     EXPECT_FALSE(m.isDirty(2));
     EXPECT_EQ(m.data(m.index(2, col), Qt::DisplayRole).toString(), QString());
     prompter.answer(true);
-    click(child<GridNavigator>(w, "DBNavigator1")->ButtonDelete);
+    click(child<QPushButton>(*child<GridNavigator>(w, "DBNavigator1"), "ButtonDelete"));
     EXPECT_EQ(m.rowCount(), 2);
     EXPECT_EQ(count(s(), QStringLiteral("select count(*) from stuQuXian")), 2);
     prompter.answer(true);
@@ -432,9 +432,9 @@ TEST_P(StudentWindowsTest, SubjectTeacherWindowPastesFromTheClipboard)
     w.setCurrentRow(0);
     QTest::keyClick(child<QTableView>(w, "DBGrid1"), Qt::Key_Return);
     EXPECT_EQ(count(s(), QStringLiteral("select count(*) from keren where teacher=:t"), {{QStringLiteral("t"), u("赵老师")}}), 1);
-    click(child<GridNavigator>(w, "DBNavigator1")->ButtonLast);
+    click(child<QPushButton>(*child<GridNavigator>(w, "DBNavigator1"), "ButtonLast"));
     prompter.answer(true);
-    click(child<GridNavigator>(w, "DBNavigator1")->ButtonDelete);
+    click(child<QPushButton>(*child<GridNavigator>(w, "DBNavigator1"), "ButtonDelete"));
     EXPECT_EQ(w.model().rowCount(), 3);
     EXPECT_EQ(count(s(), QStringLiteral("select count(*) from keren")), 3);
 
@@ -480,14 +480,14 @@ TEST_P(StudentWindowsTest, StudentListCountsFollowEveryRepeatedSearch)
     TFormFindStudents w(s(), prompter);
     prepare(w);
     const auto counts = [&w] {
-        return QStringList{w.LabelTotal->text(), w.LabelCounted->text(), w.LabelUncounted->text()};
+        return QStringList{child<QLabel>(w, "LabelTotal")->text(), child<QLabel>(w, "LabelCounted")->text(), child<QLabel>(w, "LabelUncounted")->text()};
     };
     const auto expected = [](int total, int counted) {
         return QStringList{u("总人数%1 人").arg(total), u("其中计分%1 人").arg(counted), u("不计分%1 人").arg(total - counted)};
     };
-    w.ComboBoxGrade->setEditText(u("初一级"));
-    w.ComboBoxClass->setEditText(u("01班"));
-    click(w.BitBtnchaxun);
+    child<QComboBox>(w, "ComboBoxGrade")->setEditText(u("初一级"));
+    child<QComboBox>(w, "ComboBoxClass")->setEditText(u("01班"));
+    click(child<QPushButton>(w, "BitBtnchaxun"));
     EXPECT_EQ(counts(), expected(3, 2));
 
     // 陈一 leaves: the repeated search lists two and counts two.
@@ -497,7 +497,7 @@ TEST_P(StudentWindowsTest, StudentListCountsFollowEveryRepeatedSearch)
         part<QComboBox>(dlg, "ComboBoxLeiXing")->setEditText(u("转学"));
         click(part<QPushButton>(dlg, "Button1"));
     });
-    click(w.BitBtn2);
+    click(child<QPushButton>(w, "BitBtn2"));
     ASSERT_EQ(names(w.model().records()), (QStringList{u("李二"), u("O'Brien")}));
     EXPECT_EQ(counts(), expected(2, 1));
 
@@ -510,25 +510,25 @@ TEST_P(StudentWindowsTest, StudentListCountsFollowEveryRepeatedSearch)
         click(part<QPushButton>(dlg, "BitBtnSave"));
         click(part<QPushButton>(dlg, "BitBtnClose"));
     });
-    click(w.BitBtnAdd);
+    click(child<QPushButton>(w, "BitBtnAdd"));
     ASSERT_EQ(w.model().rowCount(), 3);
     EXPECT_EQ(counts(), expected(3, 2));
 
     // Deleting the current (first) row, 李二, who is not counted.
-    w.DBGrid1->setCurrentIndex(w.model().index(0, 0));
+    child<QTableView>(w, "DBGrid1")->setCurrentIndex(w.model().index(0, 0));
     prompter.answer(true);
-    click(w.BitBtnDel);
+    click(child<QPushButton>(w, "BitBtnDel"));
     ASSERT_EQ(w.model().rowCount(), 2);
     EXPECT_EQ(counts(), expected(2, 2));
 
     prompter.answer(true);
-    click(w.BitBtnDelAllStudent);
+    click(child<QPushButton>(w, "BitBtnDelAllStudent"));
     EXPECT_TRUE(w.model().isEmpty());
     EXPECT_EQ(counts(), expected(0, 0));
 
     // The duplicate-name list leaves the counts of the last search as they were.
-    click(w.BitBtnchaxun);
-    click(w.BitBtnTongMing);
+    click(child<QPushButton>(w, "BitBtnchaxun"));
+    click(child<QPushButton>(w, "BitBtnTongMing"));
     EXPECT_EQ(counts(), expected(0, 0));
 }
 
@@ -566,14 +566,34 @@ TEST_P(StudentWindowsTest, A19CharacterStudentNumberShowsWholeInTheStudentLists)
     {
         TFormFindStudents w(s(), prompter);
         prepare(w);
-        w.ComboBoxGrade->setEditText(u("初一级"));
-        w.ComboBoxClass->setEditText(u("02班"));
-        click(w.BitBtnchaxun);
-        expectWhole(*w.DBGrid1, "学生资料列示");
+        child<QComboBox>(w, "ComboBoxGrade")->setEditText(u("初一级"));
+        child<QComboBox>(w, "ComboBoxClass")->setEditText(u("02班"));
+        click(child<QPushButton>(w, "BitBtnchaxun"));
+        expectWhole(*child<QTableView>(w, "DBGrid1"), "学生资料列示");
     }
     TFormStudentSZiLiao w(s(), prompter, u("陈老师"));
     prepare(w);
-    click(w.BitBtn1);
-    expectWhole(*w.DBGrid1, "学生常用资料, 资料");
-    if (columnTitled(*w.DBGrid2, u("学籍号")) >= 0) expectWhole(*w.DBGrid2, "学生常用资料, 常用");
+    click(child<QPushButton>(w, "BitBtn1"));
+    expectWhole(*child<QTableView>(w, "DBGrid1"), "学生常用资料, 资料");
+    if (columnTitled(*child<QTableView>(w, "DBGrid2"), u("学籍号")) >= 0) expectWhole(*child<QTableView>(w, "DBGrid2"), "学生常用资料, 常用");
+}
+
+// The student lists are working views: their grids take the window's width beside the command column.
+TEST_P(StudentWindowsTest, StudentListsGiveTheGridTheWindowsWidth)
+{
+    member(u("陈老师"), u("班主任"));
+    headTeacher(u("陈老师"), u("初一级"), u("02班"));
+    TFormFindStudents list(s(), prompter);
+    TFormStudentSZiLiao profile(s(), prompter, u("陈老师"));
+    const QList<QPair<QWidget*, const char*>> grids = {{&list, "DBGrid1"}, {&profile, "DBGrid1"}, {&profile, "DBGrid2"}};
+    for (const auto& [w, name] : grids) {
+        SCOPED_TRACE(w->objectName().toStdString() + " " + name);
+        prepare(*w);
+        if (auto* tabs = w->findChild<QTabWidget*>()) tabs->setCurrentIndex(QByteArray(name) == "DBGrid2" ? 1 : 0);
+        QApplication::processEvents();
+        auto* grid = child<QTableView>(*w, name);
+        const int beside = grid->parentWidget()->findChild<QWidget*>(QStringLiteral("PanelSide"))->isVisibleTo(w) ? 240 : 0;
+        // Margins and the tab frame aside, the width is the grid's, not its size hint.
+        EXPECT_GE(grid->width(), w->width() - beside - 100);
+    }
 }

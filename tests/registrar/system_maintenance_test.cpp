@@ -2,6 +2,7 @@
 // windows' registration with the main window.
 #include "support/Fakes.h"
 #include "shell_support.h"
+#include "window_child.h"
 
 #include "common/backup/BackupService.h"
 #include "registrar/documents/DocumentsRegistration.h"
@@ -238,8 +239,8 @@ TEST_P(MaintenanceTest, ABackupFromTheMenuEndsTheMainWindowsReminder)
     w.applyLogin(r);
     w.afterLogin();
     w.show();
-    ASSERT_TRUE(w.PanelBackup->isVisible());
-    EXPECT_TRUE(w.ButtonBackup->isEnabled());
+    ASSERT_TRUE(oa::test::child<QWidget>(w, "PanelBackup")->isVisible());
+    EXPECT_TRUE(oa::test::child<QPushButton>(w, "ButtonBackup")->isEnabled());
     EXPECT_TRUE(w.commandEnabled(QStringLiteral("一键备份数据库")));
 
     auto* backup = dynamic_cast<TFormBackup*>(w.openWindow(QString::fromLatin1(win::Backup), QStringLiteral("一键备份数据库")));
@@ -250,15 +251,15 @@ TEST_P(MaintenanceTest, ABackupFromTheMenuEndsTheMainWindowsReminder)
     p.answer(true);
     QTest::mouseClick(part<QPushButton>(backup, "Button1"), Qt::LeftButton);
     ASSERT_TRUE(backup->lastSucceeded()) << p.texts().join(QLatin1Char('\n')).toStdString();
-    EXPECT_FALSE(w.PanelBackup->isVisible());
+    EXPECT_FALSE(oa::test::child<QWidget>(w, "PanelBackup")->isVisible());
     EXPECT_FALSE(readStartupInfo(s(), true).showReminder);
 
     // The reminder's own button opens the same window and puts the reminder away at once.
-    w.PanelBackup->show();
-    QTest::mouseClick(w.ButtonBackup, Qt::LeftButton);
+    oa::test::child<QWidget>(w, "PanelBackup")->show();
+    QTest::mouseClick(oa::test::child<QPushButton>(w, "ButtonBackup"), Qt::LeftButton);
     EXPECT_NE(dynamic_cast<TFormBackup*>(w.newestWindow()), nullptr);
     EXPECT_NE(w.newestWindow(), backup);
-    EXPECT_FALSE(w.PanelBackup->isVisible());
+    EXPECT_FALSE(oa::test::child<QWidget>(w, "PanelBackup")->isVisible());
     w.close();
 }
 

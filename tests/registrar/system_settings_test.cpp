@@ -407,13 +407,13 @@ TEST_P(SysSetWindowTest, SqlConsoleListsTablesOnceAndRunsStatements)
     QTest::mouseClick(part<QPushButton>(w, "ButtonExec"), Qt::LeftButton);
     ASSERT_NE(part<QTableView>(w, "GridSql")->model(), nullptr);
     EXPECT_EQ(part<QTableView>(w, "GridSql")->model()->rowCount(), 1);
-    EXPECT_FALSE(part<DbNavigator>(w, "Navigator")->ButtonPost->isEnabled());     // a query result is not edited
+    EXPECT_FALSE(part<QPushButton>(*part<DbNavigator>(w, "Navigator"), "ButtonPost")->isEnabled());     // a query result is not edited
     EXPECT_EQ(part<QTableView>(w, "GridSql")->columnWidth(1), 100);
 
     // A whole table can be edited through the navigator.
     part<QPlainTextEdit>(w, "MemoSql")->setPlainText(QStringLiteral("select * from kaoqinvar"));
     QTest::mouseClick(part<QPushButton>(w, "ButtonExec"), Qt::LeftButton);
-    ASSERT_TRUE(part<DbNavigator>(w, "Navigator")->ButtonPost->isEnabled());
+    ASSERT_TRUE(part<QPushButton>(*part<DbNavigator>(w, "Navigator"), "ButtonPost")->isEnabled());
     auto* model = qobject_cast<QSqlTableModel*>(part<QTableView>(w, "GridSql")->model());
     ASSERT_NE(model, nullptr);
     const int rows = model->rowCount();

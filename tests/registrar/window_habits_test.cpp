@@ -3,6 +3,7 @@
 // opens them from the menus.
 #include "support/Fakes.h"
 #include "shell_support.h"
+#include "window_child.h"
 
 #include "common/ui/WindowHabits.h"
 #include "registrar/analysis/AnalysisRegistration.h"
@@ -54,12 +55,12 @@ protected:
     }
     void TearDown() override
     {
-        if (main) main->MDIArea->closeAllSubWindows();
+        if (main) oa::test::child<QMdiArea>(*main, "MDIArea")->closeAllSubWindows();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         main.reset();
     }
     // The area child windows must stay inside, in the MDI area's own coordinates.
-    QRect visibleArea() const { return main->MDIArea->viewport()->rect(); }
+    QRect visibleArea() const { return oa::test::child<QMdiArea>(*main, "MDIArea")->viewport()->rect(); }
     static QRect frameOf(QWidget* w) { return w->parentWidget() ? w->parentWidget()->geometry() : w->geometry(); }
 
     std::unique_ptr<SchoolDatabase> db;
@@ -158,7 +159,7 @@ TEST_P(WindowHabitsTest, ScorePanelsAreCentredFullHeightWithTheScoreColumnInView
         auto* grid = w->findChild<QTableView*>(QString::fromLatin1(c.grid));
         ASSERT_NE(grid, nullptr);
         EXPECT_LE(grid->columnViewportPosition(c.scoreColumn) + grid->columnWidth(c.scoreColumn), grid->viewport()->width());
-        main->MDIArea->closeAllSubWindows();
+        oa::test::child<QMdiArea>(*main, "MDIArea")->closeAllSubWindows();
     }
 }
 

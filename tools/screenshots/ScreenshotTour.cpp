@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QThread>
 #include <memory>
@@ -143,8 +144,8 @@ int runScreenshotTour(const TourOptions& o, QTextStream& out, QTextStream& err)
         login.setServerText(w.serverAddress());
         login.onMember = [&w](const LoginService::Result& r) { w.applyLogin(r); };
         login.show();
-        login.EditUserNO->setText(o.login);
-        login.EditPassWord->setText(o.password);
+        login.findChild<QLineEdit*>(QStringLiteral("EditUserNO"))->setText(o.login);
+        login.findChild<QLineEdit*>(QStringLiteral("EditPassWord"))->setText(o.password);
         if (!save(&login, QStringLiteral("01-login.png"))) return 2;
         login.ButtonOKClick();
         if (login.ending() != TFrmLogin::Ending::LoggedIn) {
@@ -219,16 +220,16 @@ int runScreenshotTour(const TourOptions& o, QTextStream& out, QTextStream& err)
     if (w.openWindow(QString::fromLatin1(win::ScoreChangeLog)) && !save(&w, QStringLiteral("11-change-log.png"))) return 2;
     // Score analysis of the current mid-term against the monthly test, on its charts.
     if (auto* analysis = qobject_cast<TFormChengJiFenXi*>(w.openWindow(QString::fromLatin1(win::ScoreAnalysis)))) {
-        analysis->cbxGrade->setCurrentIndex(0);
-        analysis->cbxCompare->setCurrentText(QStringLiteral("第一次月考"));
-        if (analysis->ButtonAnalyseClick()) analysis->PageControl->setCurrentIndex(4);
+        analysis->findChild<QComboBox*>(QStringLiteral("cbxGrade"))->setCurrentIndex(0);
+        analysis->findChild<QComboBox*>(QStringLiteral("cbxCompare"))->setCurrentText(QStringLiteral("第一次月考"));
+        if (analysis->ButtonAnalyseClick()) analysis->findChild<QTabWidget*>(QStringLiteral("PageControl"))->setCurrentIndex(4);
         if (!save(&w, QStringLiteral("13-score-analysis.png"))) return 2;
     }
 
     // The student list on one class of the current year.
     if (auto* list = qobject_cast<TFormFindStudents*>(w.openWindow(QString::fromLatin1(win::StudentList)))) {
-        list->ComboBoxGrade->setEditText(QStringLiteral("初二级"));
-        list->ComboBoxClass->setEditText(QStringLiteral("01班"));
+        list->findChild<QComboBox*>(QStringLiteral("ComboBoxGrade"))->setEditText(QStringLiteral("初二级"));
+        list->findChild<QComboBox*>(QStringLiteral("ComboBoxClass"))->setEditText(QStringLiteral("01班"));
         list->BitBtnchaxunClick();
         if (!save(&w, QStringLiteral("07-student-list.png"))) return 2;
     }
