@@ -55,10 +55,11 @@ public:
     }
 };
 
-QLabel* counter(const QString& caption, QHBoxLayout* row, QWidget* parent, QList<QLabel*>* clickable)
+QLabel* counter(const char* name, const QString& caption, QHBoxLayout* row, QWidget* parent, QList<QLabel*>* clickable)
 {
     auto* c = new QLabel(caption, parent);
     auto* v = new QLabel(parent);
+    v->setObjectName(QLatin1String(name));
     v->setMinimumWidth(18);
     v->setStyleSheet(QStringLiteral("color:#c0392b;font-weight:bold;"));
     c->setCursor(Qt::PointingHandCursor);
@@ -119,10 +120,10 @@ QWidget* TFMain::buildCounterStrip()
     sl->setContentsMargins(8, 0, 8, 0);
     sl->setSpacing(2);
     QList<QLabel*> clickable;
-    LabelNotice = counter(QStringLiteral("通知："), sl, strip, &clickable);
-    LabelMail = counter(QStringLiteral("邮件："), sl, strip, &clickable);
-    LabelSms = counter(QStringLiteral("短信："), sl, strip, &clickable);
-    LabelWork = counter(QStringLiteral("事务："), sl, strip, &clickable);
+    LabelNotice = counter("LabelNotice", QStringLiteral("通知："), sl, strip, &clickable);
+    LabelMail = counter("LabelMail", QStringLiteral("邮件："), sl, strip, &clickable);
+    LabelSms = counter("LabelSms", QStringLiteral("短信："), sl, strip, &clickable);
+    LabelWork = counter("LabelWork", QStringLiteral("事务："), sl, strip, &clickable);
     LabelWork->hide();
     for (QLabel* l : clickable) l->installEventFilter(this), l->setProperty("webOA", true);
     return strip;
@@ -137,10 +138,12 @@ QWidget* TFMain::buildTitleArea()
     auto* tl = new QHBoxLayout(title);
     tl->setContentsMargins(8, 4, 4, 4);
     ImageLogo = new QLabel(title);
+    ImageLogo->setObjectName(QStringLiteral("ImageLogo"));
     ImageLogo->setPixmap(Pictures::onlineLogo());
     ImageLogo->setCursor(Qt::PointingHandCursor);
     ImageLogo->installEventFilter(this);
     ImageOffline = new QLabel(title);
+    ImageOffline->setObjectName(QStringLiteral("ImageOffline"));
     ImageOffline->setPixmap(Pictures::offlinePicture());
     ImageOffline->setToolTip(QStringLiteral("与服务器的连接已断开，点击重新连接"));
     ImageOffline->setCursor(Qt::PointingHandCursor);
@@ -154,9 +157,11 @@ QWidget* TFMain::buildTitleArea()
     auto* winButtons = new QVBoxLayout;
     auto* wb = new QHBoxLayout;
     ImageMin = new QToolButton(title);
+    ImageMin->setObjectName(QStringLiteral("ImageMin"));
     ImageMin->setText(QStringLiteral("—"));
     ImageMin->setToolTip(QStringLiteral("最小化"));
     ImageClose = new QToolButton(title);
+    ImageClose->setObjectName(QStringLiteral("ImageClose"));
     ImageClose->setText(QStringLiteral("✕"));
     ImageClose->setToolTip(QStringLiteral("关闭"));
     wb->addWidget(ImageMin);
@@ -179,9 +184,11 @@ QWidget* TFMain::buildContactArea()
     auto* left = new QVBoxLayout;
     left->setSpacing(4);
     EditSearch = new QLineEdit(area);
+    EditSearch->setObjectName(QStringLiteral("EditSearch"));
     EditSearch->setPlaceholderText(QStringLiteral("查找"));
     EditSearch->setFixedWidth(92);
     TreeGroup = new QTreeWidget(area);
+    TreeGroup->setObjectName(QStringLiteral("TreeGroup"));
     TreeGroup->setHeaderHidden(true);
     TreeGroup->setRootIsDecorated(false);
     TreeGroup->setFixedWidth(92);
@@ -192,6 +199,7 @@ QWidget* TFMain::buildContactArea()
     left->addWidget(TreeGroup, 1);
     al->addLayout(left);
     GridContacts = new QTableWidget(0, 3, area);
+    GridContacts->setObjectName(QStringLiteral("GridContacts"));
     GridContacts->horizontalHeader()->hide();
     GridContacts->verticalHeader()->hide();
     GridContacts->horizontalHeader()->setDefaultSectionSize(172);
@@ -221,9 +229,12 @@ QWidget* TFMain::buildReminderArea()
     auto* rl = new QVBoxLayout(remind);
     rl->setContentsMargins(10, 0, 10, 0);
     LabelAffairCaption = new QLabel(QStringLiteral("个人事务提醒:"), remind);
+    LabelAffairCaption->setObjectName(QStringLiteral("LabelAffairCaption"));
     LabelAffairCaption->hide();
     LabelAffair = new QLabel(remind);
+    LabelAffair->setObjectName(QStringLiteral("LabelAffair"));
     LabelLessons = new QLabel(remind);
+    LabelLessons->setObjectName(QStringLiteral("LabelLessons"));
     LabelLessons->setWordWrap(true);
     rl->addWidget(LabelAffairCaption);
     rl->addWidget(LabelAffair);
@@ -236,9 +247,12 @@ QHBoxLayout* TFMain::buildButtonRow()
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(6, 4, 6, 6);
     ButtonSystem = new QPushButton(QStringLiteral(" 系 统 "), this);
+    ButtonSystem->setObjectName(QStringLiteral("ButtonSystem"));
     ButtonShare = new QPushButton(QStringLiteral("共享主机"), this);
+    ButtonShare->setObjectName(QStringLiteral("ButtonShare"));
     ButtonShare->hide();
     ButtonWebOA = new QPushButton(QStringLiteral("进入OA"), this);
+    ButtonWebOA->setObjectName(QStringLiteral("ButtonWebOA"));
     buttons->addWidget(ButtonSystem);
     buttons->addWidget(ButtonShare);
     buttons->addStretch();
@@ -249,6 +263,7 @@ QHBoxLayout* TFMain::buildButtonRow()
 void TFMain::buildMenus()
 {
     MenuTray = new QMenu(this);
+    MenuTray->setObjectName(QStringLiteral("MenuTray"));
     QAction* files = MenuTray->addAction(QStringLiteral("文件管理"));
     MenuTray->addSeparator();
     QAction* settings = MenuTray->addAction(QStringLiteral("系统设置"));
@@ -266,9 +281,11 @@ void TFMain::buildMenus()
     });
     connect(quit, &QAction::triggered, this, [this] { closeLantern(); });
     MenuGrid = new QMenu(this);
+    MenuGrid->setObjectName(QStringLiteral("MenuGrid"));
     connect(MenuGrid->addAction(QStringLiteral("发送即时信息")), &QAction::triggered, this, [this] { openCurrentChat(); });
     connect(MenuGrid->addAction(QStringLiteral("刷新")), &QAction::triggered, this, &TFMain::GridContextRefresh);
     MenuTree = new QMenu(this);
+    MenuTree->setObjectName(QStringLiteral("MenuTree"));
     connect(MenuTree->addAction(QStringLiteral("刷新")), &QAction::triggered, &core_, &LanternCore::loadGroups);
 }
 

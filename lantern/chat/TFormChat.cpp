@@ -38,9 +38,10 @@ namespace {
 QColor fromWindowsColor(int v) { return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF); }
 int toWindowsColor(const QColor& c) { return c.red() + c.green() * 256 + c.blue() * 65536; }
 
-QToolButton* titleButton(const QString& text, const QString& tip, QWidget* parent)
+QToolButton* titleButton(const char* name, const QString& text, const QString& tip, QWidget* parent)
 {
     auto* b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
     b->setText(text);
     b->setToolTip(tip);
     b->setAutoRaise(true);
@@ -88,15 +89,19 @@ QWidget* TFormChat::buildTitleBar()
     auto* tl = new QHBoxLayout(title_);
     tl->setContentsMargins(6, 0, 4, 0);
     ImageState = new QLabel(title_);
+    ImageState->setObjectName(QStringLiteral("ImageState"));
     ImageState->setFixedSize(30, 30);
     LabelTitle = new QLabel(title_);
+    LabelTitle->setObjectName(QStringLiteral("LabelTitle"));
     LabelID = new QLabel(title_);
+    LabelID->setObjectName(QStringLiteral("LabelID"));
     LabelID->hide();
     LabelIP = new QLabel(title_);
+    LabelIP->setObjectName(QStringLiteral("LabelIP"));
     LabelIP->hide();
-    ImageMin = titleButton(QStringLiteral("—"), QStringLiteral("最小化"), title_);
-    ImageMax = titleButton(QStringLiteral("□"), QStringLiteral("最大化"), title_);
-    ImageClose = titleButton(QStringLiteral("✕"), QStringLiteral("关闭"), title_);
+    ImageMin = titleButton("ImageMin", QStringLiteral("—"), QStringLiteral("最小化"), title_);
+    ImageMax = titleButton("ImageMax", QStringLiteral("□"), QStringLiteral("最大化"), title_);
+    ImageClose = titleButton("ImageClose", QStringLiteral("✕"), QStringLiteral("关闭"), title_);
     tl->addWidget(ImageState);
     tl->addWidget(LabelTitle, 1);
     tl->addWidget(ImageMin);
@@ -116,6 +121,7 @@ QWidget* TFormChat::buildMainArea()
     ml->setSpacing(4);
     auto* topStrip = new QHBoxLayout;
     ButtonShare = new QToolButton(main);
+    ButtonShare->setObjectName(QStringLiteral("ButtonShare"));
     ButtonShare->setText(QStringLiteral("对方电脑共享文件"));
     ButtonShare->setAutoRaise(true);
     topStrip->addWidget(ButtonShare);
@@ -129,24 +135,27 @@ QWidget* TFormChat::buildMainArea()
     auto* sendStrip = new QHBoxLayout;
     sendStrip->setObjectName(QStringLiteral("ToolStripSend"));
     ButtonFont = new QToolButton(main);
+    ButtonFont->setObjectName(QStringLiteral("ButtonFont"));
     ButtonFont->setText(QStringLiteral("字体"));
     ButtonFont->setAutoRaise(true);
     ButtonColor = new QToolButton(main);
+    ButtonColor->setObjectName(QStringLiteral("ButtonColor"));
     ButtonColor->setText(QStringLiteral("颜色"));
     ButtonColor->setAutoRaise(true);
-    auto tool = [main](const QString& text, const QString& tip) {
+    auto tool = [main](const char* name, const QString& text, const QString& tip) {
         auto* b = new QToolButton(main);
+        b->setObjectName(QLatin1String(name));
         b->setText(text);
         b->setToolTip(tip);
         b->setAutoRaise(true);
         return b;
     };
-    ButtonFace = tool(QStringLiteral("表情"), QStringLiteral("插入表情"));
+    ButtonFace = tool("ButtonFace", QStringLiteral("表情"), QStringLiteral("插入表情"));
     ButtonFace->setIcon(QPixmap::fromImage(TFormFace::face(0)));
     ButtonFace->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    ButtonPicture = tool(QStringLiteral("图片"), QStringLiteral("插入图片"));
-    ButtonCapture = tool(QStringLiteral("截屏"), QStringLiteral("屏幕捕捉"));
-    ButtonHistory = tool(QStringLiteral("聊天记录"), QStringLiteral("显示或隐藏聊天记录"));
+    ButtonPicture = tool("ButtonPicture", QStringLiteral("图片"), QStringLiteral("插入图片"));
+    ButtonCapture = tool("ButtonCapture", QStringLiteral("截屏"), QStringLiteral("屏幕捕捉"));
+    ButtonHistory = tool("ButtonHistory", QStringLiteral("聊天记录"), QStringLiteral("显示或隐藏聊天记录"));
     sendStrip->addWidget(ButtonFace);
     sendStrip->addWidget(ButtonPicture);
     sendStrip->addWidget(ButtonCapture);
@@ -167,6 +176,7 @@ QWidget* TFormChat::buildMainArea()
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     ButtonSms = new QPushButton(QStringLiteral("发送到手机短信"), main);
+    ButtonSms->setObjectName(QStringLiteral("ButtonSms"));
     ButtonSms->hide();
     ButtonSend = new QPushButton(QStringLiteral("发送"), main);
     ButtonSend->setObjectName(QStringLiteral("ButtonSend"));
@@ -185,19 +195,21 @@ QWidget* TFormChat::buildRightPanel()
     auto* rl = new QVBoxLayout(PanelRight);
     rl->setContentsMargins(8, 10, 8, 8);
     PageControl = new QStackedWidget(PanelRight);
+    PageControl->setObjectName(QStringLiteral("PageControl"));
     auto* details = new QWidget(PageControl);
     auto* form = new QFormLayout(details);
     form->setContentsMargins(0, 0, 0, 0);
-    auto field = [&](const QString& label) {
+    auto field = [&](const char* name, const QString& label) {
         auto* e = new QLineEdit(details);
+        e->setObjectName(QLatin1String(name));
         e->setReadOnly(true);
         form->addRow(label, e);
         return e;
     };
-    EditMobile = field(QStringLiteral("手机："));
-    EditPhone = field(QStringLiteral("电话："));
-    EditShort = field(QStringLiteral("短号："));
-    EditEmail = field(QStringLiteral("邮箱："));
+    EditMobile = field("EditMobile", QStringLiteral("手机："));
+    EditPhone = field("EditPhone", QStringLiteral("电话："));
+    EditShort = field("EditShort", QStringLiteral("短号："));
+    EditEmail = field("EditEmail", QStringLiteral("邮箱："));
     PageControl->addWidget(details);
     PageControl->addWidget(buildHistoryPage());
     rl->addWidget(PageControl, 1);
@@ -212,7 +224,9 @@ QWidget* TFormChat::buildHistoryPage()
     hl->setContentsMargins(0, 0, 0, 0);
     auto* range = new QFormLayout;
     DateTimePickerBegin = new QDateTimeEdit(page);
+    DateTimePickerBegin->setObjectName(QStringLiteral("DateTimePickerBegin"));
     DateTimePickerEnd = new QDateTimeEdit(page);
+    DateTimePickerEnd->setObjectName(QStringLiteral("DateTimePickerEnd"));
     for (QDateTimeEdit* e : {DateTimePickerBegin, DateTimePickerEnd}) {
         e->setDisplayFormat(QStringLiteral("yyyy-MM-dd hh:mm"));
         e->setCalendarPopup(true);
@@ -221,12 +235,14 @@ QWidget* TFormChat::buildHistoryPage()
     range->addRow(QStringLiteral("到："), DateTimePickerEnd);
     hl->addLayout(range);
     ButtonFind = new QPushButton(QStringLiteral("查找"), page);
+    ButtonFind->setObjectName(QStringLiteral("ButtonFind"));
     hl->addWidget(ButtonFind);
     RichEditHistory = new QTextBrowser(page);
     RichEditHistory->setObjectName(QStringLiteral("RichEditHistory"));
     RichEditHistory->setOpenLinks(false);
     hl->addWidget(RichEditHistory, 1);
     ButtonDelete = new QPushButton(QStringLiteral("删除上面记录"), page);
+    ButtonDelete->setObjectName(QStringLiteral("ButtonDelete"));
     hl->addWidget(ButtonDelete);
     return page;
 }
