@@ -243,6 +243,34 @@ TEST(FacePicker, KeptInsideTheAvailableArea)
     EXPECT_EQ(TFormFace::onScreen({-1300, 100}, size, QRect(-1280, 0, 1280, 1024)), QPoint(-1280, 100));
 }
 
+TEST(FacePicker, OpensOnScreenBesideAChatWindowAtAnyEdge)
+{
+    // The picker opens 100 pixels left of the chat window and 220 down; at an edge of the screen that
+    // would put faces out of reach.
+    QWidget chat;
+    chat.resize(300, 300);
+    const QRect area = chat.screen()->availableGeometry();
+    const struct {
+        QPoint chatAt;
+        const char* what;
+    } cases[] = {
+        {area.topLeft(), "left edge"},
+        {QPoint(area.left(), area.bottom() - 250), "bottom left corner"},
+        {QPoint(area.right() - 20, area.top() + 40), "right edge"},
+        {QPoint(area.left() + 200, area.top() + 40), "room enough"},
+    };
+    for (const auto& c : cases) {
+        chat.move(c.chatAt);
+        TFormFace picker;
+        picker.placeBeside(&chat);
+        EXPECT_TRUE(area.contains(picker.frameGeometry())) << c.what;
+    }
+    chat.move(area.left() + 200, area.top() + 40);
+    TFormFace picker;
+    picker.placeBeside(&chat);
+    EXPECT_EQ(picker.pos(), QPoint(area.left() + 100, area.top() + 260)) << "where it opens when there is room";
+}
+
 class AttachmentsTest : public LanternChatTest {};
 
 TEST_P(AttachmentsTest, PictureTravelsAsDibInsideTheMessage)
