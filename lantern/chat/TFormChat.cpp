@@ -1,6 +1,7 @@
 #include "lantern/chat/TFormChat.h"
 
 #include "lantern/base/Dragger.h"
+#include "lantern/base/Named.h"
 #include "lantern/base/Pictures.h"
 #include "lantern/chat/ChatPictures.h"
 #include "lantern/chat/TCopySceen.h"
@@ -88,16 +89,12 @@ QWidget* TFormChat::buildTitleBar()
     title_->setFixedHeight(34);
     auto* tl = new QHBoxLayout(title_);
     tl->setContentsMargins(6, 0, 4, 0);
-    ImageState = new QLabel(title_);
-    ImageState->setObjectName(QStringLiteral("ImageState"));
+    ImageState = named(new QLabel(title_), "ImageState");
     ImageState->setFixedSize(30, 30);
-    LabelTitle = new QLabel(title_);
-    LabelTitle->setObjectName(QStringLiteral("LabelTitle"));
-    LabelID = new QLabel(title_);
-    LabelID->setObjectName(QStringLiteral("LabelID"));
+    LabelTitle = named(new QLabel(title_), "LabelTitle");
+    LabelID = named(new QLabel(title_), "LabelID");
     LabelID->hide();
-    LabelIP = new QLabel(title_);
-    LabelIP->setObjectName(QStringLiteral("LabelIP"));
+    LabelIP = named(new QLabel(title_), "LabelIP");
     LabelIP->hide();
     ImageMin = titleButton("ImageMin", QStringLiteral("—"), QStringLiteral("最小化"), title_);
     ImageMax = titleButton("ImageMax", QStringLiteral("□"), QStringLiteral("最大化"), title_);
@@ -120,26 +117,22 @@ QWidget* TFormChat::buildMainArea()
     ml->setContentsMargins(6, 4, 6, 6);
     ml->setSpacing(4);
     auto* topStrip = new QHBoxLayout;
-    ButtonShare = new QToolButton(main);
-    ButtonShare->setObjectName(QStringLiteral("ButtonShare"));
+    ButtonShare = named(new QToolButton(main), "ButtonShare");
     ButtonShare->setText(QStringLiteral("对方电脑共享文件"));
     ButtonShare->setAutoRaise(true);
     topStrip->addWidget(ButtonShare);
     topStrip->addStretch();
     ml->addLayout(topStrip);
-    RichEditRec = new QTextBrowser(main);
-    RichEditRec->setObjectName(QStringLiteral("RichEditRec"));
+    RichEditRec = named(new QTextBrowser(main), "RichEditRec");
     RichEditRec->setReadOnly(true);
     RichEditRec->setOpenLinks(false);
     ml->addWidget(RichEditRec, 3);
     auto* sendStrip = new QHBoxLayout;
     sendStrip->setObjectName(QStringLiteral("ToolStripSend"));
-    ButtonFont = new QToolButton(main);
-    ButtonFont->setObjectName(QStringLiteral("ButtonFont"));
+    ButtonFont = named(new QToolButton(main), "ButtonFont");
     ButtonFont->setText(QStringLiteral("字体"));
     ButtonFont->setAutoRaise(true);
-    ButtonColor = new QToolButton(main);
-    ButtonColor->setObjectName(QStringLiteral("ButtonColor"));
+    ButtonColor = named(new QToolButton(main), "ButtonColor");
     ButtonColor->setText(QStringLiteral("颜色"));
     ButtonColor->setAutoRaise(true);
     auto tool = [main](const char* name, const QString& text, const QString& tip) {
@@ -175,11 +168,9 @@ QWidget* TFormChat::buildMainArea()
     ml->addWidget(RichEditSend, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    ButtonSms = new QPushButton(QStringLiteral("发送到手机短信"), main);
-    ButtonSms->setObjectName(QStringLiteral("ButtonSms"));
+    ButtonSms = named(new QPushButton(QStringLiteral("发送到手机短信"), main), "ButtonSms");
     ButtonSms->hide();
-    ButtonSend = new QPushButton(QStringLiteral("发送"), main);
-    ButtonSend->setObjectName(QStringLiteral("ButtonSend"));
+    ButtonSend = named(new QPushButton(QStringLiteral("发送"), main), "ButtonSend");
     buttons->addWidget(ButtonSms);
     buttons->addWidget(ButtonSend);
     ml->addLayout(buttons);
@@ -189,13 +180,11 @@ QWidget* TFormChat::buildMainArea()
 
 QWidget* TFormChat::buildRightPanel()
 {
-    PanelRight = new QWidget(this);
-    PanelRight->setObjectName(QStringLiteral("PanelRight"));
+    PanelRight = named(new QWidget(this), "PanelRight");
     PanelRight->setFixedWidth(200);
     auto* rl = new QVBoxLayout(PanelRight);
     rl->setContentsMargins(8, 10, 8, 8);
-    PageControl = new QStackedWidget(PanelRight);
-    PageControl->setObjectName(QStringLiteral("PageControl"));
+    PageControl = named(new QStackedWidget(PanelRight), "PageControl");
     auto* details = new QWidget(PageControl);
     auto* form = new QFormLayout(details);
     form->setContentsMargins(0, 0, 0, 0);
@@ -223,10 +212,8 @@ QWidget* TFormChat::buildHistoryPage()
     auto* hl = new QVBoxLayout(page);
     hl->setContentsMargins(0, 0, 0, 0);
     auto* range = new QFormLayout;
-    DateTimePickerBegin = new QDateTimeEdit(page);
-    DateTimePickerBegin->setObjectName(QStringLiteral("DateTimePickerBegin"));
-    DateTimePickerEnd = new QDateTimeEdit(page);
-    DateTimePickerEnd->setObjectName(QStringLiteral("DateTimePickerEnd"));
+    DateTimePickerBegin = named(new QDateTimeEdit(page), "DateTimePickerBegin");
+    DateTimePickerEnd = named(new QDateTimeEdit(page), "DateTimePickerEnd");
     for (QDateTimeEdit* e : {DateTimePickerBegin, DateTimePickerEnd}) {
         e->setDisplayFormat(QStringLiteral("yyyy-MM-dd hh:mm"));
         e->setCalendarPopup(true);
@@ -234,15 +221,12 @@ QWidget* TFormChat::buildHistoryPage()
     range->addRow(QStringLiteral("从："), DateTimePickerBegin);
     range->addRow(QStringLiteral("到："), DateTimePickerEnd);
     hl->addLayout(range);
-    ButtonFind = new QPushButton(QStringLiteral("查找"), page);
-    ButtonFind->setObjectName(QStringLiteral("ButtonFind"));
+    ButtonFind = named(new QPushButton(QStringLiteral("查找"), page), "ButtonFind");
     hl->addWidget(ButtonFind);
-    RichEditHistory = new QTextBrowser(page);
-    RichEditHistory->setObjectName(QStringLiteral("RichEditHistory"));
+    RichEditHistory = named(new QTextBrowser(page), "RichEditHistory");
     RichEditHistory->setOpenLinks(false);
     hl->addWidget(RichEditHistory, 1);
-    ButtonDelete = new QPushButton(QStringLiteral("删除上面记录"), page);
-    ButtonDelete->setObjectName(QStringLiteral("ButtonDelete"));
+    ButtonDelete = named(new QPushButton(QStringLiteral("删除上面记录"), page), "ButtonDelete");
     hl->addWidget(ButtonDelete);
     return page;
 }
