@@ -142,6 +142,8 @@ QWidget* TForm1::buildConnectPage()
     return TabSheet1;
 }
 
+void TForm1::setServerAddress(const QString& address) { EditServerIP->setText(address); }
+
 QWidget* TForm1::buildBackupPage()
 {
     // 2、备份数据库

@@ -42,8 +42,31 @@ public:
     bool busy() const { return worker_ != nullptr; }
     bool usesDriveList() const;
 
-    // Page 1
+    // Fills in the database address (the command line's --database).
+    void setServerAddress(const QString& address);
+
+    void ButtonConnectClick();
+    void ButtonFolderClick();
+    void ButtonBackupClick();
+    // Puts a backup file in place of the connected database, after asking (the answer defaults to No), then
+    // connects again.
+    void ButtonRestoreClick();
+    void ButtonUpgradeClick();
+    void ButtonStopClick();
+    void ButtonStartClick();
+    void ButtonNext4Click();
+    void ButtonCloseClick();
+
+signals:
+    // A backup or upgrade has ended (ok: it succeeded).
+    void workFinished(bool ok);
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
     QTabWidget* PageControl1 = nullptr;
+    // Page 1
     QLineEdit* EditServerIP = nullptr;
     QLineEdit* EditUser = nullptr;
     QLineEdit* EditPassword = nullptr;
@@ -70,26 +93,6 @@ public:
     // Page 5
     QPushButton* ButtonClose = nullptr;
 
-    void ButtonConnectClick();
-    void ButtonFolderClick();
-    void ButtonBackupClick();
-    // Puts a backup file in place of the connected database, after asking (the answer defaults to No), then
-    // connects again.
-    void ButtonRestoreClick();
-    void ButtonUpgradeClick();
-    void ButtonStopClick();
-    void ButtonStartClick();
-    void ButtonNext4Click();
-    void ButtonCloseClick();
-
-signals:
-    // A backup or upgrade has ended (ok: it succeeded).
-    void workFinished(bool ok);
-
-protected:
-    void closeEvent(QCloseEvent* e) override;
-
-private:
     using Job = std::function<bool(Session&, Prompter&)>;
     void runInBackground(const Job& job, const std::function<void(bool)>& done);
     void addProgress(const QString& line, int index, int total);

@@ -64,7 +64,7 @@ int main(int argc, char** argv)
     oa::DialogPrompter prompter;
     oa::TForm1 form(prompter, settings);
     prompter.setParent(&form);
-    if (!database.isEmpty()) form.EditServerIP->setText(database);
+    if (!database.isEmpty()) form.setServerAddress(database);
     form.show();
     return app->exec();
 }

@@ -1,6 +1,7 @@
 #include "lantern/app/TFMain.h"
 
 #include "lantern/base/Dragger.h"
+#include "lantern/base/Named.h"
 #include "lantern/base/Pictures.h"
 #include "lantern/login/TFrmLogin.h"
 #include "lantern/notify/LoginSound.h"
@@ -55,10 +56,11 @@ public:
     }
 };
 
-QLabel* counter(const QString& caption, QHBoxLayout* row, QWidget* parent, QList<QLabel*>* clickable)
+QLabel* counter(const char* name, const QString& caption, QHBoxLayout* row, QWidget* parent, QList<QLabel*>* clickable)
 {
     auto* c = new QLabel(caption, parent);
     auto* v = new QLabel(parent);
+    v->setObjectName(QLatin1String(name));
     v->setMinimumWidth(18);
     v->setStyleSheet(QStringLiteral("color:#c0392b;font-weight:bold;"));
     c->setCursor(Qt::PointingHandCursor);
@@ -119,10 +121,10 @@ QWidget* TFMain::buildCounterStrip()
     sl->setContentsMargins(8, 0, 8, 0);
     sl->setSpacing(2);
     QList<QLabel*> clickable;
-    LabelNotice = counter(QStringLiteral("通知："), sl, strip, &clickable);
-    LabelMail = counter(QStringLiteral("邮件："), sl, strip, &clickable);
-    LabelSms = counter(QStringLiteral("短信："), sl, strip, &clickable);
-    LabelWork = counter(QStringLiteral("事务："), sl, strip, &clickable);
+    LabelNotice = counter("LabelNotice", QStringLiteral("通知："), sl, strip, &clickable);
+    LabelMail = counter("LabelMail", QStringLiteral("邮件："), sl, strip, &clickable);
+    LabelSms = counter("LabelSms", QStringLiteral("短信："), sl, strip, &clickable);
+    LabelWork = counter("LabelWork", QStringLiteral("事务："), sl, strip, &clickable);
     LabelWork->hide();
     for (QLabel* l : clickable) l->installEventFilter(this), l->setProperty("webOA", true);
     return strip;
@@ -136,27 +138,26 @@ QWidget* TFMain::buildTitleArea()
     title->setFixedHeight(62);
     auto* tl = new QHBoxLayout(title);
     tl->setContentsMargins(8, 4, 4, 4);
-    ImageLogo = new QLabel(title);
+    ImageLogo = named(new QLabel(title), "ImageLogo");
     ImageLogo->setPixmap(Pictures::onlineLogo());
     ImageLogo->setCursor(Qt::PointingHandCursor);
     ImageLogo->installEventFilter(this);
-    ImageOffline = new QLabel(title);
+    ImageOffline = named(new QLabel(title), "ImageOffline");
     ImageOffline->setPixmap(Pictures::offlinePicture());
     ImageOffline->setToolTip(QStringLiteral("与服务器的连接已断开，点击重新连接"));
     ImageOffline->setCursor(Qt::PointingHandCursor);
     ImageOffline->installEventFilter(this);
     ImageOffline->hide();
-    LabelName = new QLabel(title);
-    LabelName->setObjectName(QStringLiteral("LabelName"));
+    LabelName = named(new QLabel(title), "LabelName");
     tl->addWidget(ImageLogo);
     tl->addWidget(ImageOffline);
     tl->addWidget(LabelName, 1);
     auto* winButtons = new QVBoxLayout;
     auto* wb = new QHBoxLayout;
-    ImageMin = new QToolButton(title);
+    ImageMin = named(new QToolButton(title), "ImageMin");
     ImageMin->setText(QStringLiteral("—"));
     ImageMin->setToolTip(QStringLiteral("最小化"));
-    ImageClose = new QToolButton(title);
+    ImageClose = named(new QToolButton(title), "ImageClose");
     ImageClose->setText(QStringLiteral("✕"));
     ImageClose->setToolTip(QStringLiteral("关闭"));
     wb->addWidget(ImageMin);
@@ -178,10 +179,10 @@ QWidget* TFMain::buildContactArea()
     al->setSpacing(4);
     auto* left = new QVBoxLayout;
     left->setSpacing(4);
-    EditSearch = new QLineEdit(area);
+    EditSearch = named(new QLineEdit(area), "EditSearch");
     EditSearch->setPlaceholderText(QStringLiteral("查找"));
     EditSearch->setFixedWidth(92);
-    TreeGroup = new QTreeWidget(area);
+    TreeGroup = named(new QTreeWidget(area), "TreeGroup");
     TreeGroup->setHeaderHidden(true);
     TreeGroup->setRootIsDecorated(false);
     TreeGroup->setFixedWidth(92);
@@ -191,7 +192,7 @@ QWidget* TFMain::buildContactArea()
     left->addWidget(EditSearch);
     left->addWidget(TreeGroup, 1);
     al->addLayout(left);
-    GridContacts = new QTableWidget(0, 3, area);
+    GridContacts = named(new QTableWidget(0, 3, area), "GridContacts");
     GridContacts->horizontalHeader()->hide();
     GridContacts->verticalHeader()->hide();
     GridContacts->horizontalHeader()->setDefaultSectionSize(172);
@@ -220,10 +221,10 @@ QWidget* TFMain::buildReminderArea()
     auto* remind = new QWidget(this);
     auto* rl = new QVBoxLayout(remind);
     rl->setContentsMargins(10, 0, 10, 0);
-    LabelAffairCaption = new QLabel(QStringLiteral("个人事务提醒:"), remind);
+    LabelAffairCaption = named(new QLabel(QStringLiteral("个人事务提醒:"), remind), "LabelAffairCaption");
     LabelAffairCaption->hide();
-    LabelAffair = new QLabel(remind);
-    LabelLessons = new QLabel(remind);
+    LabelAffair = named(new QLabel(remind), "LabelAffair");
+    LabelLessons = named(new QLabel(remind), "LabelLessons");
     LabelLessons->setWordWrap(true);
     rl->addWidget(LabelAffairCaption);
     rl->addWidget(LabelAffair);
@@ -235,10 +236,10 @@ QHBoxLayout* TFMain::buildButtonRow()
 {
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(6, 4, 6, 6);
-    ButtonSystem = new QPushButton(QStringLiteral(" 系 统 "), this);
-    ButtonShare = new QPushButton(QStringLiteral("共享主机"), this);
+    ButtonSystem = named(new QPushButton(QStringLiteral(" 系 统 "), this), "ButtonSystem");
+    ButtonShare = named(new QPushButton(QStringLiteral("共享主机"), this), "ButtonShare");
     ButtonShare->hide();
-    ButtonWebOA = new QPushButton(QStringLiteral("进入OA"), this);
+    ButtonWebOA = named(new QPushButton(QStringLiteral("进入OA"), this), "ButtonWebOA");
     buttons->addWidget(ButtonSystem);
     buttons->addWidget(ButtonShare);
     buttons->addStretch();
@@ -248,7 +249,7 @@ QHBoxLayout* TFMain::buildButtonRow()
 
 void TFMain::buildMenus()
 {
-    MenuTray = new QMenu(this);
+    MenuTray = named(new QMenu(this), "MenuTray");
     QAction* files = MenuTray->addAction(QStringLiteral("文件管理"));
     MenuTray->addSeparator();
     QAction* settings = MenuTray->addAction(QStringLiteral("系统设置"));
@@ -265,10 +266,10 @@ void TFMain::buildMenus()
         settings->setEnabled(bool(onSettings));
     });
     connect(quit, &QAction::triggered, this, [this] { closeLantern(); });
-    MenuGrid = new QMenu(this);
+    MenuGrid = named(new QMenu(this), "MenuGrid");
     connect(MenuGrid->addAction(QStringLiteral("发送即时信息")), &QAction::triggered, this, [this] { openCurrentChat(); });
     connect(MenuGrid->addAction(QStringLiteral("刷新")), &QAction::triggered, this, &TFMain::GridContextRefresh);
-    MenuTree = new QMenu(this);
+    MenuTree = named(new QMenu(this), "MenuTree");
     connect(MenuTree->addAction(QStringLiteral("刷新")), &QAction::triggered, &core_, &LanternCore::loadGroups);
 }
 

@@ -62,6 +62,17 @@ public:
     void showAffair(const QString& line);
     void showLessons(const QString& text);
 
+
+    // Hooks for the settings and file windows of the tray menu.
+    std::function<void()> onSettings;
+    std::function<void()> onFileManager;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
     QLabel* LabelNotice = nullptr;     // counter strip: 通知 / 邮件 / 短信 / 事务
     QLabel* LabelMail = nullptr;
     QLabel* LabelSms = nullptr;
@@ -84,16 +95,6 @@ public:
     QMenu* MenuGrid = nullptr;
     QMenu* MenuTree = nullptr;
 
-    // Hooks for the settings and file windows of the tray menu.
-    std::function<void()> onSettings;
-    std::function<void()> onFileManager;
-
-protected:
-    void showEvent(QShowEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
-    bool eventFilter(QObject* o, QEvent* e) override;
-
-private:
     // One builder per panel, top to bottom, then the wiring.
     QWidget* buildCounterStrip();
     QWidget* buildTitleArea();

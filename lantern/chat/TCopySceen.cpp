@@ -28,6 +28,7 @@ TCopySceen::TCopySceen(const QImage& screen, QWidget* parent)
     setToolTip(QStringLiteral("请按鼠标左键开始捕捉"));
     setCursor(Qt::CrossCursor);
     LabelHint = new QLabel(QStringLiteral("请按鼠标左键并托动进行捕捉"), this);
+    LabelHint->setObjectName(QStringLiteral("LabelHint"));
     LabelHint->setStyleSheet(QStringLiteral("background:#fff8dc;color:#333;border:1px solid #b5651d;padding:6px 10px;font-size:14px;"));
     LabelHint->adjustSize();
     LabelHint->move(20, 20);

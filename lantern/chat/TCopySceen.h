@@ -18,8 +18,6 @@ public:
     QRect selection() const { return sel_; }       // in window coordinates
     bool selecting() const { return selecting_; }
 
-    QLabel* LabelHint = nullptr;     // "请按鼠标左键并托动进行捕捉"
-
 protected:
     void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
@@ -29,6 +27,7 @@ protected:
 private:
     QRect toImage(const QRect& r) const;
 
+    QLabel* LabelHint = nullptr;     // "请按鼠标左键并托动进行捕捉"
     QImage screen_;
     QImage captured_;
     QPoint anchor_;

@@ -1,6 +1,7 @@
 #include "lantern/chat/TFormChat.h"
 
 #include "lantern/base/Dragger.h"
+#include "lantern/base/Named.h"
 #include "lantern/base/Pictures.h"
 #include "lantern/chat/ChatPictures.h"
 #include "lantern/chat/TCopySceen.h"
@@ -38,9 +39,10 @@ namespace {
 QColor fromWindowsColor(int v) { return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF); }
 int toWindowsColor(const QColor& c) { return c.red() + c.green() * 256 + c.blue() * 65536; }
 
-QToolButton* titleButton(const QString& text, const QString& tip, QWidget* parent)
+QToolButton* titleButton(const char* name, const QString& text, const QString& tip, QWidget* parent)
 {
     auto* b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
     b->setText(text);
     b->setToolTip(tip);
     b->setAutoRaise(true);
@@ -87,16 +89,16 @@ QWidget* TFormChat::buildTitleBar()
     title_->setFixedHeight(34);
     auto* tl = new QHBoxLayout(title_);
     tl->setContentsMargins(6, 0, 4, 0);
-    ImageState = new QLabel(title_);
+    ImageState = named(new QLabel(title_), "ImageState");
     ImageState->setFixedSize(30, 30);
-    LabelTitle = new QLabel(title_);
-    LabelID = new QLabel(title_);
+    LabelTitle = named(new QLabel(title_), "LabelTitle");
+    LabelID = named(new QLabel(title_), "LabelID");
     LabelID->hide();
-    LabelIP = new QLabel(title_);
+    LabelIP = named(new QLabel(title_), "LabelIP");
     LabelIP->hide();
-    ImageMin = titleButton(QStringLiteral("—"), QStringLiteral("最小化"), title_);
-    ImageMax = titleButton(QStringLiteral("□"), QStringLiteral("最大化"), title_);
-    ImageClose = titleButton(QStringLiteral("✕"), QStringLiteral("关闭"), title_);
+    ImageMin = titleButton("ImageMin", QStringLiteral("—"), QStringLiteral("最小化"), title_);
+    ImageMax = titleButton("ImageMax", QStringLiteral("□"), QStringLiteral("最大化"), title_);
+    ImageClose = titleButton("ImageClose", QStringLiteral("✕"), QStringLiteral("关闭"), title_);
     tl->addWidget(ImageState);
     tl->addWidget(LabelTitle, 1);
     tl->addWidget(ImageMin);
@@ -115,38 +117,38 @@ QWidget* TFormChat::buildMainArea()
     ml->setContentsMargins(6, 4, 6, 6);
     ml->setSpacing(4);
     auto* topStrip = new QHBoxLayout;
-    ButtonShare = new QToolButton(main);
+    ButtonShare = named(new QToolButton(main), "ButtonShare");
     ButtonShare->setText(QStringLiteral("对方电脑共享文件"));
     ButtonShare->setAutoRaise(true);
     topStrip->addWidget(ButtonShare);
     topStrip->addStretch();
     ml->addLayout(topStrip);
-    RichEditRec = new QTextBrowser(main);
-    RichEditRec->setObjectName(QStringLiteral("RichEditRec"));
+    RichEditRec = named(new QTextBrowser(main), "RichEditRec");
     RichEditRec->setReadOnly(true);
     RichEditRec->setOpenLinks(false);
     ml->addWidget(RichEditRec, 3);
     auto* sendStrip = new QHBoxLayout;
     sendStrip->setObjectName(QStringLiteral("ToolStripSend"));
-    ButtonFont = new QToolButton(main);
+    ButtonFont = named(new QToolButton(main), "ButtonFont");
     ButtonFont->setText(QStringLiteral("字体"));
     ButtonFont->setAutoRaise(true);
-    ButtonColor = new QToolButton(main);
+    ButtonColor = named(new QToolButton(main), "ButtonColor");
     ButtonColor->setText(QStringLiteral("颜色"));
     ButtonColor->setAutoRaise(true);
-    auto tool = [main](const QString& text, const QString& tip) {
+    auto tool = [main](const char* name, const QString& text, const QString& tip) {
         auto* b = new QToolButton(main);
+        b->setObjectName(QLatin1String(name));
         b->setText(text);
         b->setToolTip(tip);
         b->setAutoRaise(true);
         return b;
     };
-    ButtonFace = tool(QStringLiteral("表情"), QStringLiteral("插入表情"));
+    ButtonFace = tool("ButtonFace", QStringLiteral("表情"), QStringLiteral("插入表情"));
     ButtonFace->setIcon(QPixmap::fromImage(TFormFace::face(0)));
     ButtonFace->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    ButtonPicture = tool(QStringLiteral("图片"), QStringLiteral("插入图片"));
-    ButtonCapture = tool(QStringLiteral("截屏"), QStringLiteral("屏幕捕捉"));
-    ButtonHistory = tool(QStringLiteral("聊天记录"), QStringLiteral("显示或隐藏聊天记录"));
+    ButtonPicture = tool("ButtonPicture", QStringLiteral("图片"), QStringLiteral("插入图片"));
+    ButtonCapture = tool("ButtonCapture", QStringLiteral("截屏"), QStringLiteral("屏幕捕捉"));
+    ButtonHistory = tool("ButtonHistory", QStringLiteral("聊天记录"), QStringLiteral("显示或隐藏聊天记录"));
     sendStrip->addWidget(ButtonFace);
     sendStrip->addWidget(ButtonPicture);
     sendStrip->addWidget(ButtonCapture);
@@ -166,10 +168,9 @@ QWidget* TFormChat::buildMainArea()
     ml->addWidget(RichEditSend, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    ButtonSms = new QPushButton(QStringLiteral("发送到手机短信"), main);
+    ButtonSms = named(new QPushButton(QStringLiteral("发送到手机短信"), main), "ButtonSms");
     ButtonSms->hide();
-    ButtonSend = new QPushButton(QStringLiteral("发送"), main);
-    ButtonSend->setObjectName(QStringLiteral("ButtonSend"));
+    ButtonSend = named(new QPushButton(QStringLiteral("发送"), main), "ButtonSend");
     buttons->addWidget(ButtonSms);
     buttons->addWidget(ButtonSend);
     ml->addLayout(buttons);
@@ -179,25 +180,25 @@ QWidget* TFormChat::buildMainArea()
 
 QWidget* TFormChat::buildRightPanel()
 {
-    PanelRight = new QWidget(this);
-    PanelRight->setObjectName(QStringLiteral("PanelRight"));
+    PanelRight = named(new QWidget(this), "PanelRight");
     PanelRight->setFixedWidth(200);
     auto* rl = new QVBoxLayout(PanelRight);
     rl->setContentsMargins(8, 10, 8, 8);
-    PageControl = new QStackedWidget(PanelRight);
+    PageControl = named(new QStackedWidget(PanelRight), "PageControl");
     auto* details = new QWidget(PageControl);
     auto* form = new QFormLayout(details);
     form->setContentsMargins(0, 0, 0, 0);
-    auto field = [&](const QString& label) {
+    auto field = [&](const char* name, const QString& label) {
         auto* e = new QLineEdit(details);
+        e->setObjectName(QLatin1String(name));
         e->setReadOnly(true);
         form->addRow(label, e);
         return e;
     };
-    EditMobile = field(QStringLiteral("手机："));
-    EditPhone = field(QStringLiteral("电话："));
-    EditShort = field(QStringLiteral("短号："));
-    EditEmail = field(QStringLiteral("邮箱："));
+    EditMobile = field("EditMobile", QStringLiteral("手机："));
+    EditPhone = field("EditPhone", QStringLiteral("电话："));
+    EditShort = field("EditShort", QStringLiteral("短号："));
+    EditEmail = field("EditEmail", QStringLiteral("邮箱："));
     PageControl->addWidget(details);
     PageControl->addWidget(buildHistoryPage());
     rl->addWidget(PageControl, 1);
@@ -211,8 +212,8 @@ QWidget* TFormChat::buildHistoryPage()
     auto* hl = new QVBoxLayout(page);
     hl->setContentsMargins(0, 0, 0, 0);
     auto* range = new QFormLayout;
-    DateTimePickerBegin = new QDateTimeEdit(page);
-    DateTimePickerEnd = new QDateTimeEdit(page);
+    DateTimePickerBegin = named(new QDateTimeEdit(page), "DateTimePickerBegin");
+    DateTimePickerEnd = named(new QDateTimeEdit(page), "DateTimePickerEnd");
     for (QDateTimeEdit* e : {DateTimePickerBegin, DateTimePickerEnd}) {
         e->setDisplayFormat(QStringLiteral("yyyy-MM-dd hh:mm"));
         e->setCalendarPopup(true);
@@ -220,13 +221,12 @@ QWidget* TFormChat::buildHistoryPage()
     range->addRow(QStringLiteral("从："), DateTimePickerBegin);
     range->addRow(QStringLiteral("到："), DateTimePickerEnd);
     hl->addLayout(range);
-    ButtonFind = new QPushButton(QStringLiteral("查找"), page);
+    ButtonFind = named(new QPushButton(QStringLiteral("查找"), page), "ButtonFind");
     hl->addWidget(ButtonFind);
-    RichEditHistory = new QTextBrowser(page);
-    RichEditHistory->setObjectName(QStringLiteral("RichEditHistory"));
+    RichEditHistory = named(new QTextBrowser(page), "RichEditHistory");
     RichEditHistory->setOpenLinks(false);
     hl->addWidget(RichEditHistory, 1);
-    ButtonDelete = new QPushButton(QStringLiteral("删除上面记录"), page);
+    ButtonDelete = named(new QPushButton(QStringLiteral("删除上面记录"), page), "ButtonDelete");
     hl->addWidget(ButtonDelete);
     return page;
 }

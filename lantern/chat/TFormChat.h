@@ -83,6 +83,12 @@ public:
     ChatFont sendFont() const;
     void applySendFont(const ChatFont& f);
 
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
     QLabel* LabelID = nullptr;          // hidden: the colleague's presence id
     QLabel* LabelIP = nullptr;          // hidden: his desktop address
     QLabel* ImageState = nullptr;
@@ -113,11 +119,6 @@ public:
     QTextBrowser* RichEditHistory = nullptr;
     QPushButton* ButtonDelete = nullptr;
 
-protected:
-    void showEvent(QShowEvent* e) override;
-    bool eventFilter(QObject* o, QEvent* e) override;
-
-private:
     // One builder per panel: the title bar, the conversation with its tool strips, the right panel.
     QWidget* buildTitleBar();
     QWidget* buildMainArea();

@@ -1,6 +1,7 @@
 #include "lantern/login/TFrmLogin.h"
 
 #include "lantern/base/Dragger.h"
+#include "lantern/base/Named.h"
 #include "lantern/base/Pictures.h"
 #include "lantern/login/LoginService.h"
 
@@ -60,8 +61,7 @@ QWidget* TFrmLogin::buildTitle()
     iconLabel_->setPixmap(Pictures::onlineLogo().scaled(24, 24, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     tl->addWidget(iconLabel_);
     tl->addWidget(new QLabel(QStringLiteral("   学校Lantern"), title), 1);
-    ImageClose = new QToolButton(title);
-    ImageClose->setObjectName(QStringLiteral("ImageClose"));
+    ImageClose = named(new QToolButton(title), "ImageClose");
     ImageClose->setText(QStringLiteral("✕"));
     ImageClose->setToolTip(QStringLiteral("关闭"));
     tl->addWidget(ImageClose);
@@ -77,19 +77,15 @@ QWidget* TFrmLogin::buildBody()
     g->setContentsMargins(28, 18, 28, 12);
     g->setVerticalSpacing(10);
     g->addWidget(new QLabel(QStringLiteral("用  户："), body), 0, 0);
-    EditUserNO = new QLineEdit(body);
-    EditUserNO->setObjectName(QStringLiteral("EditUserNO"));
+    EditUserNO = named(new QLineEdit(body), "EditUserNO");
     g->addWidget(EditUserNO, 0, 1);
     g->addWidget(new QLabel(QStringLiteral("密  码："), body), 1, 0);
-    EditPassWord = new QLineEdit(body);
-    EditPassWord->setObjectName(QStringLiteral("EditPassWord"));
+    EditPassWord = named(new QLineEdit(body), "EditPassWord");
     EditPassWord->setEchoMode(QLineEdit::Password);
     g->addWidget(EditPassWord, 1, 1);
     auto* autoRow = new QHBoxLayout;
-    CheckBoxAuto = new QCheckBox(QStringLiteral("开机自动登录"), body);
-    CheckBoxAuto->setObjectName(QStringLiteral("CheckBoxAuto"));
-    LabelAuto = new QLabel(QStringLiteral("记住密码自动登录"), body);
-    LabelAuto->setObjectName(QStringLiteral("LabelAuto"));
+    CheckBoxAuto = named(new QCheckBox(QStringLiteral("开机自动登录"), body), "CheckBoxAuto");
+    LabelAuto = named(new QLabel(QStringLiteral("记住密码自动登录"), body), "LabelAuto");
     LabelAuto->setCursor(Qt::PointingHandCursor);
     LabelAuto->installEventFilter(this);
     autoRow->addWidget(CheckBoxAuto);
@@ -97,8 +93,7 @@ QWidget* TFrmLogin::buildBody()
     autoRow->addStretch();
     g->addLayout(autoRow, 2, 1);
     g->addWidget(new QLabel(QStringLiteral("服务器IP地址："), body), 3, 0);
-    LabelServer = new QLabel(body);
-    LabelServer->setObjectName(QStringLiteral("LabelServer"));
+    LabelServer = named(new QLabel(body), "LabelServer");
     LabelServer->setToolTip(QStringLiteral("点击可以更改服务器IP地址"));
     LabelServer->setCursor(Qt::PointingHandCursor);
     LabelServer->installEventFilter(this);
@@ -106,8 +101,7 @@ QWidget* TFrmLogin::buildBody()
     // widening a fixed-size window beyond its edge.
     LabelServer->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     g->addWidget(LabelServer, 3, 1);
-    ButtonOK = new QPushButton(QStringLiteral("确定"), body);
-    ButtonOK->setObjectName(QStringLiteral("ButtonOK"));
+    ButtonOK = named(new QPushButton(QStringLiteral("确定"), body), "ButtonOK");
     ButtonOK->setAutoDefault(false);
     pressOnEnter(ButtonOK);
     g->addWidget(ButtonOK, 4, 1, Qt::AlignRight);

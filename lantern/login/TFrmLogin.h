@@ -34,10 +34,6 @@ public:
     void ButtonOKClick();
     void ImageCloseClick();
 
-    // The two fields stay reachable for the screenshot tour, which types into them.
-    QLineEdit* EditUserNO = nullptr;
-    QLineEdit* EditPassWord = nullptr;
-
 protected:
     void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
@@ -51,6 +47,8 @@ private:
     QString serverAddress_;
     LoginService* svc_ = nullptr;
     QLabel* iconLabel_ = nullptr;
+    QLineEdit* EditUserNO = nullptr;
+    QLineEdit* EditPassWord = nullptr;
     QCheckBox* CheckBoxAuto = nullptr;
     QLabel* LabelAuto = nullptr;
     QLabel* LabelServer = nullptr;

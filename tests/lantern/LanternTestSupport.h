@@ -3,6 +3,7 @@
 // connection, login state and services, so two of them can talk through the database as two Lanterns do.
 #include "support/Fakes.h"
 #include "TestDb.h"
+#include "registrar/window_child.h"
 
 #include "common/config/DesktopSettings.h"
 #include "common/platform/Machine.h"
@@ -22,6 +23,9 @@
 #include <memory>
 
 namespace oa::lantern::test {
+
+// Windows keep their controls; tests reach one by its object name.
+using oa::test::child;
 
 struct Member {
     QString tno, tname, password, group;

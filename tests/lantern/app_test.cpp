@@ -47,21 +47,21 @@ class ChatWindowTest : public LanternChatTest {};
 
 TEST_P(ChatWindowTest, EnterSendsAndShiftEnterBreaksTheLine)
 {
-    QTest::keyClick(w->RichEditSend, Qt::Key_Return);
+    QTest::keyClick(child<QTextEdit>(*w, "RichEditSend"), Qt::Key_Return);
     EXPECT_EQ(sent(), 0) << "an empty send box sends nothing";
 
-    QTest::keyClicks(w->RichEditSend, QStringLiteral("first"));
-    QTest::keyClick(w->RichEditSend, Qt::Key_Return, Qt::ShiftModifier);
-    QTest::keyClicks(w->RichEditSend, QStringLiteral("second"));
-    QTest::keyClick(w->RichEditSend, Qt::Key_Return, Qt::ControlModifier);
-    QTest::keyClicks(w->RichEditSend, QStringLiteral("third"));
+    QTest::keyClicks(child<QTextEdit>(*w, "RichEditSend"), QStringLiteral("first"));
+    QTest::keyClick(child<QTextEdit>(*w, "RichEditSend"), Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(child<QTextEdit>(*w, "RichEditSend"), QStringLiteral("second"));
+    QTest::keyClick(child<QTextEdit>(*w, "RichEditSend"), Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClicks(child<QTextEdit>(*w, "RichEditSend"), QStringLiteral("third"));
     EXPECT_EQ(sent(), 0);
-    QTest::keyClick(w->RichEditSend, Qt::Key_Return);
+    QTest::keyClick(child<QTextEdit>(*w, "RichEditSend"), Qt::Key_Return);
     EXPECT_EQ(sent(), 1);
-    EXPECT_TRUE(w->RichEditSend->toPlainText().isEmpty());
+    EXPECT_TRUE(child<QTextEdit>(*w, "RichEditSend")->toPlainText().isEmpty());
 
     // The own echo: name, two blanks, the time; then the message.
-    const QStringList lines = w->RichEditRec->toPlainText().split(QLatin1Char('\n'));
+    const QStringList lines = child<QTextBrowser>(*w, "RichEditRec")->toPlainText().split(QLatin1Char('\n'));
     ASSERT_GE(lines.size(), 4);
     EXPECT_TRUE(lines[0].startsWith(kChen.tname + QStringLiteral("  "))) << lines[0].toStdString();
     EXPECT_EQ(lines.mid(1, 3), (QStringList{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")}));
@@ -94,14 +94,14 @@ TEST_P(ChatWindowTest, TypedTextShowsUnchangedInBothWindows)
     f.color = 255;
     w->applySendFont(f);
     for (const QString& t : texts) {
-        w->RichEditSend->insertPlainText(t);
+        child<QTextEdit>(*w, "RichEditSend")->insertPlainText(t);
         w->ButtonSendClick();
-        ASSERT_TRUE(w->RichEditSend->toPlainText().isEmpty()) << t.left(40).toStdString();
-        EXPECT_TRUE(w->RichEditRec->toPlainText().endsWith(QLatin1Char('\n') + t)) << t.left(40).toStdString();
+        ASSERT_TRUE(child<QTextEdit>(*w, "RichEditSend")->toPlainText().isEmpty()) << t.left(40).toStdString();
+        EXPECT_TRUE(child<QTextBrowser>(*w, "RichEditRec")->toPlainText().endsWith(QLatin1Char('\n') + t)) << t.left(40).toStdString();
         ASSERT_EQ(inbox.pollMessages(), 1);
         TFormChat* got = theirs.window(chen->st.presenceId);
         ASSERT_NE(got, nullptr);
-        EXPECT_TRUE(got->RichEditRec->toPlainText().endsWith(QLatin1Char('\n') + t)) << t.left(40).toStdString();
+        EXPECT_TRUE(child<QTextBrowser>(*got, "RichEditRec")->toPlainText().endsWith(QLatin1Char('\n') + t)) << t.left(40).toStdString();
     }
     EXPECT_TRUE(chen->prompter.shown().isEmpty());
     theirs.clear();
@@ -110,10 +110,10 @@ TEST_P(ChatWindowTest, TypedTextShowsUnchangedInBothWindows)
 TEST_P(ChatWindowTest, FailedSendKeepsTheText)
 {
     db->session().execRaw(QStringLiteral("ALTER TABLE tongxinMeg RENAME TO tongxinMegAway"));
-    w->RichEditSend->setPlainText(QStringLiteral("别丢了"));
+    child<QTextEdit>(*w, "RichEditSend")->setPlainText(QStringLiteral("别丢了"));
     w->ButtonSendClick();
     db->session().execRaw(QStringLiteral("ALTER TABLE tongxinMegAway RENAME TO tongxinMeg"));
-    EXPECT_EQ(w->RichEditSend->toPlainText(), QStringLiteral("别丢了"));
+    EXPECT_EQ(child<QTextEdit>(*w, "RichEditSend")->toPlainText(), QStringLiteral("别丢了"));
     ASSERT_EQ(chen->prompter.shown().size(), 1);
     EXPECT_EQ(chen->prompter.shown().first().caption, QStringLiteral("错误"));
     w->ButtonSendClick();
@@ -143,9 +143,9 @@ TEST_P(ChatWindowTest, FontChoiceIsStoredAndComesBack)
     TFormChat* other = registry.open(chen->st.presenceId, kChen.tname, 1);
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(other->sendFont().name, QStringLiteral("WenQuanYi Micro Hei"));
-    EXPECT_EQ(other->RichEditSend->currentCharFormat().font().pointSize(), 15);
-    EXPECT_TRUE(other->RichEditSend->currentCharFormat().font().italic());
-    EXPECT_EQ(other->RichEditSend->currentCharFormat().foreground().color(), QColor(0, 0, 200));
+    EXPECT_EQ(child<QTextEdit>(*other, "RichEditSend")->currentCharFormat().font().pointSize(), 15);
+    EXPECT_TRUE(child<QTextEdit>(*other, "RichEditSend")->currentCharFormat().font().italic());
+    EXPECT_EQ(child<QTextEdit>(*other, "RichEditSend")->currentCharFormat().foreground().color(), QColor(0, 0, 200));
 }
 
 TEST_P(ChatWindowTest, ShowingAgainResetsTheWidth)
@@ -154,8 +154,8 @@ TEST_P(ChatWindowTest, ShowingAgainResetsTheWidth)
     w->hide();
     w->show();
     EXPECT_EQ(w->width(), 600);
-    EXPECT_EQ(w->PanelRight->width(), 200);
-    EXPECT_EQ(w->ButtonShare->toolTip(), QStringLiteral("\\\\") + li->machine.lanternIp);
+    EXPECT_EQ(child<QWidget>(*w, "PanelRight")->width(), 200);
+    EXPECT_EQ(child<QToolButton>(*w, "ButtonShare")->toolTip(), QStringLiteral("\\\\") + li->machine.lanternIp);
 }
 
 OA_INSTANTIATE_ENGINES(ChatWindowTest);

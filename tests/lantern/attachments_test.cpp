@@ -191,9 +191,9 @@ TEST(CaptureWindow, RectangleFromAnchorAndPointer)
     TCopySceen w(screen);
     w.show();
     EXPECT_EQ(w.toolTip(), QStringLiteral("请按鼠标左键开始捕捉"));
-    EXPECT_TRUE(w.LabelHint->isVisible());
+    EXPECT_TRUE(child<QLabel>(w, "LabelHint")->isVisible());
     QTest::mousePress(&w, Qt::LeftButton, {}, QPoint(50, 40));
-    EXPECT_FALSE(w.LabelHint->isVisible());
+    EXPECT_FALSE(child<QLabel>(w, "LabelHint")->isVisible());
     EXPECT_EQ(w.selection().size(), QSize(0, 0));
     QTest::mouseMove(&w, QPoint(10, 10));
     EXPECT_EQ(w.selection(), QRect(10, 10, 40, 30));
@@ -243,6 +243,34 @@ TEST(FacePicker, KeptInsideTheAvailableArea)
     EXPECT_EQ(TFormFace::onScreen({-1300, 100}, size, QRect(-1280, 0, 1280, 1024)), QPoint(-1280, 100));
 }
 
+TEST(FacePicker, OpensOnScreenBesideAChatWindowAtAnyEdge)
+{
+    // The picker opens 100 pixels left of the chat window and 220 down; at an edge of the screen that
+    // would put faces out of reach.
+    QWidget chat;
+    chat.resize(300, 300);
+    const QRect area = chat.screen()->availableGeometry();
+    const struct {
+        QPoint chatAt;
+        const char* what;
+    } cases[] = {
+        {area.topLeft(), "left edge"},
+        {QPoint(area.left(), area.bottom() - 250), "bottom left corner"},
+        {QPoint(area.right() - 20, area.top() + 40), "right edge"},
+        {QPoint(area.left() + 200, area.top() + 40), "room enough"},
+    };
+    for (const auto& c : cases) {
+        chat.move(c.chatAt);
+        TFormFace picker;
+        picker.placeBeside(&chat);
+        EXPECT_TRUE(area.contains(picker.frameGeometry())) << c.what;
+    }
+    chat.move(area.left() + 200, area.top() + 40);
+    TFormFace picker;
+    picker.placeBeside(&chat);
+    EXPECT_EQ(picker.pos(), QPoint(area.left() + 100, area.top() + 260)) << "where it opens when there is room";
+}
+
 class AttachmentsTest : public LanternChatTest {};
 
 TEST_P(AttachmentsTest, PictureTravelsAsDibInsideTheMessage)
@@ -251,9 +279,9 @@ TEST_P(AttachmentsTest, PictureTravelsAsDibInsideTheMessage)
     const QString file = dir.filePath(QStringLiteral("合影.png"));
     ASSERT_TRUE(stripes(300, 760).save(file));
     chen->prompter.answer(file);
-    w->RichEditSend->insertPlainText(QStringLiteral("照片"));
+    child<QTextEdit>(*w, "RichEditSend")->insertPlainText(QStringLiteral("照片"));
     w->ButtonPictureClick();
-    EXPECT_EQ(w->RichEditSend->textCursor().position(), 3);   // behind the picture
+    EXPECT_EQ(child<QTextEdit>(*w, "RichEditSend")->textCursor().position(), 3);   // behind the picture
     w->ButtonSendClick();
     const QString rtf = fieldText(s().scalar(QStringLiteral("select 内容 from tongxinMeg where 发送人=:me"), {{QStringLiteral("me"), kChen.tname}}));
     EXPECT_TRUE(rtf.contains(QStringLiteral("\\pict\\dibitmap"))) << rtf.left(300).toStdString();
@@ -263,7 +291,7 @@ TEST_P(AttachmentsTest, PictureTravelsAsDibInsideTheMessage)
     ASSERT_EQ(pics.size(), 1);
     EXPECT_EQ(pics[0].size(), QSize(150, 380));
     // The own echo shows the picture too.
-    EXPECT_EQ(picturesIn(w->RichEditRec->document()).size(), 1);
+    EXPECT_EQ(picturesIn(child<QTextBrowser>(*w, "RichEditRec")->document()).size(), 1);
 
     // A file the loader cannot read: its message, nothing inserted, the window stays.
     const QString broken = dir.filePath(QStringLiteral("坏图.jpg"));
@@ -274,7 +302,7 @@ TEST_P(AttachmentsTest, PictureTravelsAsDibInsideTheMessage)
     chen->prompter.answer(broken);
     w->ButtonPictureClick();
     EXPECT_TRUE(chen->prompter.lastText().contains(QStringLiteral("坏图.jpg")));
-    EXPECT_TRUE(picturesIn(w->RichEditSend->document()).isEmpty());
+    EXPECT_TRUE(picturesIn(child<QTextEdit>(*w, "RichEditSend")->document()).isEmpty());
 }
 
 TEST_P(AttachmentsTest, CaptureHidesTheWindowAndPastesTheRectangle)
@@ -294,7 +322,7 @@ TEST_P(AttachmentsTest, CaptureHidesTheWindowAndPastesTheRectangle)
     w->ButtonCaptureClick();
     EXPECT_TRUE(hiddenWhileGrabbed);
     EXPECT_TRUE(w->isVisible());
-    const QList<QImage> pics = picturesIn(w->RichEditSend->document());
+    const QList<QImage> pics = picturesIn(child<QTextEdit>(*w, "RichEditSend")->document());
     ASSERT_EQ(pics.size(), 1);
     EXPECT_EQ(pics[0], screen.copy(40, 80, 60, 120));
     EXPECT_EQ(QGuiApplication::clipboard()->image(), screen.copy(40, 80, 60, 120));
@@ -305,7 +333,7 @@ TEST_P(AttachmentsTest, CaptureHidesTheWindowAndPastesTheRectangle)
         QTest::mouseRelease(c, Qt::LeftButton, {}, QPoint(5, 5));
     });
     w->ButtonCaptureClick();
-    EXPECT_EQ(picturesIn(w->RichEditSend->document()).size(), 1);
+    EXPECT_EQ(picturesIn(child<QTextEdit>(*w, "RichEditSend")->document()).size(), 1);
     EXPECT_TRUE(w->isVisible());
 
     // A screen that cannot be read: the reason, and the window comes back.
@@ -329,14 +357,14 @@ TEST_P(AttachmentsTest, FacePickerOpensBesideTheWindowAndPastesTheFace)
     });
     w->ButtonFaceClick();
     EXPECT_EQ(at, QPoint(w->x() - 100, w->y() + 220));
-    QList<QImage> pics = picturesIn(w->RichEditSend->document());
+    QList<QImage> pics = picturesIn(child<QTextEdit>(*w, "RichEditSend")->document());
     ASSERT_EQ(pics.size(), 1);
     EXPECT_EQ(pics[0], TFormFace::face(5));
 
     // Closed without a choice: nothing pasted (the chosen flag starts cleared each time).
     whenShown<TFormFace>(w, [](TFormFace* f) { f->reject(); });
     w->ButtonFaceClick();
-    EXPECT_EQ(picturesIn(w->RichEditSend->document()).size(), 1);
+    EXPECT_EQ(picturesIn(child<QTextEdit>(*w, "RichEditSend")->document()).size(), 1);
 }
 
 TEST_P(AttachmentsTest, FacePickerStaysOnScreenBesideAChatWindowAtTheLeftEdge)
@@ -371,10 +399,10 @@ TEST_P(AttachmentsTest, EnormousPictureInAMessageIsLeftOut)
     const QString rtf = QStringLiteral("{\\rtf1\\ansi 看这张图{\\pict\\dibitmap0\\picw60000\\pich60000 %1FFFFFF}完}")
                             .arg(QString::fromLatin1(header.toHex().toUpper()));
     w->appendReceived(kLi.tname, QDateTime::currentDateTime(), rtf);
-    const QString shown = w->RichEditRec->toPlainText();
+    const QString shown = child<QTextBrowser>(*w, "RichEditRec")->toPlainText();
     EXPECT_TRUE(shown.contains(QStringLiteral("看这张图"))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("完")));
-    EXPECT_TRUE(picturesIn(w->RichEditRec->document()).isEmpty());
+    EXPECT_TRUE(picturesIn(child<QTextBrowser>(*w, "RichEditRec")->document()).isEmpty());
 }
 
 TEST_P(AttachmentsTest, SharedFolderOfTheColleague)
@@ -382,9 +410,9 @@ TEST_P(AttachmentsTest, SharedFolderOfTheColleague)
     QString opened;
     registry.context().openShare = [&](const QString& a) { opened = a; };
     w->FormShow();
-    EXPECT_EQ(w->LabelIP->text(), li->machine.lanternIp);
-    EXPECT_EQ(w->ButtonShare->toolTip(), QStringLiteral("\\\\") + li->machine.lanternIp);
-    w->ButtonShare->click();
+    EXPECT_EQ(child<QLabel>(*w, "LabelIP")->text(), li->machine.lanternIp);
+    EXPECT_EQ(child<QToolButton>(*w, "ButtonShare")->toolTip(), QStringLiteral("\\\\") + li->machine.lanternIp);
+    child<QToolButton>(*w, "ButtonShare")->click();
     EXPECT_EQ(opened, li->machine.lanternIp);
 #ifndef Q_OS_WIN
     EXPECT_EQ(LanternCore::sharedHostUrl(QStringLiteral("\\\\192.168.1.12")).toString(), QStringLiteral("smb://192.168.1.12"));

@@ -83,48 +83,48 @@ TEST_P(ContactsTest, MainWindowListsGroupsAndOpensChats)
     TFMain w(core, login, servers);
     core.state().firstShow = FirstShow::Done;   // the login already happened
     core.loadGroups();
-    ASSERT_EQ(w.TreeGroup->topLevelItemCount(), 4);
-    EXPECT_EQ(w.TreeGroup->topLevelItem(0)->text(0), QStringLiteral("全部"));
-    ASSERT_EQ(w.GridContacts->rowCount(), 5);
-    EXPECT_EQ(w.GridContacts->item(4, 0)->text(), QStringLiteral("总数:4 在线:2    "));
-    EXPECT_TRUE(w.GridContacts->item(4, 1)->text().isEmpty());
+    ASSERT_EQ(child<QTreeWidget>(w, "TreeGroup")->topLevelItemCount(), 4);
+    EXPECT_EQ(child<QTreeWidget>(w, "TreeGroup")->topLevelItem(0)->text(0), QStringLiteral("全部"));
+    ASSERT_EQ(child<QTableWidget>(w, "GridContacts")->rowCount(), 5);
+    EXPECT_EQ(child<QTableWidget>(w, "GridContacts")->item(4, 0)->text(), QStringLiteral("总数:4 在线:2    "));
+    EXPECT_TRUE(child<QTableWidget>(w, "GridContacts")->item(4, 1)->text().isEmpty());
 
     // A group without members leaves the list as it was.
-    w.TreeGroupClick(w.TreeGroup->topLevelItem(2));   // 语文组: only Li
-    EXPECT_EQ(w.GridContacts->rowCount(), 2);
+    w.TreeGroupClick(child<QTreeWidget>(w, "TreeGroup")->topLevelItem(2));   // 语文组: only Li
+    EXPECT_EQ(child<QTableWidget>(w, "GridContacts")->rowCount(), 2);
     s().exec(QStringLiteral("delete from teachergroup where groupname='我的好友'"));
-    w.TreeGroupClick(w.TreeGroup->topLevelItem(3));
-    EXPECT_EQ(w.GridContacts->rowCount(), 2);
-    w.TreeGroupClick(w.TreeGroup->topLevelItem(0));
-    EXPECT_EQ(w.GridContacts->rowCount(), 5);
+    w.TreeGroupClick(child<QTreeWidget>(w, "TreeGroup")->topLevelItem(3));
+    EXPECT_EQ(child<QTableWidget>(w, "GridContacts")->rowCount(), 2);
+    w.TreeGroupClick(child<QTreeWidget>(w, "TreeGroup")->topLevelItem(0));
+    EXPECT_EQ(child<QTableWidget>(w, "GridContacts")->rowCount(), 5);
 
     // The summary row opens nothing; a colleague who never logged in gets the message.
-    w.GridContacts->setCurrentCell(4, 0);
+    child<QTableWidget>(w, "GridContacts")->setCurrentCell(4, 0);
     w.GridDblClick();
     EXPECT_TRUE(core.chats().windows().isEmpty());
-    w.GridContacts->setCurrentCell(3, 0);
+    child<QTableWidget>(w, "GridContacts")->setCurrentCell(3, 0);
     w.GridDblClick();
     EXPECT_EQ(rig.prompter.lastText(), QString::fromUtf8(kNotActivated));
     EXPECT_TRUE(core.chats().windows().isEmpty());
 
     // Li's window opens once; a second double-click restores the minimised one.
-    w.GridContacts->setCurrentCell(1, 0);
+    child<QTableWidget>(w, "GridContacts")->setCurrentCell(1, 0);
     w.GridDblClick();
     TFormChat* chat = core.chats().window(li->st.presenceId);
     ASSERT_NE(chat, nullptr);
     EXPECT_EQ(chat->windowTitle(), kLi.tname);
     EXPECT_TRUE(chat->isVisible());
-    EXPECT_EQ(chat->EditMobile->text(), QStringLiteral("13800001002"));
+    EXPECT_EQ(child<QLineEdit>(*chat, "EditMobile")->text(), QStringLiteral("13800001002"));
     chat->showMinimized();
     w.GridDblClick();
     EXPECT_EQ(core.chats().windows().size(), 1);
     EXPECT_FALSE(chat->isMinimized());
 
     // Search: a name nobody has leaves only the summary.
-    w.EditSearch->setText(QStringLiteral("不存在"));
+    child<QLineEdit>(w, "EditSearch")->setText(QStringLiteral("不存在"));
     w.EditSearchReturn();
-    ASSERT_EQ(w.GridContacts->rowCount(), 1);
-    EXPECT_EQ(w.GridContacts->item(0, 0)->text(), QStringLiteral("总数:0 在线:0    "));
+    ASSERT_EQ(child<QTableWidget>(w, "GridContacts")->rowCount(), 1);
+    EXPECT_EQ(child<QTableWidget>(w, "GridContacts")->item(0, 0)->text(), QStringLiteral("总数:0 在线:0    "));
     core.chats().clear();
 }
 

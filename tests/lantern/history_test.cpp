@@ -83,35 +83,35 @@ TEST_P(HistoryTest, WindowTogglesTheHistoryPanel)
     message(*li, kChen.tname, QStringLiteral("十天前"), QDateTime(QDate(2026, 9, 2), QTime(9, 0)));
     w->show();
     EXPECT_FALSE(w->historyShown());
-    w->ButtonHistory->click();
+    child<QToolButton>(*w, "ButtonHistory")->click();
     EXPECT_TRUE(w->historyShown());
-    EXPECT_EQ(w->PanelRight->maximumWidth(), 400);
+    EXPECT_EQ(child<QWidget>(*w, "PanelRight")->maximumWidth(), 400);
     EXPECT_EQ(w->width(), 800);
-    EXPECT_EQ(w->PageControl->currentIndex(), 1);
-    EXPECT_EQ(w->DateTimePickerBegin->dateTime(), QDateTime(QDate(2026, 9, 2), QTime(9, 0)));
-    const QString shown = w->RichEditHistory->toPlainText();
+    EXPECT_EQ(child<QStackedWidget>(*w, "PageControl")->currentIndex(), 1);
+    EXPECT_EQ(child<QDateTimeEdit>(*w, "DateTimePickerBegin")->dateTime(), QDateTime(QDate(2026, 9, 2), QTime(9, 0)));
+    const QString shown = child<QTextBrowser>(*w, "RichEditHistory")->toPlainText();
     EXPECT_TRUE(shown.contains(QStringLiteral("十天内")));
     EXPECT_TRUE(shown.contains(kChen.tname + QStringLiteral(" 2026-09-03 09:30:00 【未查阅】"))) << shown.toStdString();
-    EXPECT_EQ(w->RichEditHistory->document()->begin().begin().fragment().charFormat().foreground().color(), QColor(0, 0, 255));
+    EXPECT_EQ(child<QTextBrowser>(*w, "RichEditHistory")->document()->begin().begin().fragment().charFormat().foreground().color(), QColor(0, 0, 255));
 
     // Wider range, then the question: No keeps everything, Yes marks the conversation and clears the box.
-    w->DateTimePickerBegin->setDateTime(QDateTime(QDate(2026, 8, 1), QTime(0, 0)));
-    w->ButtonFind->click();
-    EXPECT_TRUE(w->RichEditHistory->toPlainText().contains(QStringLiteral("十天前")));
+    child<QDateTimeEdit>(*w, "DateTimePickerBegin")->setDateTime(QDateTime(QDate(2026, 8, 1), QTime(0, 0)));
+    child<QPushButton>(*w, "ButtonFind")->click();
+    EXPECT_TRUE(child<QTextBrowser>(*w, "RichEditHistory")->toPlainText().contains(QStringLiteral("十天前")));
     chen->prompter.answer(false);
-    w->ButtonDelete->click();
+    child<QPushButton>(*w, "ButtonDelete")->click();
     EXPECT_EQ(chen->prompter.lastText(), QString::fromUtf8(kDeleteHistoryQuestion));
-    EXPECT_FALSE(w->RichEditHistory->toPlainText().isEmpty());
+    EXPECT_FALSE(child<QTextBrowser>(*w, "RichEditHistory")->toPlainText().isEmpty());
     chen->prompter.answer(true);
-    w->ButtonDelete->click();
-    EXPECT_TRUE(w->RichEditHistory->toPlainText().isEmpty());
-    w->ButtonFind->click();
-    EXPECT_TRUE(w->RichEditHistory->toPlainText().isEmpty());
+    child<QPushButton>(*w, "ButtonDelete")->click();
+    EXPECT_TRUE(child<QTextBrowser>(*w, "RichEditHistory")->toPlainText().isEmpty());
+    child<QPushButton>(*w, "ButtonFind")->click();
+    EXPECT_TRUE(child<QTextBrowser>(*w, "RichEditHistory")->toPlainText().isEmpty());
 
-    w->ButtonHistory->click();
+    child<QToolButton>(*w, "ButtonHistory")->click();
     EXPECT_FALSE(w->historyShown());
     EXPECT_EQ(w->width(), 600);
-    EXPECT_EQ(w->PageControl->currentIndex(), 0);
+    EXPECT_EQ(child<QStackedWidget>(*w, "PageControl")->currentIndex(), 0);
 }
 
 OA_INSTANTIATE_ENGINES(HistoryTest);

@@ -57,17 +57,17 @@ TEST_P(LoginTest, WindowLocksAfterTheFourthWrongPassword)
     TFrmLogin w;
     w.setService(svc.get());
     w.show();
-    w.EditUserNO->setText(kChen.tno);
+    child<QLineEdit>(w, "EditUserNO")->setText(kChen.tno);
     for (int i = 0; i < 3; ++i) {
-        w.EditPassWord->setText(QStringLiteral("wrong"));
+        child<QLineEdit>(w, "EditPassWord")->setText(QStringLiteral("wrong"));
         w.ButtonOKClick();
         EXPECT_TRUE(w.findChild<QPushButton*>(QStringLiteral("ButtonOK"))->isEnabled());
     }
-    w.EditPassWord->setText(QStringLiteral("wrong"));
+    child<QLineEdit>(w, "EditPassWord")->setText(QStringLiteral("wrong"));
     w.ButtonOKClick();
     EXPECT_FALSE(w.findChild<QPushButton*>(QStringLiteral("ButtonOK"))->isEnabled());
     // Even the right password cannot get through now.
-    w.EditPassWord->setText(kChen.password);
+    child<QLineEdit>(w, "EditPassWord")->setText(kChen.password);
     w.ButtonOKClick();
     EXPECT_TRUE(st.tname.isEmpty());
     EXPECT_TRUE(w.isVisible());
@@ -111,8 +111,8 @@ TEST_P(LoginTest, AFailedAccountQueryKeepsTheLoginWindowOpen)
     TFrmLogin w;
     w.setService(svc.get());
     w.show();
-    w.EditUserNO->setText(kChen.tno);
-    w.EditPassWord->setText(kChen.password);
+    child<QLineEdit>(w, "EditUserNO")->setText(kChen.tno);
+    child<QLineEdit>(w, "EditPassWord")->setText(kChen.password);
     w.ButtonOKClick();
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(w.findChild<QPushButton*>(QStringLiteral("ButtonOK"))->isEnabled());
@@ -162,7 +162,7 @@ TEST_P(LoginTest, ChangedPasswordShowsTheLoginWindow)
         ++shown;
         window.setService(core.login());
         window.show();
-        number = window.EditUserNO->text();
+        number = child<QLineEdit>(window, "EditUserNO")->text();
         focus = window.focusWidget();
         window.hide();
         return LanternCore::LoginWindow::EndProgram;
@@ -172,7 +172,7 @@ TEST_P(LoginTest, ChangedPasswordShowsTheLoginWindow)
     core.firstShow();
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(number, kChen.tno);
-    EXPECT_EQ(focus, window.EditPassWord);
+    EXPECT_EQ(focus, child<QLineEdit>(window, "EditPassWord"));
     // The stale memory logs nobody in: closing the window ends Lantern.
     EXPECT_TRUE(core.state().tname.isEmpty());
     EXPECT_TRUE(ended);
@@ -184,8 +184,8 @@ TEST_P(LoginTest, FirstUseRegistersTheAutostart)
     TFrmLogin w;
     w.setService(svc.get());
     w.show();
-    EXPECT_TRUE(w.EditUserNO->text().isEmpty());
-    EXPECT_EQ(w.focusWidget(), w.EditUserNO);
+    EXPECT_TRUE(child<QLineEdit>(w, "EditUserNO")->text().isEmpty());
+    EXPECT_EQ(w.focusWidget(), child<QLineEdit>(w, "EditUserNO"));
     EXPECT_EQ(Autostart(*desktop).value(), Autostart::thisProgram());
     EXPECT_TRUE(Autostart::xdgEntryPath().startsWith(xdg.dir.path()));
 }

@@ -197,8 +197,8 @@ TEST_P(MessagesTest, MessageFromAColleagueWithoutAWindowOpensOne)
     EXPECT_EQ(w->colleague(), kChen.tname);
     EXPECT_EQ(w->presenceId(), chen->st.presenceId);
     EXPECT_TRUE(w->isMinimized());
-    EXPECT_TRUE(w->RichEditRec->toPlainText().contains(QStringLiteral("新的对话")));
-    EXPECT_TRUE(w->RichEditRec->toPlainText().startsWith(kChen.tname + QLatin1Char(' ')));
+    EXPECT_TRUE(child<QTextBrowser>(*w, "RichEditRec")->toPlainText().contains(QStringLiteral("新的对话")));
+    EXPECT_TRUE(child<QTextBrowser>(*w, "RichEditRec")->toPlainText().startsWith(kChen.tname + QLatin1Char(' ')));
 
     // Closed (hidden), the window comes back with the next message under the old conversation.
     w->showNormal();
@@ -208,7 +208,7 @@ TEST_P(MessagesTest, MessageFromAColleagueWithoutAWindowOpensOne)
     EXPECT_EQ(svc.pollMessages(), 1);
     EXPECT_EQ(registry.window(chen->st.presenceId), w);
     EXPECT_TRUE(w->isVisible());
-    const QString all = w->RichEditRec->toPlainText();
+    const QString all = child<QTextBrowser>(*w, "RichEditRec")->toPlainText();
     EXPECT_LT(all.indexOf(QStringLiteral("新的对话")), all.indexOf(QStringLiteral("还在吗")));
     registry.clear();
 }

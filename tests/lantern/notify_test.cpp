@@ -247,24 +247,24 @@ TEST_P(NotifierTest, CountersAffairAndTimetableOnTheMainWindow)
     web().lesson(kChen.tname, NotifyService::weekdayName(now.date()), QStringLiteral("第一节"), QStringLiteral("初一级"),
                QStringLiteral("01班"), QStringLiteral("语文"));
     core().refreshCounters();
-    EXPECT_EQ(main->LabelNotice->text(), QStringLiteral("1"));
-    EXPECT_EQ(main->LabelMail->text(), QStringLiteral("1"));
-    EXPECT_TRUE(main->LabelSms->text().isEmpty());
-    EXPECT_TRUE(main->LabelWork->isHidden());
+    EXPECT_EQ(child<QLabel>(*main, "LabelNotice")->text(), QStringLiteral("1"));
+    EXPECT_EQ(child<QLabel>(*main, "LabelMail")->text(), QStringLiteral("1"));
+    EXPECT_TRUE(child<QLabel>(*main, "LabelSms")->text().isEmpty());
+    EXPECT_TRUE(child<QLabel>(*main, "LabelWork")->isHidden());
     EXPECT_TRUE(core().state().pending);
-    EXPECT_TRUE(main->LabelAffairCaption->isHidden());
-    EXPECT_EQ(main->LabelLessons->text(), QStringLiteral("第一节:  初一级  01班 语文"));
+    EXPECT_TRUE(child<QLabel>(*main, "LabelAffairCaption")->isHidden());
+    EXPECT_EQ(child<QLabel>(*main, "LabelLessons")->text(), QStringLiteral("第一节:  初一级  01班 语文"));
 
     // Work items show; a due affair takes the place of the timetable.
     web().workItems(kChen.tname);
     web().affair(kChen.tname, now.addSecs(10 * 60), QStringLiteral("家长会"));
     core().refreshCounters();
-    EXPECT_FALSE(main->LabelWork->isHidden());
-    EXPECT_EQ(main->LabelWork->text(), QStringLiteral("5"));
-    EXPECT_FALSE(main->LabelAffairCaption->isHidden());
-    EXPECT_EQ(main->LabelAffair->width(), 260);
-    EXPECT_TRUE(main->LabelAffair->text().endsWith(QStringLiteral(":家长会")));
-    EXPECT_TRUE(main->LabelLessons->text().isEmpty());
+    EXPECT_FALSE(child<QLabel>(*main, "LabelWork")->isHidden());
+    EXPECT_EQ(child<QLabel>(*main, "LabelWork")->text(), QStringLiteral("5"));
+    EXPECT_FALSE(child<QLabel>(*main, "LabelAffairCaption")->isHidden());
+    EXPECT_EQ(child<QLabel>(*main, "LabelAffair")->width(), 260);
+    EXPECT_TRUE(child<QLabel>(*main, "LabelAffair")->text().endsWith(QStringLiteral(":家长会")));
+    EXPECT_TRUE(child<QLabel>(*main, "LabelLessons")->text().isEmpty());
     EXPECT_TRUE(rig->prompter.shown().isEmpty());
 }
 
@@ -279,7 +279,7 @@ TEST_P(NotifierTest, TimetableFailureIsItsOwnMessage)
     core().refreshCounters();
     s().execRaw(QStringLiteral("ALTER TABLE kechengbiaoAway RENAME TO kechengbiao"));
     EXPECT_EQ(rig->prompter.lastText(), QString::fromUtf8(kTimetableFailed));
-    EXPECT_EQ(main->LabelNotice->text(), QStringLiteral("1"));
+    EXPECT_EQ(child<QLabel>(*main, "LabelNotice")->text(), QStringLiteral("1"));
     EXPECT_EQ(offline, 0);
 }
 
@@ -301,7 +301,7 @@ TEST_P(NotifierTest, RefreshSignalsReadAreDeletedAndNewOnesKept)
         once = false;
     });
     core().tickOANew();
-    EXPECT_EQ(main->LabelNotice->text(), QStringLiteral("1"));
+    EXPECT_EQ(child<QLabel>(*main, "LabelNotice")->text(), QStringLiteral("1"));
     EXPECT_EQ(count(s(), QStringLiteral("select count(*) from OALumoShow where Tname=:t"), {{QStringLiteral("t"), kChen.tname}}), 1);
     EXPECT_EQ(count(s(), QStringLiteral("select count(*) from OALumoShow where Tname=:t"), {{QStringLiteral("t"), kLi.tname}}), 1);
     core().tickOANew();
@@ -339,7 +339,7 @@ TEST_P(NotifierTest, ReminderAtTheMinuteOfTheServerClock)
     EXPECT_EQ(reminder.findChild<QLabel*>(QStringLiteral("LabelTitle"))->text(), QStringLiteral("听课"));
     EXPECT_EQ(reminder.findChild<QLabel*>(QStringLiteral("LabelTime"))->text(), QStringLiteral("09:30"));
     EXPECT_EQ(reminder.findChild<QLabel*>(QStringLiteral("LabelContent"))->text(), QStringLiteral("听课，带上材料"));
-    EXPECT_EQ(main->LabelAffair->text(), QStringLiteral("09:30:听课"));
+    EXPECT_EQ(child<QLabel>(*main, "LabelAffair")->text(), QStringLiteral("09:30:听课"));
     EXPECT_TRUE(main->trayCycling());
     reminder.findChild<QPushButton*>(QStringLiteral("ButtonOK"))->click();
     EXPECT_FALSE(reminder.isVisible());
@@ -412,7 +412,7 @@ TEST_P(NotifierTest, FailuresGoOfflineAndALaterRefreshRestartsTheTimers)
     EXPECT_TRUE(core().TimerCheck.isActive());
     EXPECT_TRUE(core().TimerZhuangTai.isActive());
     EXPECT_TRUE(core().Timerlogout.isActive());
-    EXPECT_TRUE(main->ImageOffline->isHidden());
+    EXPECT_TRUE(child<QLabel>(*main, "ImageOffline")->isHidden());
 }
 
 OA_INSTANTIATE_ENGINES(NotifyTest);

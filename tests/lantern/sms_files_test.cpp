@@ -38,17 +38,17 @@ protected:
 
 TEST_P(ChatSmsTest, TextSignedWithTheNameGoesToTheColleaguesMobile)
 {
-    ASSERT_FALSE(w->ButtonSms->isHidden());
-    ASSERT_TRUE(w->ButtonSms->isEnabled());
+    ASSERT_FALSE(child<QPushButton>(*w, "ButtonSms")->isHidden());
+    ASSERT_TRUE(child<QPushButton>(*w, "ButtonSms")->isEnabled());
     gateway.setAnswer("发送成功");
-    w->RichEditSend->setPlainText(QStringLiteral("下午开会"));
-    w->ButtonSms->click();
+    child<QTextEdit>(*w, "RichEditSend")->setPlainText(QStringLiteral("下午开会"));
+    child<QPushButton>(*w, "ButtonSms")->click();
     ASSERT_EQ(gateway.requestCount(), 1);
     const QByteArray line = gateway.requestLines().first();
     EXPECT_TRUE(line.startsWith("POST /sdkhttp/sendsms.aspx?reg=school01&pwd=pw%261&sourceadd=&phone=13800001002&content=")) << line.constData();
     EXPECT_TRUE(line.contains(smsEncodeText(QStringLiteral("下午开会  【陈国华】")))) << line.constData();
     EXPECT_EQ(chen->prompter.lastText(), QStringLiteral("发送成功"));
-    EXPECT_TRUE(w->RichEditSend->toPlainText().isEmpty());
+    EXPECT_TRUE(child<QTextEdit>(*w, "RichEditSend")->toPlainText().isEmpty());
     ASSERT_EQ(ledger(), 1);
     const auto row = s().rows(QStringLiteral("select 发送人,数量,类型,发送IP from duanxinCount")).first();
     EXPECT_EQ(fieldText(row.value(0)), kChen.tname);
@@ -61,12 +61,12 @@ TEST_P(ChatSmsTest, NoMobileNumberSendsNothing)
 {
     s().exec(QStringLiteral("update Teachers set 手机=:e where tname=:t"), {{QStringLiteral("e"), empty()}, {QStringLiteral("t"), kLi.tname}});
     w->FormShow();
-    w->RichEditSend->setPlainText(QStringLiteral("在吗"));
-    w->ButtonSms->click();
+    child<QTextEdit>(*w, "RichEditSend")->setPlainText(QStringLiteral("在吗"));
+    child<QPushButton>(*w, "ButtonSms")->click();
     EXPECT_EQ(chen->prompter.lastText(), QString::fromUtf8(kNoMobileNumber));
     EXPECT_EQ(gateway.requestCount(), 0);
     EXPECT_EQ(ledger(), 0);
-    EXPECT_EQ(w->RichEditSend->toPlainText(), QStringLiteral("在吗"));
+    EXPECT_EQ(child<QTextEdit>(*w, "RichEditSend")->toPlainText(), QStringLiteral("在吗"));
 }
 
 TEST_P(ChatSmsTest, GatewayThatHangsOrFailsLeavesNoLedgerRowAndKeepsTheText)
@@ -77,13 +77,13 @@ TEST_P(ChatSmsTest, GatewayThatHangsOrFailsLeavesNoLedgerRowAndKeepsTheText)
     timeoutMs = 600;
     for (auto mode : {LoopbackGateway::Mode::Hang, LoopbackGateway::Mode::Garbage, LoopbackGateway::Mode::Close}) {
         gateway.setMode(mode);
-        w->RichEditSend->setPlainText(QStringLiteral("收到请回复"));
+        child<QTextEdit>(*w, "RichEditSend")->setPlainText(QStringLiteral("收到请回复"));
         const int before = chen->prompter.shown().size();
-        w->ButtonSms->click();
+        child<QPushButton>(*w, "ButtonSms")->click();
         EXPECT_EQ(chen->prompter.shown().size(), before + 1);
         EXPECT_EQ(chen->prompter.shown().last().icon, Prompter::Icon::Error) << chen->prompter.lastText().toStdString();
-        EXPECT_EQ(w->RichEditSend->toPlainText(), QStringLiteral("收到请回复"));
-        EXPECT_TRUE(w->ButtonSms->isEnabled());
+        EXPECT_EQ(child<QTextEdit>(*w, "RichEditSend")->toPlainText(), QStringLiteral("收到请回复"));
+        EXPECT_TRUE(child<QPushButton>(*w, "ButtonSms")->isEnabled());
     }
     EXPECT_EQ(ledger(), 0);
 }

@@ -160,13 +160,13 @@ TEST_P(PresenceCoreTest, AChatOpenedByAMessageShowsAndFollowsItsColleague)
     TFormChat* w = core().chats().window(li->st.presenceId);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->shownState(), 2);
-    EXPECT_EQ(w->ImageState->toolTip(), QStringLiteral("离开"));
+    EXPECT_EQ(child<QLabel>(*w, "ImageState")->toolTip(), QStringLiteral("离开"));
 
     li->presence.setOwnState(presenceCode(Presence::Online));
     waitFor([&] { return w->shownState() == 1; });
     li->presence.setOwnState(presenceCode(Presence::Offline));
     waitFor([&] { return w->shownState() == 3; });
-    EXPECT_EQ(w->LabelTitle->text(), kLi.tname);
+    EXPECT_EQ(child<QLabel>(*w, "LabelTitle")->text(), kLi.tname);
     // Opened again from the list, the window takes the list's state.
     EXPECT_EQ(core().chats().open(li->st.presenceId, kLi.tname, 2), w);
     EXPECT_EQ(w->shownState(), 2);
@@ -186,8 +186,8 @@ TEST_P(PresenceCoreTest, AnOpenChatSaysTheConnectionIsLostAndRecovers)
     }
     core().tickZhuangTai();
     EXPECT_EQ(w->shownState(), TFormChat::kStateUnknown);
-    EXPECT_EQ(w->ImageState->toolTip(), QStringLiteral("离线"));
-    EXPECT_EQ(w->LabelTitle->text(), kLi.tname + QStringLiteral("  ") + QString::fromUtf8(kConnectionLost));
+    EXPECT_EQ(child<QLabel>(*w, "ImageState")->toolTip(), QStringLiteral("离线"));
+    EXPECT_EQ(child<QLabel>(*w, "LabelTitle")->text(), kLi.tname + QStringLiteral("  ") + QString::fromUtf8(kConnectionLost));
     EXPECT_FALSE(core().TimerPresence.isActive());
 
     // Li went away meanwhile; the reconnection shows him as he is now.
@@ -196,7 +196,7 @@ TEST_P(PresenceCoreTest, AnOpenChatSaysTheConnectionIsLostAndRecovers)
     ASSERT_TRUE(core().connected());
     EXPECT_TRUE(core().TimerPresence.isActive());
     EXPECT_EQ(w->shownState(), 2);
-    EXPECT_EQ(w->LabelTitle->text(), kLi.tname);
+    EXPECT_EQ(child<QLabel>(*w, "LabelTitle")->text(), kLi.tname);
 }
 
 OA_INSTANTIATE_ENGINES(PresenceUpdatesTest);

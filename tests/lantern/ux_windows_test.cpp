@@ -92,12 +92,12 @@ TEST_P(WindowsUxTest, SwitchingUserClearsTheSearch)
     TFMain w(core, login, servers);
     core.state().firstShow = FirstShow::Done;
     core.refreshContacts();
-    ASSERT_EQ(w.GridContacts->rowCount(), 5);
+    ASSERT_EQ(child<QTableWidget>(w, "GridContacts")->rowCount(), 5);
 
-    w.EditSearch->setText(QStringLiteral(" 慧敏 "));
+    child<QLineEdit>(w, "EditSearch")->setText(QStringLiteral(" 慧敏 "));
     w.EditSearchReturn();
-    ASSERT_EQ(w.GridContacts->rowCount(), 2);
-    EXPECT_EQ(w.GridContacts->item(0, 0)->text(), kLi.tname);
+    ASSERT_EQ(child<QTableWidget>(w, "GridContacts")->rowCount(), 2);
+    EXPECT_EQ(child<QTableWidget>(w, "GridContacts")->item(0, 0)->text(), kLi.tname);
 
     // Li logs in on Chen's desktop: the login window is answered at once.
     core.loginWindow = [&](bool switching) {
@@ -107,8 +107,8 @@ TEST_P(WindowsUxTest, SwitchingUserClearsTheSearch)
         return LanternCore::LoginWindow::LoggedIn;
     };
     w.SwitchUserClick();
-    EXPECT_TRUE(w.EditSearch->text().isEmpty());
-    EXPECT_EQ(w.GridContacts->rowCount(), 5);
+    EXPECT_TRUE(child<QLineEdit>(w, "EditSearch")->text().isEmpty());
+    EXPECT_EQ(child<QTableWidget>(w, "GridContacts")->rowCount(), 5);
     core.chats().clear();
 }
 
@@ -118,25 +118,25 @@ TEST_P(WindowsUxTest, SystemMenuEntriesWithoutTheirWindowAreDisabled)
     TFrmLogin login;
     ServerAddressSetup servers(rig.prompter, ServerDialogProgram::Lantern, rig.temp.dir.filePath(QStringLiteral("server.ini")));
     TFMain w(rig.core, login, servers);
-    QAction* files = action(w.MenuTray, QStringLiteral("文件管理"));
-    QAction* settings = action(w.MenuTray, QStringLiteral("系统设置"));
+    QAction* files = action(child<QMenu>(w, "MenuTray"), QStringLiteral("文件管理"));
+    QAction* settings = action(child<QMenu>(w, "MenuTray"), QStringLiteral("系统设置"));
     ASSERT_TRUE(files && settings);
 
-    emit w.MenuTray->aboutToShow();
+    emit child<QMenu>(w, "MenuTray")->aboutToShow();
     EXPECT_FALSE(files->isEnabled());
     EXPECT_FALSE(settings->isEnabled());
-    EXPECT_TRUE(action(w.MenuTray, QStringLiteral("切换用户"))->isEnabled());
+    EXPECT_TRUE(action(child<QMenu>(w, "MenuTray"), QStringLiteral("切换用户"))->isEnabled());
 
     int opened = 0;
     w.onSettings = [&] { ++opened; };
-    emit w.MenuTray->aboutToShow();
+    emit child<QMenu>(w, "MenuTray")->aboutToShow();
     EXPECT_FALSE(files->isEnabled());
     EXPECT_TRUE(settings->isEnabled());
     settings->trigger();
     EXPECT_EQ(opened, 1);
 
     w.onFileManager = [&] { ++opened; };
-    emit w.MenuTray->aboutToShow();
+    emit child<QMenu>(w, "MenuTray")->aboutToShow();
     EXPECT_TRUE(files->isEnabled());
     files->trigger();
     EXPECT_EQ(opened, 2);

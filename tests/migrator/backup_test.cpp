@@ -346,36 +346,36 @@ TEST_P(BackupTest, WindowBacksUpAndMovesToTheUpgradePage)
     QTemporaryDir folder;
     ScriptedPrompter p;
     TForm1 f(p);
-    f.EditServerIP->setText(u.engine == Engine::SQLite ? QStringLiteral("sqlite:") + u.path : u.display());
+    child<QLineEdit>(f, "EditServerIP")->setText(u.engine == Engine::SQLite ? QStringLiteral("sqlite:") + u.path : u.display());
     if (u.engine == Engine::PostgreSQL) {
-        f.EditUser->setText(u.user);
-        f.EditPassword->setText(u.password);
+        child<QLineEdit>(f, "EditUser")->setText(u.user);
+        child<QLineEdit>(f, "EditPassword")->setText(u.password);
     }
-    f.ButtonConnect->click();
-    ASSERT_TRUE(f.ButtonBackup->isEnabled());
+    child<QPushButton>(f, "ButtonConnect")->click();
+    ASSERT_TRUE(child<QPushButton>(f, "ButtonBackup")->isEnabled());
     p.clear();
     // Away from Windows the backup of these engines goes to a folder, the home folder unless chosen.
 #ifndef Q_OS_WIN
     EXPECT_FALSE(f.usesDriveList());
-    EXPECT_EQ(f.EditFolder->text(), QDir::toNativeSeparators(QDir::homePath()));
+    EXPECT_EQ(child<QLineEdit>(f, "EditFolder")->text(), QDir::toNativeSeparators(QDir::homePath()));
 #endif
     p.answer(folder.path());
-    f.ButtonFolder->click();
-    EXPECT_EQ(f.EditFolder->text(), QDir::toNativeSeparators(folder.path()));
+    child<QPushButton>(f, "ButtonFolder")->click();
+    EXPECT_EQ(child<QLineEdit>(f, "EditFolder")->text(), QDir::toNativeSeparators(folder.path()));
 
     // A folder that is not there: the message, page 2 stays.
-    f.EditFolder->setText(folder.filePath(QStringLiteral("gone")));
-    f.ButtonBackup->click();
+    child<QLineEdit>(f, "EditFolder")->setText(folder.filePath(QStringLiteral("gone")));
+    child<QPushButton>(f, "ButtonBackup")->click();
     ASSERT_TRUE(waitIdle(f));
-    EXPECT_EQ(f.PageControl1->currentIndex(), 1);
+    EXPECT_EQ(child<QTabWidget>(f, "PageControl1")->currentIndex(), 1);
     EXPECT_TRUE(p.lastText().startsWith(QStringLiteral("备份文件夹不存在：")));
 
-    f.EditFolder->setText(folder.path());
+    child<QLineEdit>(f, "EditFolder")->setText(folder.path());
     p.clear();
     p.answer(true);
-    f.ButtonBackup->click();
+    child<QPushButton>(f, "ButtonBackup")->click();
     ASSERT_TRUE(waitIdle(f));
-    EXPECT_EQ(f.PageControl1->currentIndex(), 2);
+    EXPECT_EQ(child<QTabWidget>(f, "PageControl1")->currentIndex(), 2);
     const QStringList written = QDir(folder.path()).entryList({QStringLiteral("学校OA数据备份-*")}, QDir::Files);
     ASSERT_EQ(written.size(), 1);
     // The message says where the file is and how it is restored.
@@ -406,18 +406,18 @@ TEST_P(BackupTest, WindowRestoresABackupAfterAsking)
     const ConnectionUrl u = db.url();
     ScriptedPrompter p;
     TForm1 f(p);
-    f.EditServerIP->setText(u.engine == Engine::SQLite ? QStringLiteral("sqlite:") + u.path : u.display());
+    child<QLineEdit>(f, "EditServerIP")->setText(u.engine == Engine::SQLite ? QStringLiteral("sqlite:") + u.path : u.display());
     if (u.engine == Engine::PostgreSQL) {
-        f.EditUser->setText(u.user);
-        f.EditPassword->setText(u.password);
+        child<QLineEdit>(f, "EditUser")->setText(u.user);
+        child<QLineEdit>(f, "EditPassword")->setText(u.password);
     }
-    f.ButtonConnect->click();
-    ASSERT_TRUE(f.ButtonRestore->isEnabled());
+    child<QPushButton>(f, "ButtonConnect")->click();
+    ASSERT_TRUE(child<QPushButton>(f, "ButtonRestore")->isEnabled());
 
     // Declined (no answer: the default): nothing happens.
     p.clear();
     p.answer(file);
-    f.ButtonRestore->click();
+    child<QPushButton>(f, "ButtonRestore")->click();
     ASSERT_EQ(p.shown().size(), 2);
     EXPECT_EQ(p.shown().last().kind, Shown::Question);
     EXPECT_FALSE(p.shown().last().yesIsDefault);
@@ -426,11 +426,11 @@ TEST_P(BackupTest, WindowRestoresABackupAfterAsking)
 
     p.clear();
     p.answer(file).answer(true);
-    f.ButtonRestore->click();
+    child<QPushButton>(f, "ButtonRestore")->click();
     EXPECT_TRUE(p.wasShown(QStringLiteral("恢复完成：%1 已经恢复到 %2。").arg(QDir::toNativeSeparators(file), u.display())))
         << p.texts().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(f.service().connected());
-    EXPECT_TRUE(f.ButtonUpgrade->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(f, "ButtonUpgrade")->isEnabled());
     auto fresh = db.open();
     EXPECT_EQ(dump(*fresh).value(QStringLiteral("students")), students);
 }

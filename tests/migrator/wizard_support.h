@@ -1,5 +1,6 @@
 #pragma once
 #include "TForm1.h"
+#include "registrar/window_child.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

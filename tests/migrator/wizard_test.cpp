@@ -42,10 +42,10 @@ Typed typedFor(const TestDatabase& db)
 
 void typeAndConnect(TForm1& f, const Typed& t)
 {
-    f.EditServerIP->setText(t.address);
-    f.EditUser->setText(t.user);
-    f.EditPassword->setText(t.password);
-    f.ButtonConnect->click();
+    child<QLineEdit>(f, "EditServerIP")->setText(t.address);
+    child<QLineEdit>(f, "EditUser")->setText(t.user);
+    child<QLineEdit>(f, "EditPassword")->setText(t.password);
+    child<QPushButton>(f, "ButtonConnect")->click();
 }
 
 
@@ -67,10 +67,10 @@ TEST(WizardWindow, PagesCaptionsLabelsAndDefaults)
     TForm1 f(p);
     EXPECT_EQ(f.windowTitle(), QStringLiteral("学校OA系统升级向导V5.16"));
     QStringList tabs;
-    for (int i = 0; i < f.PageControl1->count(); ++i) tabs << f.PageControl1->tabText(i);
+    for (int i = 0; i < child<QTabWidget>(f, "PageControl1")->count(); ++i) tabs << child<QTabWidget>(f, "PageControl1")->tabText(i);
     EXPECT_EQ(tabs, (QStringList{QStringLiteral("1、连接数据库"), QStringLiteral("2、备份数据库"), QStringLiteral("3、数据库升级"),
                                  QStringLiteral("4、覆盖文件夹"), QStringLiteral("5、升级完成")}));
-    EXPECT_EQ(f.PageControl1->currentIndex(), 0);
+    EXPECT_EQ(child<QTabWidget>(f, "PageControl1")->currentIndex(), 0);
 
 #ifdef Q_OS_WIN
     const QString userCaption = QStringLiteral("Sql Server用户:");
@@ -98,36 +98,36 @@ TEST(WizardWindow, PagesCaptionsLabelsAndDefaults)
                                      {QStringLiteral("关  闭")}};
     for (int page = 0; page < 5; ++page) {
         QStringList onPage;
-        for (const QLabel* l : f.PageControl1->widget(page)->findChildren<QLabel*>()) onPage << l->text();
+        for (const QLabel* l : child<QTabWidget>(f, "PageControl1")->widget(page)->findChildren<QLabel*>()) onPage << l->text();
         for (const QString& want : labels[page]) EXPECT_TRUE(onPage.contains(want)) << page << " " << want.toStdString();
         QStringList pressable;
-        for (const QPushButton* b : f.PageControl1->widget(page)->findChildren<QPushButton*>())
+        for (const QPushButton* b : child<QTabWidget>(f, "PageControl1")->widget(page)->findChildren<QPushButton*>())
             if (b->text() != QStringLiteral("浏览…")) pressable << b->text();
         EXPECT_EQ(pressable, buttons[page]) << page;
     }
 
 #ifdef Q_OS_WIN
-    EXPECT_EQ(f.EditServerIP->text(), QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(f.EditPassword->text(), QStringLiteral("50715071"));
+    EXPECT_EQ(child<QLineEdit>(f, "EditServerIP")->text(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(child<QLineEdit>(f, "EditPassword")->text(), QStringLiteral("50715071"));
 #else
     // No SQL Server to point at here, and no password shown before one is typed.
-    EXPECT_EQ(f.EditServerIP->text(), QString());
-    EXPECT_TRUE(f.EditServerIP->placeholderText().contains(QStringLiteral("sqlite:")));
-    EXPECT_EQ(f.EditPassword->text(), QString());
+    EXPECT_EQ(child<QLineEdit>(f, "EditServerIP")->text(), QString());
+    EXPECT_TRUE(child<QLineEdit>(f, "EditServerIP")->placeholderText().contains(QStringLiteral("sqlite:")));
+    EXPECT_EQ(child<QLineEdit>(f, "EditPassword")->text(), QString());
 #endif
-    EXPECT_EQ(f.EditUser->text(), QStringLiteral("zembra"));
-    EXPECT_EQ(f.CheckBoxV3->text(), QStringLiteral("升级数据库V3"));
-    EXPECT_EQ(f.CheckBoxV5->text(), QStringLiteral("升级数据库V"));
-    EXPECT_EQ(f.EditModule->text(), QStringLiteral("正常升级"));
-    EXPECT_EQ(f.ComboBoxDrive->currentText(), QStringLiteral("d:"));
+    EXPECT_EQ(child<QLineEdit>(f, "EditUser")->text(), QStringLiteral("zembra"));
+    EXPECT_EQ(child<QCheckBox>(f, "CheckBoxV3")->text(), QStringLiteral("升级数据库V3"));
+    EXPECT_EQ(child<QCheckBox>(f, "CheckBoxV5")->text(), QStringLiteral("升级数据库V"));
+    EXPECT_EQ(child<QLineEdit>(f, "EditModule")->text(), QStringLiteral("正常升级"));
+    EXPECT_EQ(child<QComboBox>(f, "ComboBoxDrive")->currentText(), QStringLiteral("d:"));
     QStringList drives;
-    for (int i = 0; i < f.ComboBoxDrive->count(); ++i) drives << f.ComboBoxDrive->itemText(i);
+    for (int i = 0; i < child<QComboBox>(f, "ComboBoxDrive")->count(); ++i) drives << child<QComboBox>(f, "ComboBoxDrive")->itemText(i);
     EXPECT_EQ(drives, (QStringList{QStringLiteral("a:"), QStringLiteral("b:"), QStringLiteral("c:"), QStringLiteral("d:"),
                                    QStringLiteral("e:"), QStringLiteral("f:"), QStringLiteral("g:"), QStringLiteral("h:"),
                                    QStringLiteral("i:")}));
     // Nothing to back up or upgrade before a connection.
-    EXPECT_FALSE(f.ButtonBackup->isEnabled());
-    EXPECT_FALSE(f.ButtonUpgrade->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(f, "ButtonBackup")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(f, "ButtonUpgrade")->isEnabled());
 }
 
 TEST(WizardWindow, WebServerPageLeadsToTheEndAndCloseEnds)
@@ -135,10 +135,10 @@ TEST(WizardWindow, WebServerPageLeadsToTheEndAndCloseEnds)
     ScriptedPrompter p;
     TForm1 f(p);
     f.show();
-    f.PageControl1->setCurrentIndex(3);
-    f.ButtonNext4->click();
-    EXPECT_EQ(f.PageControl1->currentIndex(), 4);
-    f.ButtonClose->click();
+    child<QTabWidget>(f, "PageControl1")->setCurrentIndex(3);
+    child<QPushButton>(f, "ButtonNext4")->click();
+    EXPECT_EQ(child<QTabWidget>(f, "PageControl1")->currentIndex(), 4);
+    child<QPushButton>(f, "ButtonClose")->click();
     EXPECT_FALSE(f.isVisible());
     EXPECT_TRUE(p.shown().isEmpty());
 }
@@ -218,7 +218,7 @@ TEST(WizardWindow, ConnectFailuresSayWhatIsWrongAndStayOnPageOne)
         ScriptedPrompter p;
         TForm1 f(p);
         typeAndConnect(f, {c.address, QStringLiteral("zembra"), QStringLiteral("50715071")});
-        EXPECT_EQ(f.PageControl1->currentIndex(), 0) << c.address.toStdString();
+        EXPECT_EQ(child<QTabWidget>(f, "PageControl1")->currentIndex(), 0) << c.address.toStdString();
         ASSERT_EQ(p.shown().size(), 1) << c.address.toStdString();
         if (c.starts.endsWith(QLatin1Char('!')) || c.starts.endsWith(QStringLiteral("！")))
             EXPECT_EQ(p.shown().first().text, c.starts);
@@ -227,8 +227,8 @@ TEST(WizardWindow, ConnectFailuresSayWhatIsWrongAndStayOnPageOne)
         EXPECT_FALSE(p.shown().first().text.contains(QStringLiteral("Ping")) && !c.starts.contains(QStringLiteral("Ping")))
             << c.address.toStdString();
         EXPECT_EQ(p.shown().first().caption, QStringLiteral("错误"));
-        EXPECT_FALSE(f.ButtonBackup->isEnabled());
-        EXPECT_FALSE(f.ButtonUpgrade->isEnabled());
+        EXPECT_FALSE(child<QPushButton>(f, "ButtonBackup")->isEnabled());
+        EXPECT_FALSE(child<QPushButton>(f, "ButtonUpgrade")->isEnabled());
     }
     // A mistyped SQLite path never leaves an empty database behind.
     EXPECT_FALSE(QFile::exists(missing));
@@ -245,13 +245,13 @@ TEST_P(WizardTest, V3DatabaseOffersOnlyV5AndWarnsOfTheInstalledRelease)
     ScriptedPrompter p;
     TForm1 f(p);
     typeAndConnect(f, typedFor(db));
-    EXPECT_EQ(f.PageControl1->currentIndex(), 1);
-    EXPECT_FALSE(f.CheckBoxV3->isChecked());
-    EXPECT_FALSE(f.CheckBoxV3->isEnabled());
-    EXPECT_TRUE(f.CheckBoxV5->isChecked());
-    EXPECT_TRUE(f.CheckBoxV5->isEnabled());
-    EXPECT_TRUE(f.ButtonBackup->isEnabled());
-    EXPECT_TRUE(f.ButtonUpgrade->isEnabled());
+    EXPECT_EQ(child<QTabWidget>(f, "PageControl1")->currentIndex(), 1);
+    EXPECT_FALSE(child<QCheckBox>(f, "CheckBoxV3")->isChecked());
+    EXPECT_FALSE(child<QCheckBox>(f, "CheckBoxV3")->isEnabled());
+    EXPECT_TRUE(child<QCheckBox>(f, "CheckBoxV5")->isChecked());
+    EXPECT_TRUE(child<QCheckBox>(f, "CheckBoxV5")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(f, "ButtonBackup")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(f, "ButtonUpgrade")->isEnabled());
     ASSERT_EQ(p.shown().size(), 1);
     EXPECT_EQ(p.shown().first().text, QStringLiteral("数据库已经升级到V 5.16;你确定要重新升级？"));
     EXPECT_EQ(p.shown().first().caption, QStringLiteral("错误"));
@@ -265,29 +265,29 @@ TEST_P(WizardTest, OldDatabaseUpgradesThroughTheWindow)
     ScriptedPrompter p;
     TForm1 f(p);
     typeAndConnect(f, typedFor(db));
-    ASSERT_EQ(f.PageControl1->currentIndex(), 1) << p.texts().join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(child<QTabWidget>(f, "PageControl1")->currentIndex(), 1) << p.texts().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(p.shown().isEmpty());
-    EXPECT_TRUE(f.CheckBoxV3->isChecked());
-    EXPECT_TRUE(f.CheckBoxV3->isEnabled());
-    EXPECT_TRUE(f.CheckBoxV5->isChecked());
+    EXPECT_TRUE(child<QCheckBox>(f, "CheckBoxV3")->isChecked());
+    EXPECT_TRUE(child<QCheckBox>(f, "CheckBoxV3")->isEnabled());
+    EXPECT_TRUE(child<QCheckBox>(f, "CheckBoxV5")->isChecked());
 
-    f.PageControl1->setCurrentIndex(2);
-    f.ButtonUpgrade->click();
+    child<QTabWidget>(f, "PageControl1")->setCurrentIndex(2);
+    child<QPushButton>(f, "ButtonUpgrade")->click();
     EXPECT_TRUE(f.busy());
-    EXPECT_FALSE(f.ButtonUpgrade->isEnabled());   // no second run while one is going
+    EXPECT_FALSE(child<QPushButton>(f, "ButtonUpgrade")->isEnabled());   // no second run while one is going
     ASSERT_TRUE(waitIdle(f));
-    EXPECT_EQ(f.PageControl1->currentIndex(), 3);
+    EXPECT_EQ(child<QTabWidget>(f, "PageControl1")->currentIndex(), 3);
     EXPECT_EQ(p.texts(), (QStringList{kV3Message, kV5Message}));
     // A connection that read the old layout of varset must not read it again: QSQLITE sizes a row by the
     // columns it saw when preparing.
     auto after = db.open();
     EXPECT_EQ(VarSet::value(*after, QStringLiteral("OA系统的数据库版本")), QStringLiteral("5.16"));
     EXPECT_EQ(VarSet::value(*after, QStringLiteral("Version"), QStringLiteral("vname1")), QStringLiteral("数据库V3"));
-    const QStringList lines = itemTexts(f.ListProgress);
+    const QStringList lines = itemTexts(child<QListWidget>(f, "ListProgress"));
     EXPECT_GT(lines.size(), 100);
     EXPECT_TRUE(lines.last().contains(kV5Message)) << lines.last().toStdString();
-    EXPECT_EQ(f.ProgressUpgrade->value(), f.ProgressUpgrade->maximum());
-    EXPECT_TRUE(f.ButtonUpgrade->isEnabled());
+    EXPECT_EQ(child<QProgressBar>(f, "ProgressUpgrade")->value(), child<QProgressBar>(f, "ProgressUpgrade")->maximum());
+    EXPECT_TRUE(child<QPushButton>(f, "ButtonUpgrade")->isEnabled());
 }
 
 TEST_P(WizardTest, RerunWarnsAndRestoresOnlyMissingRowsAndTheStamp)
@@ -314,12 +314,12 @@ TEST_P(WizardTest, RerunWarnsAndRestoresOnlyMissingRowsAndTheStamp)
         ScriptedPrompter p;
         TForm1 f(p);
         typeAndConnect(f, typedFor(db));
-        ASSERT_EQ(f.PageControl1->currentIndex(), 1);
-        EXPECT_EQ(f.CheckBoxV3->isChecked(), c.clearV3Stamp);
-        EXPECT_EQ(f.CheckBoxV3->isEnabled(), c.clearV3Stamp);
-        f.ButtonUpgrade->click();
+        ASSERT_EQ(child<QTabWidget>(f, "PageControl1")->currentIndex(), 1);
+        EXPECT_EQ(child<QCheckBox>(f, "CheckBoxV3")->isChecked(), c.clearV3Stamp);
+        EXPECT_EQ(child<QCheckBox>(f, "CheckBoxV3")->isEnabled(), c.clearV3Stamp);
+        child<QPushButton>(f, "ButtonUpgrade")->click();
         ASSERT_TRUE(waitIdle(f));
-        EXPECT_EQ(f.PageControl1->currentIndex(), 3);
+        EXPECT_EQ(child<QTabWidget>(f, "PageControl1")->currentIndex(), 3);
         EXPECT_EQ(p.texts(), c.messages);
         EXPECT_TRUE(snapshot(s, true) == before);
     }
@@ -336,14 +336,14 @@ TEST_P(WizardTest, UntrappedFailureKeepsPageThreeAndWritesNoRelease)
     ScriptedPrompter p;
     TForm1 f(p);
     typeAndConnect(f, typedFor(db));
-    ASSERT_EQ(f.PageControl1->currentIndex(), 1);
+    ASSERT_EQ(child<QTabWidget>(f, "PageControl1")->currentIndex(), 1);
     EXPECT_TRUE(p.shown().isEmpty());   // 5.15 is not this release
-    ASSERT_TRUE(f.CheckBoxV3->isChecked());
-    f.PageControl1->setCurrentIndex(2);
-    f.ButtonUpgrade->click();
+    ASSERT_TRUE(child<QCheckBox>(f, "CheckBoxV3")->isChecked());
+    child<QTabWidget>(f, "PageControl1")->setCurrentIndex(2);
+    child<QPushButton>(f, "ButtonUpgrade")->click();
     ASSERT_TRUE(waitIdle(f));
 
-    EXPECT_EQ(f.PageControl1->currentIndex(), 2);
+    EXPECT_EQ(child<QTabWidget>(f, "PageControl1")->currentIndex(), 2);
     ASSERT_FALSE(p.shown().isEmpty());
     const Shown last = p.shown().last();
     EXPECT_EQ(last.caption, QStringLiteral("错误"));
@@ -353,10 +353,10 @@ TEST_P(WizardTest, UntrappedFailureKeepsPageThreeAndWritesNoRelease)
     EXPECT_FALSE(p.wasShown(kV5Message));
     EXPECT_EQ(VarSet::value(s, QStringLiteral("OA系统的数据库版本")), QStringLiteral("5.15"));
     EXPECT_EQ(VarSet::value(s, QStringLiteral("Version"), QStringLiteral("vname1")), QString());
-    const QStringList lines = itemTexts(f.ListProgress);
+    const QStringList lines = itemTexts(child<QListWidget>(f, "ListProgress"));
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_TRUE(lines.last().contains(QStringLiteral("失败"))) << lines.last().toStdString();
-    EXPECT_TRUE(f.ButtonUpgrade->isEnabled());   // the installer may fix the cause and go again
+    EXPECT_TRUE(child<QPushButton>(f, "ButtonUpgrade")->isEnabled());   // the installer may fix the cause and go again
 }
 
 TEST_P(WizardTest, ModuleFieldRunsOnlyAnExactModuleName)
@@ -379,10 +379,10 @@ TEST_P(WizardTest, ModuleFieldRunsOnlyAnExactModuleName)
         ScriptedPrompter p;
         TForm1 f(p);
         typeAndConnect(f, typedFor(db));
-        f.EditModule->setText(QString::fromUtf8(c.module));
-        f.ButtonUpgrade->click();
+        child<QLineEdit>(f, "EditModule")->setText(QString::fromUtf8(c.module));
+        child<QPushButton>(f, "ButtonUpgrade")->click();
         ASSERT_TRUE(waitIdle(f));
-        EXPECT_EQ(f.PageControl1->currentIndex(), 3);
+        EXPECT_EQ(child<QTabWidget>(f, "PageControl1")->currentIndex(), 3);
         EXPECT_EQ(db.session().tableExists(QString::fromUtf8(c.table)), c.runs);
         EXPECT_EQ(p.wasShown(QString::fromUtf8(c.message)), c.runs);
         EXPECT_TRUE(p.wasShown(kV5Message));
@@ -398,7 +398,7 @@ TEST_P(WizardTest, FailedReconnectLeavesTheDatabaseAndDisablesTheSteps)
     ScriptedPrompter p;
     TForm1 f(p);
     typeAndConnect(f, good);
-    ASSERT_TRUE(f.ButtonUpgrade->isEnabled());
+    ASSERT_TRUE(child<QPushButton>(f, "ButtonUpgrade")->isEnabled());
     p.clear();
 
     // PostgreSQL: the typed password is used as typed, so a wrong one fails. SQLite: a mistyped file name.
@@ -406,7 +406,7 @@ TEST_P(WizardTest, FailedReconnectLeavesTheDatabaseAndDisablesTheSteps)
     if (GetParam() == Engine::SQLite) bad.address += QStringLiteral(".old");
     else bad.password += QStringLiteral("x");
     typeAndConnect(f, bad);
-    EXPECT_EQ(f.PageControl1->currentIndex(), 0);
+    EXPECT_EQ(child<QTabWidget>(f, "PageControl1")->currentIndex(), 0);
     // The server's own reason for a refused login; the missing file by name.
     ASSERT_EQ(p.texts().size(), 1);
     if (GetParam() == Engine::SQLite) {
@@ -415,8 +415,8 @@ TEST_P(WizardTest, FailedReconnectLeavesTheDatabaseAndDisablesTheSteps)
         EXPECT_TRUE(p.lastText().startsWith(QStringLiteral("数据库服务器拒绝了登录："))) << p.lastText().toStdString();
         EXPECT_TRUE(p.lastText().contains(QStringLiteral("password"))) << p.lastText().toStdString();
     }
-    EXPECT_FALSE(f.ButtonBackup->isEnabled());
-    EXPECT_FALSE(f.ButtonUpgrade->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(f, "ButtonBackup")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(f, "ButtonUpgrade")->isEnabled());
     EXPECT_FALSE(f.service().connected());
     EXPECT_TRUE(snapshot(s, true) == before);
 }
@@ -454,14 +454,14 @@ TEST_P(WizardTest, EmptyDatabaseIsOfferedANewSchool)
         EXPECT_FALSE(p.shown().first().yesIsDefault);
         if (!c.yes) {
             EXPECT_EQ(p.shown().size(), 1);
-            EXPECT_EQ(f.PageControl1->currentIndex(), 0);
-            EXPECT_FALSE(f.ButtonUpgrade->isEnabled());
+            EXPECT_EQ(child<QTabWidget>(f, "PageControl1")->currentIndex(), 0);
+            EXPECT_FALSE(child<QPushButton>(f, "ButtonUpgrade")->isEnabled());
             continue;
         }
         EXPECT_EQ(p.lastText(), QString::fromUtf8(kNewSchoolMade));
-        EXPECT_EQ(f.PageControl1->currentIndex(), 1);
-        EXPECT_TRUE(f.ButtonUpgrade->isEnabled());
-        EXPECT_FALSE(f.CheckBoxV3->isEnabled());   // the new school has had V3
+        EXPECT_EQ(child<QTabWidget>(f, "PageControl1")->currentIndex(), 1);
+        EXPECT_TRUE(child<QPushButton>(f, "ButtonUpgrade")->isEnabled());
+        EXPECT_FALSE(child<QCheckBox>(f, "CheckBoxV3")->isEnabled());   // the new school has had V3
         EXPECT_EQ(VarSet::value(f.service().session(), QStringLiteral("OA系统的数据库版本")), QStringLiteral("5.16"));
         EXPECT_TRUE(f.service().session().tableExists(QStringLiteral("UpgradeHistory")));
     }
@@ -476,7 +476,7 @@ TEST_P(WizardTest, DatabaseWithTablesButNoSchoolIsRefused)
     ScriptedPrompter p;
     TForm1 f(p);
     typeAndConnect(f, typed);
-    EXPECT_EQ(f.PageControl1->currentIndex(), 0);
+    EXPECT_EQ(child<QTabWidget>(f, "PageControl1")->currentIndex(), 0);
     ASSERT_EQ(p.shown().size(), 1);
     EXPECT_TRUE(p.lastText().startsWith(QStringLiteral("这个数据库里没有学校"))) << p.lastText().toStdString();
     EXPECT_EQ(db.session().userTables(), QStringList{QStringLiteral("notes")});

@@ -1,5 +1,6 @@
 #include "QtPrinters.h"
 #include "TForm1.h"
+#include "registrar/window_child.h"
 #include "WebServerControl.h"
 
 #include <QFile>
@@ -92,8 +93,8 @@ TEST(WebServerControl, WindowButtonsRunTheCommands)
     const QString path = writeSettings(dir, "stop=/nonexistent/stop-web\nstart=/nonexistent/start-web\n");
     ScriptedPrompter p;
     TForm1 f(p, path);
-    f.ButtonStop->click();
-    f.ButtonStart->click();
+    oa::test::child<QPushButton>(f, "ButtonStop")->click();
+    oa::test::child<QPushButton>(f, "ButtonStart")->click();
     EXPECT_EQ(p.texts(), (QStringList{QStringLiteral("执行失败"), QStringLiteral("执行失败")}));
 }
 #else

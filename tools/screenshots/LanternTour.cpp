@@ -70,8 +70,8 @@ int screenshots(const QString& folder, const QString& tno, const QString& passwo
     login.setService(core.login());
     login.setServerLabel(core.link().dataSource());
     login.show();
-    login.EditUserNO->setText(tno);
-    login.EditPassWord->setText(password);
+    login.findChild<QLineEdit*>(QStringLiteral("EditUserNO"))->setText(tno);
+    login.findChild<QLineEdit*>(QStringLiteral("EditPassWord"))->setText(password);
     QStringList shots;
     shots << save(&login, dir, QStringLiteral("lantern-login.png"));
     login.ButtonOKClick();
@@ -125,18 +125,19 @@ int screenshots(const QString& folder, const QString& tno, const QString& passwo
     font.size = 11;
     font.color = 0x80 * 65536 + 0x30 * 256 + 0x20;   // dark blue, as a Windows colour value
     chat->applySendFont(font);
+    auto* send = chat->findChild<QTextEdit*>(QStringLiteral("RichEditSend"));
     if (talk) {
-        chat->RichEditSend->insertPlainText(received ? QStringLiteral("收到，我会准时参加。")
-                                                     : QStringLiteral("下午三点在会议室开会，请带上本学期的教学计划。"));
-        insertPicture(chat->RichEditSend, TFormFace::face(received ? 1 : 0));
+        send->insertPlainText(received ? QStringLiteral("收到，我会准时参加。")
+                                       : QStringLiteral("下午三点在会议室开会，请带上本学期的教学计划。"));
+        insertPicture(send, TFormFace::face(received ? 1 : 0));
         chat->ButtonSendClick();
     }
-    chat->RichEditSend->clear();
+    send->clear();
     chat->applySendFont(font);
-    chat->RichEditSend->insertPlainText(QStringLiteral("收到请回复，谢谢！"));
-    insertPicture(chat->RichEditSend, TFormFace::face(7));
+    send->insertPlainText(QStringLiteral("收到请回复，谢谢！"));
+    insertPicture(send, TFormFace::face(7));
     // A picture in the send box: the colleagues as the main window shows them.
-    insertPicture(chat->RichEditSend, main.grab().toImage().scaledToHeight(120, Qt::SmoothTransformation));
+    insertPicture(send, main.grab().toImage().scaledToHeight(120, Qt::SmoothTransformation));
     settle(300);
     shots << save(chat, dir, QStringLiteral("lantern-chat.png"));
     chat->ButtonHistoryClick();

@@ -25,7 +25,7 @@ void settle(TForm1& form)
 
 bool save(TForm1& form, int page, const QDir& dir, const QString& name, QTextStream& out)
 {
-    form.PageControl1->setCurrentIndex(page);
+    form.findChild<QTabWidget*>(QStringLiteral("PageControl1"))->setCurrentIndex(page);
     QCoreApplication::processEvents();
     const QString file = dir.filePath(name);
     const bool ok = form.grab().save(file);
@@ -53,16 +53,16 @@ int takeWizardScreenshots(const QString& folder, const QString& database, const 
     prompter.answer(true);   // the backup question
     TForm1 form(prompter, settingsPath);
     form.show();
-    form.EditFolder->setText(tmp.path());
+    form.findChild<QLineEdit*>(QStringLiteral("EditFolder"))->setText(tmp.path());
     bool ok = save(form, 0, dir, QStringLiteral("page1-connect.png"), out);
 
-    form.EditServerIP->setText(address);
-    form.ButtonConnect->click();
+    form.setServerAddress(address);
+    form.findChild<QPushButton*>(QStringLiteral("ButtonConnect"))->click();
     ok = save(form, 1, dir, QStringLiteral("page2-backup.png"), out) && ok;
-    form.ButtonBackup->click();
+    form.findChild<QPushButton*>(QStringLiteral("ButtonBackup"))->click();
     settle(form);
     ok = save(form, 2, dir, QStringLiteral("page3-upgrade.png"), out) && ok;
-    form.ButtonUpgrade->click();
+    form.findChild<QPushButton*>(QStringLiteral("ButtonUpgrade"))->click();
     settle(form);
     ok = save(form, 2, dir, QStringLiteral("page3-upgrade-done.png"), out) && ok;
     ok = save(form, 3, dir, QStringLiteral("page4-webserver.png"), out) && ok;
