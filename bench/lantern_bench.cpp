@@ -231,8 +231,9 @@ void BM_History5000_SQLite(benchmark::State& state)
     registry.context().prompter = &chen.prompter;
     registry.context().messages = &chen.messages;
     TFormChat* w = registry.open(li.st.presenceId, kLi.tname, 1);
-    w->DateTimePickerBegin->setDateTime(start.addDays(-1));
-    w->DateTimePickerEnd->setDateTime(start.addDays(5));
+    w->findChild<QDateTimeEdit*>(QStringLiteral("DateTimePickerBegin"))->setDateTime(start.addDays(-1));
+    w->findChild<QDateTimeEdit*>(QStringLiteral("DateTimePickerEnd"))->setDateTime(start.addDays(5));
+    auto* shown = w->findChild<QTextBrowser*>(QStringLiteral("RichEditHistory"));
     const bool queryOnly = state.range(0) == 0;
     HistoryService history(s, chen.st);
     for (auto _ : state) {
@@ -241,9 +242,9 @@ void BM_History5000_SQLite(benchmark::State& state)
             continue;
         }
         w->ButtonFindClick();
-        benchmark::DoNotOptimize(w->RichEditHistory->document()->blockCount());
+        benchmark::DoNotOptimize(shown->document()->blockCount());
     }
-    state.counters["blocks"] = double(w->RichEditHistory->document()->blockCount());
+    state.counters["blocks"] = double(shown->document()->blockCount());
     registry.clear();
 }
 
