@@ -45,20 +45,29 @@ CompoundFile::CompoundFile(const QByteArray& bytes) : bytes_(bytes)
     if (shift < 7 || shift > 16 || miniShift < 2 || miniShift >= shift) fail(Fault::Corrupt, "bad sector size");
     sectorSize_ = 1 << shift;
     miniSectorSize_ = 1 << miniShift;
-    const quint32 fatSectors = u32(h + 0x2C);
-    const quint32 firstDir = u32(h + 0x30);
     miniCutoff_ = u32(h + 0x38);
-    const quint32 firstMiniFat = u32(h + 0x3C);
-    const quint32 miniFatSectors = u32(h + 0x40);
-    quint32 difat = u32(h + 0x44);
-    const quint32 difatSectors = u32(h + 0x48);
     if (bytes.size() < sectorSize_) fail(Fault::Truncated, "header cut short");
     // Every stream of a real file is at least 4096 bytes before it leaves the mini stream; another cutoff
     // would send streams of any size through the mini stream.
     if (miniCutoff_ != 4096) fail(Fault::Corrupt, "bad mini stream cutoff");
-
-    // Sector ids of the FAT: 109 in the header, the rest in a chain of DIFAT sectors.
     sectorsInFile_ = quint64((bytes.size() + sectorSize_ - 1) / sectorSize_);
+    readFat(h);
+    readDirectory(u32(h + 0x30));
+    const quint32 firstMiniFat = u32(h + 0x3C);
+    if (u32(h + 0x40) > 0 && firstMiniFat <= kMaxRegular) {
+        const QByteArray mf = chain(firstMiniFat, 0);
+        miniFat_.resize(mf.size() / 4);
+        for (size_t i = 0; i < miniFat_.size(); ++i) miniFat_[i] = u32(mf.constData() + 4 * i);
+    }
+    walkRootChildren();
+}
+
+// The FAT: its sector ids are 109 in the header, the rest in a chain of DIFAT sectors.
+void CompoundFile::readFat(const char* h)
+{
+    const quint32 fatSectors = u32(h + 0x2C);
+    quint32 difat = u32(h + 0x44);
+    const quint32 difatSectors = u32(h + 0x48);
     if (fatSectors > sectorsInFile_) fail(Fault::Corrupt, "impossible FAT size");
     std::vector<quint32> fatIds;
     for (int i = 0; i < 109 && fatIds.size() < fatSectors; ++i) fatIds.push_back(u32(h + 0x4C + 4 * i));
@@ -76,8 +85,11 @@ CompoundFile::CompoundFile(const QByteArray& bytes) : bytes_(bytes)
         if (s.size() < sectorSize_) fail(Fault::Truncated, "FAT sector cut short");
         for (int i = 0; i < sectorSize_ / 4; ++i) fat_.push_back(u32(s.constData() + 4 * i));
     }
+}
 
-    // The directory.
+// The directory: 128-byte entries in the chain from firstDir; the first is the root.
+void CompoundFile::readDirectory(quint32 firstDir)
+{
     const QByteArray dir = chain(firstDir, 0);
     for (qsizetype off = 0; off + 128 <= dir.size(); off += 128) {
         const char* e = dir.constData() + off;
@@ -95,13 +107,11 @@ CompoundFile::CompoundFile(const QByteArray& bytes) : bytes_(bytes)
         entries_.push_back(entry);
     }
     if (entries_.empty() || entries_[0].type != 5) fail(Fault::Corrupt, "no root entry");
-    if (miniFatSectors > 0 && firstMiniFat <= kMaxRegular) {
-        const QByteArray mf = chain(firstMiniFat, 0);
-        miniFat_.resize(mf.size() / 4);
-        for (size_t i = 0; i < miniFat_.size(); ++i) miniFat_[i] = u32(mf.constData() + 4 * i);
-    }
+}
 
-    // The root's children form a red-black tree; walk it in order, guarding against loops.
+// The root's children form a red-black tree; walk it in order, guarding against loops.
+void CompoundFile::walkRootChildren()
+{
     std::vector<quint32> stack;
     std::unordered_set<quint32> seen;
     quint32 node = entries_[0].child;

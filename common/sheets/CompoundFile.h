@@ -35,6 +35,10 @@ private:
         quint64 size = 0;
     };
 
+    // The steps of the constructor, in order.
+    void readFat(const char* header);
+    void readDirectory(quint32 firstDir);
+    void walkRootChildren();
     QByteArray chain(quint32 start, quint64 size) const;
     QByteArray miniChain(quint32 start, quint64 size) const;
     QByteArray sector(quint32 id) const;

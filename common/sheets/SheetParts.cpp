@@ -257,14 +257,19 @@ NumberKind formatKind(QStringView code)
     return date ? NumberKind::Date : NumberKind::Number;
 }
 
-QString elapsed(double serial, QStringView code)
+namespace {
+
+// One piece of an elapsed-time format: literal text, a total ([h], [mm], [ss]), a clock part or a fraction.
+struct ElapsedToken {
+    enum Kind { Lit, TotalH, TotalM, TotalS, H, M, S, Frac } kind;
+    int width;
+    QString lit;
+};
+
+// The tokens of the format's first section; quotes, escapes, padding and fill as Excel reads them.
+std::vector<ElapsedToken> elapsedTokens(QStringView code)
 {
-    if (!std::isfinite(serial) || std::fabs(serial) > 1e9) return general(serial);
-    struct Tok {
-        enum Kind { Lit, TotalH, TotalM, TotalS, H, M, S, Frac } kind;
-        int width;
-        QString lit;
-    };
+    using Tok = ElapsedToken;
     std::vector<Tok> toks;
     auto lit = [&](QString t) {
         if (!toks.empty() && toks.back().kind == Tok::Lit) toks.back().lit += t;
@@ -306,31 +311,47 @@ QString elapsed(double serial, QStringView code)
             lit(QString(ch));
         }
     }
-    // Rounded to the smallest unit shown.
-    int decimals = 0;
+    return toks;
+}
+
+// The length of time in whole seconds, rounded to the smallest unit shown, and the fraction of a second
+// in *frac (in units of 10^-decimals).
+qint64 elapsedSeconds(double days, const std::vector<ElapsedToken>& toks, int decimals, qint64* frac)
+{
+    using Tok = ElapsedToken;
     bool seconds = false, minutes = false;
     for (const Tok& t : toks) {
-        if (t.kind == Tok::Frac) decimals = std::max(decimals, t.width);
         seconds = seconds || t.kind == Tok::S || t.kind == Tok::TotalS;
         minutes = minutes || t.kind == Tok::M || t.kind == Tok::TotalM;
     }
-    qint64 scale = 1;
-    for (int k = 0; k < decimals; ++k) scale *= 10;
-    const double a = std::fabs(serial);
-    qint64 totalSec, frac = 0;
+    *frac = 0;
     if (decimals > 0) {
-        const qint64 ticks = std::llround(a * 86400.0 * double(scale));
-        totalSec = ticks / scale;
-        frac = ticks % scale;
-    } else if (seconds) {
-        totalSec = std::llround(a * 86400.0);
-    } else if (minutes) {
-        totalSec = std::llround(a * 1440.0) * 60;
-    } else {
-        totalSec = std::llround(a * 24.0) * 3600;
+        qint64 scale = 1;
+        for (int k = 0; k < decimals; ++k) scale *= 10;
+        const qint64 ticks = std::llround(days * 86400.0 * double(scale));
+        *frac = ticks % scale;
+        return ticks / scale;
     }
+    if (seconds) return std::llround(days * 86400.0);
+    if (minutes) return std::llround(days * 1440.0) * 60;
+    return std::llround(days * 24.0) * 3600;
+}
+
+}  // namespace
+
+QString elapsed(double serial, QStringView code)
+{
+    using Tok = ElapsedToken;
+    if (!std::isfinite(serial) || std::fabs(serial) > 1e9) return general(serial);
+    const std::vector<Tok> toks = elapsedTokens(code);
+    int decimals = 0;
     bool totalMinutes = false;
-    for (const Tok& t : toks) totalMinutes = totalMinutes || t.kind == Tok::TotalM;
+    for (const Tok& t : toks) {
+        if (t.kind == Tok::Frac) decimals = std::max(decimals, t.width);
+        totalMinutes = totalMinutes || t.kind == Tok::TotalM;
+    }
+    qint64 frac = 0;
+    const qint64 totalSec = elapsedSeconds(std::fabs(serial), toks, decimals, &frac);
     QString out = serial < 0 ? QStringLiteral("-") : QString();
     auto pad = [](qint64 v, int width) { return QStringLiteral("%1").arg(v, width, 10, QLatin1Char('0')); };
     for (const Tok& t : toks) {

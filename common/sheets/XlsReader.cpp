@@ -333,6 +333,71 @@ private:
         cells_.set(row, col, numberText(v, xfKind_[xf], xfCode_[xf], date1904_, fmt_));
     }
 
+    // A record that holds cell values (number, text, boolean or error). False for any other record.
+    bool putValues(const Record& r)
+    {
+        const QByteArrayView d = r.data();
+        const char* p = d.data();
+        const bool cell = d.size() >= 6;
+        const int row = cell ? u16(p) : 0, col = cell ? u16(p + 2) : 0, xf = cell ? u16(p + 4) : 0;
+        switch (r.type) {
+        case kNumber:
+            if (d.size() >= 14) putNumber(row, col, xf, f64(p + 6));
+            return true;
+        case kRk:
+            if (d.size() >= 10) putNumber(row, col, xf, rkValue(u32(p + 6)));
+            return true;
+        case kMulRk:
+            for (qsizetype at = 4, c = col; at + 6 <= d.size() - 2; at += 6, ++c)
+                putNumber(row, int(c), u16(p + at), rkValue(u32(p + at + 2)));
+            return true;
+        case kLabelSst:
+            if (d.size() >= 10) putShared(row, col, u32(p + 6));
+            return true;
+        case kLabel:
+        case kRString:
+            if (cell) {
+                PartReader pr(r.parts, 6);
+                cells_.set(row, col, text(pr, true));
+            }
+            return true;
+        case kBoolErr:
+            if (d.size() >= 8)
+                cells_.set(row, col, p[7] ? text::errorText(quint8(p[6])) : (p[6] ? QStringLiteral("TRUE") : QStringLiteral("FALSE")));
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    void putShared(int row, int col, quint32 i)
+    {
+        // A string that is not there is a damaged file, not an empty cell.
+        if (i >= quint64(cells_.sharedCount()))
+            throw SheetError(msg::corrupt(path_, QStringLiteral("单元格 %1 引用的共享字符串不存在").arg(msg::cellName(row, col))));
+        cells_.setShared(row, col, i);
+    }
+
+    // A FORMULA record's cached result. A text result follows in a STRING record: its cell is given back
+    // (row, col), else (-1, -1).
+    std::pair<int, int> putFormula(QByteArrayView d)
+    {
+        if (d.size() < 14) return {-1, -1};
+        const char* p = d.data();
+        const int row = u16(p), col = u16(p + 2), xf = u16(p + 4);
+        if (quint8(p[12]) != 0xFF || quint8(p[13]) != 0xFF) {
+            putNumber(row, col, xf, f64(p + 6));
+            return {-1, -1};
+        }
+        switch (quint8(p[6])) {
+        case 0: return {row, col};
+        case 1: cells_.set(row, col, p[8] ? QStringLiteral("TRUE") : QStringLiteral("FALSE")); break;
+        case 2: cells_.set(row, col, text::errorText(quint8(p[8]))); break;
+        default: break;  // an empty text result
+        }
+        return {-1, -1};
+    }
+
     void readSheet(qint64 offset)
     {
         if (offset < 0 || offset + 4 > stream_.size())
@@ -341,80 +406,27 @@ private:
         Record r;
         if (!records_.next(r) || r.type != kBof)
             throw SheetError(msg::corrupt(path_, QStringLiteral("工作表的位置不对")));
-        int depth = 1;          // charts embedded in the sheet bring their own BOF…EOF
-        int pendingRow = -1, pendingCol = -1;  // a formula whose text result follows in a STRING record
+        int depth = 1;                 // charts embedded in the sheet bring their own BOF…EOF
+        std::pair<int, int> pending{-1, -1};  // a formula whose text result follows in a STRING record
         while (records_.next(r)) {
-            const QByteArrayView d = r.data();
             if (r.type == kBof) { ++depth; continue; }
             if (r.type == kEof) {
                 if (--depth == 0) return;
                 continue;
             }
             if (depth != 1) continue;
-            const char* p = d.data();
-            const bool cell = d.size() >= 6;
-            const int row = cell ? u16(p) : 0, col = cell ? u16(p + 2) : 0, xf = cell ? u16(p + 4) : 0;
-            switch (r.type) {
-            case kNumber:
-                if (d.size() >= 14) putNumber(row, col, xf, f64(p + 6));
-                break;
-            case kRk:
-                if (d.size() >= 10) putNumber(row, col, xf, rkValue(u32(p + 6)));
-                break;
-            case kMulRk:
-                for (qsizetype at = 4, c = col; at + 6 <= d.size() - 2; at += 6, ++c)
-                    putNumber(row, int(c), u16(p + at), rkValue(u32(p + at + 2)));
-                break;
-            case kLabelSst:
-                if (d.size() >= 10) {
-                    const quint32 i = u32(p + 6);
-                    // A string that is not there is a damaged file, not an empty cell.
-                    if (i >= quint64(cells_.sharedCount()))
-                        throw SheetError(msg::corrupt(path_, QStringLiteral("单元格 %1 引用的共享字符串不存在")
-                                                                 .arg(msg::cellName(row, col))));
-                    cells_.setShared(row, col, i);
-                }
-                break;
-            case kLabel:
-            case kRString:
-                if (cell) {
-                    PartReader pr(r.parts, 6);
-                    cells_.set(row, col, text(pr, true));
-                }
-                break;
-            case kBoolErr:
-                if (d.size() >= 8)
-                    cells_.set(row, col, p[7] ? text::errorText(quint8(p[6]))
-                                              : (p[6] ? QStringLiteral("TRUE") : QStringLiteral("FALSE")));
-                break;
-            case kFormula:
-            case kFormula3:
-            case kFormula4:
-                pendingRow = -1;
-                if (d.size() < 14) break;
-                if (quint8(p[12]) == 0xFF && quint8(p[13]) == 0xFF) {
-                    switch (quint8(p[6])) {
-                    case 0: pendingRow = row; pendingCol = col; break;
-                    case 1: cells_.set(row, col, p[8] ? QStringLiteral("TRUE") : QStringLiteral("FALSE")); break;
-                    case 2: cells_.set(row, col, text::errorText(quint8(p[8]))); break;
-                    default: break;  // an empty text result
-                    }
-                } else {
-                    putNumber(row, col, xf, f64(p + 6));
-                }
-                continue;
-            case kString:
-                if (pendingRow >= 0) {
+            if (r.type == kFormula || r.type == kFormula3 || r.type == kFormula4) {
+                pending = putFormula(r.data());
+            } else if (r.type == kString) {
+                if (pending.first >= 0) {
                     PartReader pr(r.parts);
-                    cells_.set(pendingRow, pendingCol, text(pr, true));
+                    cells_.set(pending.first, pending.second, text(pr, true));
                 }
-                pendingRow = -1;
-                continue;
-            default:
-                // Shared and array formula records sit between a FORMULA and its STRING.
-                continue;
+                pending = {-1, -1};
+            } else if (putValues(r)) {
+                pending = {-1, -1};
             }
-            pendingRow = -1;
+            // Any other record (shared and array formulas sit between a FORMULA and its STRING) keeps pending.
         }
         throw SheetError(msg::truncated(path_));
     }

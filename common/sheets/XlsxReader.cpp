@@ -565,30 +565,45 @@ private:
         }
     }
 
-    void readCell(XmlScanner& x, int& row, int& col)
-    {
-        enum class Type { Number, Shared, Inline, Text, Bool, Error, Date } type = Type::Number;
-        int r = row, c = col + 1, style = 0;
+    enum class CellType { Number, Shared, Inline, Text, Bool, Error, Date };
+
+    // What a <c> element's attributes say: its place (r), type (t) and style (s).
+    struct CellHead {
+        CellType type = CellType::Number;
+        int row = 0, col = 0, style = 0;
         bool badRef = false;
+    };
+
+    static CellHead readCellHead(XmlScanner& x, int row, int col)
+    {
+        CellHead h;
+        h.row = row;
+        h.col = col + 1;
         x.eachAttribute([&](QByteArrayView n, QByteArrayView v) {
             if (is(n, "r")) {
-                if (!v.isEmpty() && !parseRef(v, r, c)) badRef = true;
+                if (!v.isEmpty() && !parseRef(v, h.row, h.col)) h.badRef = true;
             } else if (is(n, "t")) {
-                if (v.isEmpty() || is(v, "n")) type = Type::Number;
-                else if (is(v, "s")) type = Type::Shared;
-                else if (is(v, "inlineStr")) type = Type::Inline;
-                else if (is(v, "str")) type = Type::Text;
-                else if (is(v, "b")) type = Type::Bool;
-                else if (is(v, "e")) type = Type::Error;
-                else if (is(v, "d")) type = Type::Date;
+                if (v.isEmpty() || is(v, "n")) h.type = CellType::Number;
+                else if (is(v, "s")) h.type = CellType::Shared;
+                else if (is(v, "inlineStr")) h.type = CellType::Inline;
+                else if (is(v, "str")) h.type = CellType::Text;
+                else if (is(v, "b")) h.type = CellType::Bool;
+                else if (is(v, "e")) h.type = CellType::Error;
+                else if (is(v, "d")) h.type = CellType::Date;
             } else if (is(n, "s")) {
                 bool ok = false;
                 const qint64 k = parseInt(v, &ok);
-                style = ok && k >= 0 && k < (1 << 30) ? int(k) : 0;
+                h.style = ok && k >= 0 && k < (1 << 30) ? int(k) : 0;
             }
             return true;
         });
+        return h;
+    }
 
+    // The cell's content up to its </c>: the raw text of <v> into v_, an inline string's text into inline_.
+    // True when the cell has an inline string.
+    bool readCellContent(XmlScanner& x)
+    {
         v_.resize(0);
         inline_.resize(0);
         bool hasInline = false;
@@ -596,17 +611,7 @@ private:
             switch (x.next()) {
             case XmlScanner::Token::Start:
                 if (depth == 1 && is(x.name(), "v")) {
-                    for (XmlScanner::Token t; (t = x.next()) != XmlScanner::Token::End;) {
-                        if (t == XmlScanner::Token::Text) {
-                            if (v_.size() > qsizetype(kMaxCellLength) * 12)
-                                throw XmlScanner::Error{XmlScanner::Error::TooLarge};
-                            x.appendText(v_);
-                        } else if (t == XmlScanner::Token::Start) {
-                            skipElement(x);
-                        } else {
-                            throw XmlScanner::Error{XmlScanner::Error::Malformed};
-                        }
-                    }
+                    readValueText(x);
                 } else if (depth == 1 && is(x.name(), "is")) {
                     hasInline = true;
                     richText(x, inline_);
@@ -623,44 +628,66 @@ private:
                 throw XmlScanner::Error{XmlScanner::Error::Malformed};
             }
         }
-        if (badRef || r < 0 || c < 0) return;
-        row = r;
-        col = c;
+        return hasInline;
+    }
 
-        switch (type) {
-        case Type::Shared: {
-            if (v_.isEmpty()) break;
-            bool ok = false;
-            const qint64 i = parseInt(v_, &ok);
-            // A string that is not there is a damaged file, not an empty cell.
-            if (!ok || i < 0 || i >= cells_.sharedCount())
-                throw SheetError(msg::corrupt(path_, QStringLiteral("单元格 %1 引用的共享字符串不存在").arg(msg::cellName(row, col))));
-            cells_.setShared(row, col, i);
-            return;
+    void readValueText(XmlScanner& x)
+    {
+        for (XmlScanner::Token t; (t = x.next()) != XmlScanner::Token::End;) {
+            if (t == XmlScanner::Token::Text) {
+                if (v_.size() > qsizetype(kMaxCellLength) * 12) throw XmlScanner::Error{XmlScanner::Error::TooLarge};
+                x.appendText(v_);
+            } else if (t == XmlScanner::Token::Start) {
+                skipElement(x);
+            } else {
+                throw XmlScanner::Error{XmlScanner::Error::Malformed};
+            }
         }
-        case Type::Inline:
-            cells_.set(row, col, unescape(XmlScanner::decode(hasInline ? inline_ : v_)));
-            return;
-        case Type::Text:
-        case Type::Error:
-            cells_.set(row, col, unescape(XmlScanner::decode(v_)));
-            return;
-        case Type::Bool: {
+    }
+
+    void readCell(XmlScanner& x, int& row, int& col)
+    {
+        const CellHead h = readCellHead(x, row, col);
+        const bool hasInline = readCellContent(x);
+        if (h.badRef || h.row < 0 || h.col < 0) return;
+        row = h.row;
+        col = h.col;
+        switch (h.type) {
+        case CellType::Shared: return putShared(row, col);
+        case CellType::Inline: return cells_.set(row, col, unescape(XmlScanner::decode(hasInline ? inline_ : v_)));
+        case CellType::Text:
+        case CellType::Error: return cells_.set(row, col, unescape(XmlScanner::decode(v_)));
+        case CellType::Bool: {
             const QString b = XmlScanner::decode(v_).trimmed();
             if (!v_.isEmpty()) cells_.set(row, col, b == u"1" || b == u"true" ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
             return;
         }
-        case Type::Date: {
+        case CellType::Date: {
             const QString v = XmlScanner::decode(v_);
             const QString text = text::isoDate(v, fmt_);
-            cells_.set(row, col, text.isEmpty() ? v : text);
-            return;
+            return cells_.set(row, col, text.isEmpty() ? v : text);
         }
-        case Type::Number:
-            break;
+        case CellType::Number: return putNumber(row, col, h.style);
         }
-        if (type != Type::Number || v_.isEmpty()) return;
-        const text::NumberKind kind = size_t(style) < xfKind_.size() ? xfKind_[size_t(style)] : text::NumberKind::Number;
+    }
+
+    void putShared(int row, int col)
+    {
+        if (v_.isEmpty()) return;
+        bool ok = false;
+        const qint64 i = parseInt(v_, &ok);
+        // A string that is not there is a damaged file, not an empty cell.
+        if (!ok || i < 0 || i >= cells_.sharedCount())
+            throw SheetError(msg::corrupt(path_, QStringLiteral("单元格 %1 引用的共享字符串不存在").arg(msg::cellName(row, col))));
+        cells_.setShared(row, col, i);
+    }
+
+    // A number in v_, shown in its style's format; a style the workbook does not define is General.
+    void putNumber(int row, int col, int style)
+    {
+        if (v_.isEmpty()) return;
+        const bool known = size_t(style) < xfKind_.size();
+        const text::NumberKind kind = known ? xfKind_[size_t(style)] : text::NumberKind::Number;
         char digits[48];
         qsizetype n = 0;
         if (kind == text::NumberKind::Number && fastGeneral(v_, digits, n)) {
@@ -676,7 +703,7 @@ private:
             cells_.set(row, col, XmlScanner::decode(v_));
             return;
         }
-        cells_.set(row, col, numberText(d, kind, xfCode_[size_t(style)], date1904_, fmt_));
+        cells_.set(row, col, numberText(d, kind, known ? xfCode_[size_t(style)] : QString(), date1904_, fmt_));
     }
 
     const QString path_;

@@ -449,89 +449,88 @@ private:
         else if (w == u"wbmwidthbytes") pict_.widthBytes = param;
     }
 
+    // Words that stand for one character of text.
+    bool symbolWord(QStringView w)
+    {
+        struct Symbol {
+            QStringView word;
+            char16_t ch;
+        };
+        static constexpr Symbol kSymbols[] = {
+            {u"line", 0x2028},     {u"tab", u'\t'},       {u"cell", u'\t'},      {u"nestcell", u'\t'},
+            {u"emdash", 0x2014},   {u"endash", 0x2013},   {u"bullet", 0x2022},   {u"lquote", 0x2018},
+            {u"rquote", 0x2019},   {u"ldblquote", 0x201C}, {u"rdblquote", 0x201D}, {u"emspace", 0x2003},
+            {u"enspace", 0x2002},  {u"qmspace", 0x2005},
+        };
+        for (const Symbol& s : kSymbols)
+            if (w == s.word) {
+                text(QString(QChar(s.ch)));
+                return true;
+            }
+        return false;
+    }
+
+    // Every underline style reads as plain underline.
+    static bool underlineWord(QStringView w)
+    {
+        static constexpr QStringView kUnderlines[] = {
+            u"ul",       u"uld",       u"uldb",       u"uldash",    u"uldashd",    u"uldashdd",
+            u"ulhwave",  u"ulldash",   u"ulth",       u"ulthd",     u"ulthdash",   u"ulthdashd",
+            u"ulthdashdd", u"ulthldash", u"ululdbwave", u"ulw",     u"ulwave",
+        };
+        for (QStringView u : kUnderlines)
+            if (w == u) return true;
+        return false;
+    }
+
+    // Character formatting: font, size, colour and the on/off styles.
+    static bool charWord(CharState& ch, QStringView w, bool hasParam, int param)
+    {
+        const bool on = !hasParam || param != 0;
+        if (w == u"f") ch.font = param;
+        else if (w == u"fs") ch.halfPoints = hasParam && param > 0 ? qBound(2, param, 3276) : -1;
+        else if (w == u"cf") ch.colour = param;
+        else if (w == u"b") ch.bold = on;
+        else if (w == u"i") ch.italic = on;
+        else if (underlineWord(w)) ch.underline = on;
+        else if (w == u"ulnone") ch.underline = false;
+        else if (w == u"strike" || w == u"striked") ch.strike = on;
+        else if (w == u"v") ch.hidden = on;
+        else if (w == u"super") ch.vertical = 1;
+        else if (w == u"sub") ch.vertical = 2;
+        else if (w == u"nosupersub") ch.vertical = 0;
+        else if (w == u"plain") ch = CharState();
+        else return false;
+        return true;
+    }
+
+    // Paragraph alignment, and the document's default font and code page.
+    bool layoutWord(State& st, QStringView w, int param)
+    {
+        if (w == u"pard" || w == u"ql") st.align = 0;
+        else if (w == u"qc") st.align = 1;
+        else if (w == u"qr") st.align = 2;
+        else if (w == u"qj" || w == u"qd") st.align = 3;
+        else if (w == u"deff") defaultFont_ = param;
+        else if (w == u"ansicpg") {
+            if (param > 0) docCodePage_ = param;
+        } else if (w == u"ansi") docCodePage_ = 1252;
+        else if (w == u"mac") docCodePage_ = 10000;
+        else if (w == u"pc") docCodePage_ = 437;
+        else if (w == u"pca") docCodePage_ = 850;
+        else return false;
+        return true;
+    }
+
     void textWord(QStringView w, bool hasParam, int param)
     {
         State& st = state();
-        CharState& ch = st.chr;
-        const bool on = !hasParam || param != 0;
         if (w == u"par" || w == u"sect" || w == u"page" || w == u"row") {
             paragraph();
-        } else if (w == u"line") {
-            text(QString(QChar::LineSeparator));
-        } else if (w == u"tab" || w == u"cell" || w == u"nestcell") {
-            text(QStringLiteral("\t"));
-        } else if (w == u"f") {
-            ch.font = param;
-        } else if (w == u"fs") {
-            ch.halfPoints = hasParam && param > 0 ? qBound(2, param, 3276) : -1;
-        } else if (w == u"cf") {
-            ch.colour = param;
-        } else if (w == u"b") {
-            ch.bold = on;
-        } else if (w == u"i") {
-            ch.italic = on;
-        } else if (w == u"ul" || w == u"uld" || w == u"uldb" || w == u"uldash" || w == u"uldashd" ||
-                   w == u"uldashdd" || w == u"ulhwave" || w == u"ulldash" || w == u"ulth" || w == u"ulthd" ||
-                   w == u"ulthdash" || w == u"ulthdashd" || w == u"ulthdashdd" || w == u"ulthldash" ||
-                   w == u"ululdbwave" || w == u"ulw" || w == u"ulwave") {
-            ch.underline = on;
-        } else if (w == u"ulnone") {
-            ch.underline = false;
-        } else if (w == u"strike" || w == u"striked") {
-            ch.strike = on;
-        } else if (w == u"v") {
-            ch.hidden = on;
-        } else if (w == u"super") {
-            ch.vertical = 1;
-        } else if (w == u"sub") {
-            ch.vertical = 2;
-        } else if (w == u"nosupersub") {
-            ch.vertical = 0;
-        } else if (w == u"plain") {
-            ch = CharState();
-        } else if (w == u"pard") {
-            st.align = 0;
-        } else if (w == u"ql") {
-            st.align = 0;
-        } else if (w == u"qc") {
-            st.align = 1;
-        } else if (w == u"qr") {
-            st.align = 2;
-        } else if (w == u"qj" || w == u"qd") {
-            st.align = 3;
-        } else if (w == u"deff") {
-            defaultFont_ = param;
-        } else if (w == u"ansicpg") {
-            if (param > 0) docCodePage_ = param;
-        } else if (w == u"ansi") {
-            docCodePage_ = 1252;
-        } else if (w == u"mac") {
-            docCodePage_ = 10000;
-        } else if (w == u"pc") {
-            docCodePage_ = 437;
-        } else if (w == u"pca") {
-            docCodePage_ = 850;
-        } else if (w == u"emdash") {
-            text(QString(QChar(0x2014)));
-        } else if (w == u"endash") {
-            text(QString(QChar(0x2013)));
-        } else if (w == u"bullet") {
-            text(QString(QChar(0x2022)));
-        } else if (w == u"lquote") {
-            text(QString(QChar(0x2018)));
-        } else if (w == u"rquote") {
-            text(QString(QChar(0x2019)));
-        } else if (w == u"ldblquote") {
-            text(QString(QChar(0x201C)));
-        } else if (w == u"rdblquote") {
-            text(QString(QChar(0x201D)));
-        } else if (w == u"emspace") {
-            text(QString(QChar(0x2003)));
-        } else if (w == u"enspace") {
-            text(QString(QChar(0x2002)));
-        } else if (w == u"qmspace") {
-            text(QString(QChar(0x2005)));
+            return;
         }
+        if (symbolWord(w) || charWord(st.chr, w, hasParam, param)) return;
+        layoutWord(st, w, param);
     }
 
     // ---- code pages ----

@@ -126,14 +126,34 @@ public:
     lxw_format* pct_ = nullptr;
 };
 
-}  // namespace
-
-void exportAnalysis(const ScoreAnalysisResult& r, const QString& path)
+// Beside the class sheet: the averages by class and subject, and the bar chart that draws them.
+void writeAverages(Book& book, lxw_worksheet* ws, const QString& sheet, const ScoreAnalysisResult& r)
 {
-    Book book(path);
+    const int mc = 11;   // the averages block starts here
+    book.text(ws, 0, mc, QStringLiteral("平均分"), book.bold_);
+    for (int j = 0; j < r.subjects.size(); ++j) book.text(ws, 0, mc + 1 + j, r.subjects[j], book.bold_);
+    QHash<QString, const ClassFigures*> at;
+    for (const ClassFigures& c : r.classRows) at.insert(c.cls + QChar(0x1f) + c.subject, &c);
+    for (int i = 0; i < r.classes.size(); ++i) {
+        book.text(ws, 1 + i, mc, r.classes[i]);
+        for (int j = 0; j < r.subjects.size(); ++j)
+            if (const ClassFigures* c = at.value(r.classes[i] + QChar(0x1f) + r.subjects[j]))
+                book.number(ws, 1 + i, mc + 1 + j, std::round(c->f.average() * 100) / 100, book.avg_);
+    }
+    lxw_chart* ch = book.chart(LXW_CHART_COLUMN);
+    Book::title(ch, QStringLiteral("各班各科平均分"), QStringLiteral("班别"), QStringLiteral("平均分"));
+    const int last = int(r.classes.size());
+    for (int j = 0; j < r.subjects.size(); ++j)
+        Book::series(ch, sheet, 1, mc, last, mc, 1, mc + 1 + j, last, mc + 1 + j, 0, mc + 1 + j);
+    lxw_chart_options opt = {};
+    opt.x_scale = 2;
+    opt.y_scale = 1.5;
+    worksheet_insert_chart_opt(ws, lxw_row_t(last + 3), lxw_col_t(mc), ch, &opt);
+}
 
-    // Sheet 1: class by subject, the grade rows, and beside them the averages by class and subject that the
-    // bar chart draws.
+// Sheet 1: class by subject, the grade rows, and beside them the averages.
+void writeClassSheet(Book& book, const ScoreAnalysisResult& r)
+{
     const QString s1 = QStringLiteral("班级科目");
     lxw_worksheet* ws = book.sheet(s1);
     book.header(ws, classSheetHeader());
@@ -146,33 +166,15 @@ void exportAnalysis(const ScoreAnalysisResult& r, const QString& path)
         ++row;
     }
     worksheet_set_column(ws, 0, 9, 10, nullptr);
-    const int mc = 11;   // the averages block starts here
-    if (!r.subjects.isEmpty() && !r.classes.isEmpty()) {
-        book.text(ws, 0, mc, QStringLiteral("平均分"), book.bold_);
-        for (int j = 0; j < r.subjects.size(); ++j) book.text(ws, 0, mc + 1 + j, r.subjects[j], book.bold_);
-        QHash<QString, const ClassFigures*> at;
-        for (const ClassFigures& c : r.classRows) at.insert(c.cls + QChar(0x1f) + c.subject, &c);
-        for (int i = 0; i < r.classes.size(); ++i) {
-            book.text(ws, 1 + i, mc, r.classes[i]);
-            for (int j = 0; j < r.subjects.size(); ++j)
-                if (const ClassFigures* c = at.value(r.classes[i] + QChar(0x1f) + r.subjects[j]))
-                    book.number(ws, 1 + i, mc + 1 + j, std::round(c->f.average() * 100) / 100, book.avg_);
-        }
-        lxw_chart* ch = book.chart(LXW_CHART_COLUMN);
-        Book::title(ch, QStringLiteral("各班各科平均分"), QStringLiteral("班别"), QStringLiteral("平均分"));
-        const int last = int(r.classes.size());
-        for (int j = 0; j < r.subjects.size(); ++j)
-            Book::series(ch, s1, 1, mc, last, mc, 1, mc + 1 + j, last, mc + 1 + j, 0, mc + 1 + j);
-        lxw_chart_options opt = {};
-        opt.x_scale = 2;
-        opt.y_scale = 1.5;
-        worksheet_insert_chart_opt(ws, lxw_row_t(last + 3), lxw_col_t(mc), ch, &opt);
-    }
+    if (!r.subjects.isEmpty() && !r.classes.isEmpty()) writeAverages(book, ws, s1, r);
+}
 
-    // Sheet 2: subject teachers.
-    ws = book.sheet(QStringLiteral("科任"));
+// Sheet 2: subject teachers.
+void writeTeacherSheet(Book& book, const ScoreAnalysisResult& r)
+{
+    lxw_worksheet* ws = book.sheet(QStringLiteral("科任"));
     book.header(ws, teacherSheetHeader());
-    row = 1;
+    int row = 1;
     for (const TeacherFigures& t : r.teacherRows) {
         book.text(ws, row, 0, t.teacher);
         book.text(ws, row, 1, t.subject);
@@ -181,13 +183,16 @@ void exportAnalysis(const ScoreAnalysisResult& r, const QString& path)
         ++row;
     }
     worksheet_set_column(ws, 0, 9, 10, nullptr);
+}
 
-    // Sheet 3: students, and the chart of rank changes when another exam is compared.
+// Sheet 3: students, and the chart of rank changes when another exam is compared.
+void writeStudentSheet(Book& book, const ScoreAnalysisResult& r)
+{
     const QString s3 = QStringLiteral("学生名次");
-    ws = book.sheet(s3);
+    lxw_worksheet* ws = book.sheet(s3);
     const QStringList sh = studentSheetHeader(r);
     book.header(ws, sh);
-    row = 1;
+    int row = 1;
     const int ns = int(r.subjects.size());
     for (const StudentFigures& s : r.students) {
         book.text(ws, row, 0, s.cls);
@@ -214,12 +219,15 @@ void exportAnalysis(const ScoreAnalysisResult& r, const QString& path)
         opt.y_scale = 1.5;
         worksheet_insert_chart_opt(ws, 1, lxw_col_t(sh.size() + 1), ch, &opt);
     }
+}
 
-    // Sheet 4: the distribution in bands of a tenth of full marks, and its histogram.
+// Sheet 4: the distribution in bands of a tenth of full marks, and its histogram.
+void writeDistributionSheet(Book& book, const ScoreAnalysisResult& r)
+{
     const QString s4 = QStringLiteral("分数段");
-    ws = book.sheet(s4);
+    lxw_worksheet* ws = book.sheet(s4);
     book.header(ws, distributionSheetHeader());
-    row = 1;
+    int row = 1;
     for (const Distribution& d : r.distribution) {
         book.text(ws, row, 0, d.subject);
         book.number(ws, row, 1, d.fullMarks);
@@ -235,6 +243,17 @@ void exportAnalysis(const ScoreAnalysisResult& r, const QString& path)
         opt.y_scale = 1.5;
         worksheet_insert_chart_opt(ws, lxw_row_t(row + 2), 0, ch, &opt);
     }
+}
+
+}  // namespace
+
+void exportAnalysis(const ScoreAnalysisResult& r, const QString& path)
+{
+    Book book(path);
+    writeClassSheet(book, r);
+    writeTeacherSheet(book, r);
+    writeStudentSheet(book, r);
+    writeDistributionSheet(book, r);
     book.close();
 }
 

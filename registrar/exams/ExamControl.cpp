@@ -39,10 +39,9 @@ QStringList ExamControl::papers(const QString& grade, const QString& subject)
     return out;
 }
 
-std::optional<int> ExamControl::generate(const ExamInputs& in, const Progress& progress)
+// Every field filled, and none longer than its column (50 bytes each) takes.
+bool ExamControl::inputsFit(const ExamInputs& in)
 {
-    const QDateTime now = s_.serverNow();
-    if (!p_.confirm(kCaption, QStringLiteral("你确定生成考试数据？"))) return std::nullopt;
     const auto need = [&](const QString& value, const char* message) {
         if (!value.trimmed().isEmpty()) return true;
         p_.message(kCaption, QString::fromUtf8(message), Prompter::Icon::Warning);
@@ -50,19 +49,79 @@ std::optional<int> ExamControl::generate(const ExamInputs& in, const Progress& p
     };
     if (!need(in.name, "请输入一个考试名称！") || !need(in.grade, "请选择年级！") || !need(in.cls, "请选择班别！")
         || !need(in.subject, "请选择科目！") || !need(in.paper, "请选择试卷！"))
-        return std::nullopt;
-    // A check before the save for what the columns would refuse (50 bytes each).
+        return false;
+    // A check before the save for what the columns would refuse.
     for (const QString& v : {in.name, in.grade, in.cls, in.subject, in.paper})
         if (gbkBytes(v) > 50) {
             p_.message(kCaption, QStringLiteral("“%1”太长，不能超过50个字节（一个汉字占两个）！").arg(v), Prompter::Icon::Warning);
-            return std::nullopt;
+            return false;
         }
+    return true;
+}
 
+// The class's students this term.
+QList<QSqlRecord> ExamControl::classStudents(const ExamInputs& in)
+{
     const QString years = fieldText(s_.scalar(QStringLiteral("select vname from varset where name=:name"),
                                               {{QStringLiteral("name"), QStringLiteral("nowxueqi")}}));
-    const QList<QSqlRecord> students = s_.rows(
+    return s_.rows(
         QStringLiteral("select tongyibianhao, Uname, Number from students  where years=:years  and  grade=:sGrade and class=:sClass order by id"),
         {{QStringLiteral("years"), years}, {QStringLiteral("sGrade"), in.grade}, {QStringLiteral("sClass"), in.cls}});
+}
+
+// Answers are keyed by 学籍号: students without one could not be told apart on the web site.
+bool ExamControl::allHaveSid(const QList<QSqlRecord>& students)
+{
+    QStringList unnamed;
+    for (const QSqlRecord& r : students)
+        if (fieldText(r.value(0)).trimmed().isEmpty())
+            unnamed << fieldText(r.value(2)) + QStringLiteral("号 ") + fieldText(r.value(1));
+    if (unnamed.isEmpty()) return true;
+    p_.error(QStringLiteral("以下学生没有学籍号，不能生成试卷，请先补上学籍号：\n") + unnamed.join(QLatin1Char('\n')));
+    return false;
+}
+
+// Questions of every teacher who imported a paper of this name.
+QList<QVariant> ExamControl::paperQuestions(const ExamInputs& in)
+{
+    QList<QVariant> questions;
+    for (const QSqlRecord& r : s_.rows(QStringLiteral(" select QID from KaoShiShiJuan  where 年级=:年级  and 科目=:科目 and 试卷名称=:试卷名称 order by QID"),
+                                       {{QStringLiteral("年级"), in.grade}, {QStringLiteral("科目"), in.subject},
+                                        {QStringLiteral("试卷名称"), in.paper}}))
+        questions << r.value(0);
+    return questions;
+}
+
+// One empty answer row per student and question, in a random order per student; progress after each student.
+void ExamControl::writeAnswers(const QString& examId, const QList<QSqlRecord>& students, const QList<QVariant>& questions,
+                               const Progress& progress)
+{
+    QRandomGenerator rng(seed_());
+    MultiRowInsert answers(s_, QStringLiteral("insert into  KaoShiMingXi(KaoShiID, Eorder, sID, QID,得分,学生答案)    "
+                                              "values (:KaoShiID, :Eorder, :sID, :QID,:defen,:daan) "));
+    const int total = int(students.size() * questions.size());
+    int done = 0;
+    for (const QSqlRecord& r : students) {
+        if (questions.isEmpty()) break;
+        QList<Params> rows;
+        rows.reserve(questions.size());
+        const QString sid = fieldText(r.value(0));
+        for (const QVariant& qid : questions)
+            rows << Params{{QStringLiteral("KaoShiID"), examId}, {QStringLiteral("Eorder"), int(rng.bounded(10000u))},
+                           {QStringLiteral("sID"), sid}, {QStringLiteral("QID"), qid}, {QStringLiteral("defen"), 0.0},
+                           {QStringLiteral("daan"), QString::fromLatin1("", 0)}};
+        answers.exec(rows);
+        done += int(rows.size());
+        if (progress) progress(done, total);
+    }
+}
+
+std::optional<int> ExamControl::generate(const ExamInputs& in, const Progress& progress)
+{
+    const QDateTime now = s_.serverNow();
+    if (!p_.confirm(kCaption, QStringLiteral("你确定生成考试数据？"))) return std::nullopt;
+    if (!inputsFit(in)) return std::nullopt;
+    const QList<QSqlRecord> students = classStudents(in);
     if (students.isEmpty()) {
         p_.error(QStringLiteral("该年级班别没有学生！"));
         return std::nullopt;
@@ -74,15 +133,7 @@ std::optional<int> ExamControl::generate(const ExamInputs& in, const Progress& p
         p_.error(kRepeat);
         return std::nullopt;
     }
-    // Answers are keyed by 学籍号: students without one could not be told apart on the web site.
-    QStringList unnamed;
-    for (const QSqlRecord& r : students)
-        if (fieldText(r.value(0)).trimmed().isEmpty())
-            unnamed << fieldText(r.value(2)) + QStringLiteral("号 ") + fieldText(r.value(1));
-    if (!unnamed.isEmpty()) {
-        p_.error(QStringLiteral("以下学生没有学籍号，不能生成试卷，请先补上学籍号：\n") + unnamed.join(QLatin1Char('\n')));
-        return std::nullopt;
-    }
+    if (!allHaveSid(students)) return std::nullopt;
 
     Transaction tx(s_);
     s_.lockForTransaction(QStringLiteral("KaoShi"));
@@ -95,38 +146,14 @@ std::optional<int> ExamControl::generate(const ExamInputs& in, const Progress& p
     s_.exec(QStringLiteral(" insert into  KaoShi(KaoShiID,考试名称,级别,班别,科目,题库,出卷时间,出卷人)     "
                            "values (:KaoShiID,:考试名称,:级别,:班别,:科目,:题库,:出卷时间,:出卷人)  "),
             Params{{QStringLiteral("KaoShiID"), id}, {QStringLiteral("出卷时间"), now}, {QStringLiteral("出卷人"), teacher_}} + examKey);
-    // Questions of every teacher who imported a paper of this name.
-    QList<QVariant> questions;
-    for (const QSqlRecord& r : s_.rows(QStringLiteral(" select QID from KaoShiShiJuan  where 年级=:年级  and 科目=:科目 and 试卷名称=:试卷名称 order by QID"),
-                                       {{QStringLiteral("年级"), in.grade}, {QStringLiteral("科目"), in.subject},
-                                        {QStringLiteral("试卷名称"), in.paper}}))
-        questions << r.value(0);
-
+    const QList<QVariant> questions = paperQuestions(in);
     QList<Params> list;
     for (const QSqlRecord& r : students)
         list << Params{{QStringLiteral("sid"), fieldText(r.value(0))}, {QStringLiteral("KaoShiID"), idText}};
     MultiRowInsert(s_, QStringLiteral(" insert into  KaoShiList(sid,KaoShiID)     values (:sid,:KaoShiID)  ")).exec(list);
-
-    QRandomGenerator rng(seed_());
-    MultiRowInsert answers(s_, QStringLiteral("insert into  KaoShiMingXi(KaoShiID, Eorder, sID, QID,得分,学生答案)    "
-                                              "values (:KaoShiID, :Eorder, :sID, :QID,:defen,:daan) "));
-    const int total = int(students.size() * questions.size());
-    int done = 0;
-    for (const QSqlRecord& r : students) {
-        if (questions.isEmpty()) break;
-        QList<Params> rows;
-        rows.reserve(questions.size());
-        const QString sid = fieldText(r.value(0));
-        for (const QVariant& qid : questions)
-            rows << Params{{QStringLiteral("KaoShiID"), idText}, {QStringLiteral("Eorder"), int(rng.bounded(10000u))},
-                           {QStringLiteral("sID"), sid}, {QStringLiteral("QID"), qid}, {QStringLiteral("defen"), 0.0},
-                           {QStringLiteral("daan"), QString::fromLatin1("", 0)}};
-        answers.exec(rows);
-        done += int(rows.size());
-        if (progress) progress(done, total);
-    }
+    writeAnswers(idText, students, questions, progress);
     tx.commit();
-    if (progress) progress(0, total);
+    if (progress) progress(0, int(students.size() * questions.size()));
     return id;
 }
 

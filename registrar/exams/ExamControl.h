@@ -55,6 +55,13 @@ public:
     QList<Participant> participants(int examId);
 
 private:
+    // The steps of generate(); each that can refuse says why to the teacher and gives false or nothing.
+    bool inputsFit(const ExamInputs& in);
+    QList<QSqlRecord> classStudents(const ExamInputs& in);
+    bool allHaveSid(const QList<QSqlRecord>& students);
+    QList<QVariant> paperQuestions(const ExamInputs& in);
+    void writeAnswers(const QString& examId, const QList<QSqlRecord>& students, const QList<QVariant>& questions,
+                      const Progress& progress);
     bool setState(int examId, const QString& state, const QString& timeColumn);
     Session& s_;
     Prompter& p_;

@@ -224,3 +224,20 @@ TEST_F(CraftedSheetTest, ASectorChainThatLoopsIsRefused)
     const QString m = failure(path);
     EXPECT_TRUE(m.contains(u("环.xls")) && m.contains(u("已损坏"))) << m.toStdString();
 }
+
+// Numbers that need the full conversion (an exponent, more than 15 digits) in a workbook without a styles
+// part, or with a style index past its last style, read as General numbers.
+TEST_F(CraftedSheetTest, NumbersWithAStyleTheWorkbookDoesNotDefineReadAsGeneral)
+{
+    const QString path = write("无样式.xlsx", workbookWith(
+        once("<worksheet><sheetData><row r=\"1\">"
+             "<c r=\"A1\"><v>1.5E-6</v></c><c r=\"B1\" s=\"0\"><v>1E+15</v></c>"
+             "<c r=\"C1\" s=\"7\"><v>123456789012345.6</v></c><c r=\"D1\" s=\"1073741823\"><v>-4.2E1</v></c>"
+             "</row></sheetData></worksheet>"),
+        once("<sst/>")));
+    const Sheet s = SheetReader::read(path, u("yyyy-M-d"));
+    EXPECT_EQ(s.cell(0, 0), u("1.5E-06"));
+    EXPECT_EQ(s.cell(0, 1), u("1E+15"));
+    EXPECT_EQ(s.cell(0, 2), u("123456789012346"));
+    EXPECT_EQ(s.cell(0, 3), u("-42"));
+}
