@@ -1,9 +1,12 @@
 // Fills a school database made by `migrator --create` for the whole-process save comparison
-// (bench/save_vs_bare.sh): 8,000 students on the roll with an earlier exam's 80,000 scores, 5,000 roster rows
-// to come, and writes beside it what both sides of the comparison read — the score sheet (.xlsx) the
-// registrar imports and the same 80,000 rows as CSV for the bare insert (Python executemany, psql \copy).
+// (bench/save_vs_bare.sh): 8,000 students on the roll with an earlier exam's 80,000 scores, and writes beside it
+// what both sides of the comparison read — the score sheet (.xlsx) and the roster of 5,000 new students (.xlsx)
+// the registrar imports, and the same rows as CSV for the bare insert (Python executemany, psql \copy). In the
+// CSV files \N stands for NULL.
 //
 //     save_fixture --database URL --dir DIR
+#include "school_fixture.h"
+
 #include "common/db/Session.h"
 #include "common/sheets/SheetWriter.h"
 
@@ -12,64 +15,9 @@
 #include <QTextStream>
 
 using namespace oa;
+using namespace oa::fixture;
 
 namespace {
-
-const QString kYear = QStringLiteral("2026-2027");
-const QStringList kSubjects = {QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("英语"), QStringLiteral("物理"),
-                               QStringLiteral("化学"), QStringLiteral("政治"), QStringLiteral("历史"), QStringLiteral("地理"),
-                               QStringLiteral("生物"), QStringLiteral("体育")};
-const QStringList kGrades = {QStringLiteral("初一级"), QStringLiteral("初二级"), QStringLiteral("初三级"), QStringLiteral("高一级")};
-constexpr int kStudents = 8000;
-
-QString className(int c) { return QStringLiteral("%1班").arg(c, 2, 10, QLatin1Char('0')); }
-
-struct Who {
-    QString grade, cls, name;
-    int number;
-};
-Who student(int i)
-{
-    return {kGrades[(i / 2000) % kGrades.size()], className((i / 50) % 40 + 1), QStringLiteral("学生%1").arg(i), i % 50 + 1};
-}
-int scoreOf(int i, int k) { return (i * 7 + k * 13) % 101; }
-
-void setList(Session& s, const QString& key, const QStringList& values)
-{
-    s.exec(QStringLiteral("delete from varset where name=:n"), {{QStringLiteral("n"), key}});
-    Statement ins(s, QStringLiteral("insert into varset(name,vid,vname,vname1,shuoming) values(:n,:v,:x,'','')"));
-    for (int i = 0; i < values.size(); ++i)
-        ins.bind(QStringLiteral("n"), key).bind(QStringLiteral("v"), i + 1).bind(QStringLiteral("x"), values[i]).exec();
-}
-
-void fill(Session& s)
-{
-    QStringList classes;
-    for (int c = 1; c <= 40; ++c) classes << className(c);
-    Transaction tx(s);
-    setList(s, QStringLiteral("xueqi"), {kYear});
-    setList(s, QStringLiteral("nowxueqi"), {kYear});
-    setList(s, QStringLiteral("grade"), kGrades);
-    setList(s, QStringLiteral("class"), classes);
-    setList(s, QStringLiteral("subject"), kSubjects);
-    setList(s, QStringLiteral("TestName"), {QStringLiteral("期中考试"), QStringLiteral("期末考试")});
-    setList(s, QStringLiteral("nowtestname"), {QStringLiteral("期末考试")});
-    Statement st(s, QStringLiteral("insert into students(Years,grade,class,Number,Uname,tongyibianhao,sex,jifen,是否离校) "
-                                   "values(:y,:g,:c,:n,:u,:t,'男','是','')"));
-    Statement sc(s, QStringLiteral("insert into stuscore(Years,grade,class,Number,Uname,TestName,subject,score,iorder,upname) "
-                                   "values(:y,:g,:c,:n,:u,'期中考试',:sub,80,1,'文件:期中.xls')"));
-    for (int i = 0; i < kStudents; ++i) {
-        const Who w = student(i);
-        st.bind({{QStringLiteral("y"), kYear}, {QStringLiteral("g"), w.grade}, {QStringLiteral("c"), w.cls},
-                 {QStringLiteral("n"), w.number}, {QStringLiteral("u"), w.name}, {QStringLiteral("t"), QStringLiteral("G%1").arg(i)}})
-            .exec();
-        for (const QString& sub : kSubjects)
-            sc.bind({{QStringLiteral("y"), kYear}, {QStringLiteral("g"), w.grade}, {QStringLiteral("c"), w.cls},
-                     {QStringLiteral("n"), w.number}, {QStringLiteral("u"), w.name}, {QStringLiteral("sub"), sub}})
-                .exec();
-    }
-    tx.commit();
-}
 
 void writeSheet(const QString& path)
 {
@@ -87,7 +35,7 @@ void writeSheet(const QString& path)
     w.save(path);
 }
 
-// The rows the save writes, column for column (tongyibianhao … upIp), upIp empty meaning NULL.
+// The rows the save writes, column for column (tongyibianhao … upIp).
 void writeCsv(const QString& path)
 {
     QFile f(path);
@@ -96,9 +44,41 @@ void writeCsv(const QString& path)
     for (int i = 0; i < kStudents; ++i) {
         const Who w = student(i);
         for (int k = 0; k < kSubjects.size(); ++k)
-            out << QStringLiteral("G%1,%2,%3,%4,%5,%6,是,男,期末考试,%7,%8,%9,文件:期末成绩.xlsx,\n")
+            out << QStringLiteral("G%1,%2,%3,%4,%5,%6,是,男,期末考试,%7,%8,%9,文件:期末成绩.xlsx,\\N\n")
                        .arg(i).arg(kYear, w.grade, w.cls).arg(w.number).arg(w.name, kSubjects[k]).arg(scoreOf(i, k))
                        .arg((5 + k) * 100 + i + 1);  // the grid's column 0 is the row number
+    }
+}
+
+constexpr int kRoster = 5000;
+
+void writeRosterSheet(const QString& path)
+{
+    const QList<QStringList> rows = rosterRows(kRoster);
+    SheetWriter w;
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < rows[r].size(); ++c) {
+            if (r > 0 && c == 2) w.setCell(r, c, rows[r][c].toInt());  // 学号 as a number, as schools keep it
+            else w.setCell(r, c, rows[r][c]);
+        }
+    w.save(path);
+}
+
+// The students rows the roster import writes: Years, grade, class, tongyibianhao, Number, Uname, jifen, sex,
+// jiazhangxingming, jiatingdizhi, birthday, minzu, phoneNo, 身份证号码, xsquxiang, upName, 专业代码, 专业名称 (the
+// import writes NULL into the last two, whose default is empty text; every other column is NULL on both sides).
+void writeRosterCsv(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw DbError(QStringLiteral("cannot write ") + path);
+    QTextStream out(&f);
+    const QList<QStringList> rows = rosterRows(kRoster);
+    for (int r = 1; r < rows.size(); ++r) {
+        const QStringList& c = rows[r];
+        const QDate born = QDate::fromString(c[6], QStringLiteral("yyyy-M-d"));
+        out << kRosterYear << ',' << c[0] << ',' << c[1] << ',' << c[4] << ',' << c[2] << ',' << c[3] << ",是," << c[5] << ','
+            << c[7] << ',' << c[8] << ',' << born.toString(QStringLiteral("yyyy-MM-dd 00:00:00.000")) << ',' << c[10] << ','
+            << c[9] << ',' << c[11] << ",\"\",文件:roster5000.xlsx,\\N,\\N\n";
     }
 }
 
@@ -118,9 +98,12 @@ int main(int argc, char** argv)
         const auto url = ConnectionUrl::parse(args[d + 1], &why);
         if (!url) throw DbError(why);
         auto s = Session::open(*url);
-        fill(*s);
+        fillLists(*s);
+        fillSchool(*s);
         writeSheet(args[o + 1] + QStringLiteral("/scores8000.xlsx"));
         writeCsv(args[o + 1] + QStringLiteral("/scores80000.csv"));
+        writeRosterSheet(args[o + 1] + QStringLiteral("/roster5000.xlsx"));
+        writeRosterCsv(args[o + 1] + QStringLiteral("/roster5000.csv"));
     } catch (const std::exception& e) {
         QTextStream(stderr) << e.what() << "\n";
         return 1;

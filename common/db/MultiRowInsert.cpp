@@ -155,68 +155,86 @@ const QList<int>& MultiRowInsert::slotsFor(const Params& row)
     return lastSlots_;
 }
 
-void MultiRowInsert::execArrays(const QList<QVariantList>& rows, qsizetype from, qsizetype count)
+void MultiRowInsert::execArrays(const QList<QVariantList>& columns, qsizetype from, qsizetype count)
 {
     const int k = int(distinct_.size());
     QList<QString> texts(k);
     for (int j = 0; j < k; ++j) {
-        texts[j].reserve(count * 8);
-        texts[j] += QLatin1Char('{');
-    }
-    for (qsizetype r = from; r < from + count; ++r)
-        for (int j = 0; j < k; ++j) {
-            if (r > from) texts[j] += QLatin1Char(',');
-            appendElement(texts[j], rows[r][j]);
+        QString& t = texts[j];
+        t.reserve(count * 8);
+        t += QLatin1Char('{');
+        for (qsizetype r = from; r < from + count; ++r) {
+            if (r > from) t += QLatin1Char(',');
+            appendElement(t, columns[j][r]);
         }
-    for (int j = 0; j < k; ++j) texts[j] += QLatin1Char('}');
+        t += QLatin1Char('}');
+    }
     for (int at = 0; at < slotOf_.size(); ++at) arrays_->bindAt(at, texts[slotOf_[at]]);
     arrays_->exec();
 }
 
 void MultiRowInsert::exec(const QList<Params>& rows)
 {
-    QList<QVariantList> values;
-    values.reserve(rows.size());
-    for (const Params& row : rows) {
-        const QList<int>& at = slotsFor(row);
-        QVariantList v(distinct_.size());
-        for (qsizetype i = 0; i < row.size(); ++i)
-            if (at[i] >= 0) v[at[i]] = row[i].second;
-        values << v;
+    QList<QVariantList> columns(distinct_.size());
+    for (QVariantList& c : columns) c.resize(rows.size());
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        const QList<int>& at = slotsFor(rows[r]);
+        for (qsizetype i = 0; i < rows[r].size(); ++i)
+            if (at[i] >= 0) columns[at[i]][r] = rows[r][i].second;
     }
-    execValues(values);
+    execAll(columns, rows.size());
 }
 
 void MultiRowInsert::execValues(const QList<QVariantList>& rows)
 {
-    for (const QVariantList& row : rows)
+    QList<QVariantList> columns(distinct_.size());
+    for (QVariantList& c : columns) c.reserve(rows.size());
+    for (const QVariantList& row : rows) {
         if (row.size() != distinct_.size())
             throw DbError(QStringLiteral("a row has %1 values, the statement %2 parameters").arg(row.size()).arg(distinct_.size()),
                           head_ + tuple_);
-    bool arrays = bool(arrays_);
-    for (qsizetype r = 0; arrays && r < rows.size(); ++r)
-        for (const QVariant& v : rows[r])
-            if (!arrayable(v)) { arrays = false; break; }
-    if (!arrays) return execTuples(rows);
-    for (qsizetype from = 0; from < rows.size(); from += kArrayRows)
-        execArrays(rows, from, std::min<qsizetype>(kArrayRows, rows.size() - from));
+        for (qsizetype j = 0; j < row.size(); ++j) columns[j] << row[j];
+    }
+    execAll(columns, rows.size());
 }
 
-void MultiRowInsert::execTuples(const QList<QVariantList>& rows)
+void MultiRowInsert::execColumns(const QList<QVariantList>& columns)
+{
+    if (columns.size() != distinct_.size())
+        throw DbError(QStringLiteral("%1 columns of values, the statement has %2 parameters").arg(columns.size()).arg(distinct_.size()),
+                      head_ + tuple_);
+    const qsizetype rows = columns.isEmpty() ? 0 : columns.first().size();
+    for (const QVariantList& c : columns)
+        if (c.size() != rows) throw DbError(QStringLiteral("columns of values of different lengths"), head_ + tuple_);
+    execAll(columns, rows);
+}
+
+void MultiRowInsert::execAll(const QList<QVariantList>& columns, qsizetype rows)
+{
+    if (rows == 0) return;
+    bool arrays = bool(arrays_);
+    for (qsizetype j = 0; arrays && j < columns.size(); ++j)
+        for (const QVariant& v : columns[j])
+            if (!arrayable(v)) { arrays = false; break; }
+    if (!arrays) return execTuples(columns, rows);
+    for (qsizetype from = 0; from < rows; from += kArrayRows)
+        execArrays(columns, from, std::min<qsizetype>(kArrayRows, rows - from));
+}
+
+void MultiRowInsert::execTuples(const QList<QVariantList>& columns, qsizetype rows)
 {
     const int k = int(names_.size());
     const int perStatement = std::max(1, std::min<int>(kMaxRows, kMaxParameters / std::max(1, k)));
-    for (qsizetype from = 0; from < rows.size(); from += perStatement) {
-        const int n = int(std::min<qsizetype>(perStatement, rows.size() - from));
+    for (qsizetype from = 0; from < rows; from += perStatement) {
+        const int n = int(std::min<qsizetype>(perStatement, rows - from));
         Statement& st = statementFor(n);
         const bool positional = st.parameterCount() == n * k;
-        for (int i = 0; i < n; ++i) {
-            const QVariantList& row = rows[from + i];
+        for (int i = 0; i < n; ++i)
             for (int at = 0; at < k; ++at) {
-                if (positional) st.bindAt(i * k + at, row[slotOf_[at]]);
-                else st.bind(names_[at] + QLatin1Char('_') + QString::number(i), row[slotOf_[at]]);
+                const QVariant& v = columns[slotOf_[at]][from + i];
+                if (positional) st.bindAt(i * k + at, v);
+                else st.bind(names_[at] + QLatin1Char('_') + QString::number(i), v);
             }
-        }
         st.exec();
     }
 }

@@ -21,14 +21,18 @@ public:
     const QStringList& parameters() const { return distinct_; }
     // Rows as values in the order of parameters(): no names to match per row, for imports of many thousands.
     void execValues(const QList<QVariantList>& rows);  // throws DbError
+    // The same by column: one list per parameter, in the order of parameters(), all of one length. What an
+    // import that holds its values by column hands over without building a list for each row.
+    void execColumns(const QList<QVariantList>& columns);  // throws DbError
 
 private:
     Statement& statementFor(int rows);
     // For a row bound by name: the index in parameters() of each of its values (-1: not the statement's).
     const QList<int>& slotsFor(const Params& row);
     bool prepareArrays(const QString& insertSql);
-    void execArrays(const QList<QVariantList>& rows, qsizetype from, qsizetype count);
-    void execTuples(const QList<QVariantList>& rows);
+    void execArrays(const QList<QVariantList>& columns, qsizetype from, qsizetype count);
+    void execTuples(const QList<QVariantList>& columns, qsizetype rows);
+    void execAll(const QList<QVariantList>& columns, qsizetype rows);
     Session& s_;
     QString head_, tuple_;
     QStringList names_;        // each placeholder of one tuple, in order

@@ -1,6 +1,7 @@
 #include "registrar/imports/RosterImport.h"
 
 #include "common/db/Locks.h"
+#include "common/db/MultiRowInsert.h"
 
 #include "common/config/VarSet.h"
 #include "registrar/imports/framework/ImportText.h"
@@ -217,10 +218,64 @@ int RosterImport::checkCell(int i, int c, const QHash<QString, int>& widths)
     return 0;
 }
 
-ImportOutcome RosterImport::save(const QString& year)
+QList<int> RosterImport::insertSlots(int lastColumn) const
+{
+    // For each sheet column, its value's position in the insert (-1: not a column the insert names).
+    QList<int> places(lastColumn + 1, -1);
+    for (int c = 1; c <= lastColumn; ++c) {
+        const QString column = columnFor(grid_.cell(0, c));
+        if (column.isEmpty()) continue;
+        for (int k = 0; k < insertColumns().size() && places[c] < 0; ++k)
+            if (insertColumns()[k].compare(column, Qt::CaseInsensitive) == 0) places[c] = k;
+    }
+    return places;
+}
+
+QVariantList RosterImport::rowValues(int r, const QList<int>& places, const QString& year, const QString& batch) const
+{
+    const QStringList& columns = insertColumns();
+    auto at = [&](const char* column) { return int(columns.indexOf(QString::fromUtf8(column))); };
+    static const int years = at("Years"), leaving = at("xsquxiang"), counted = at("jifen"), birthday = at("birthday"),
+                     number = at("Number"), upName = at("upName");
+    QVariantList v(columns.size());
+    v[years] = year;
+    v[leaving] = ImportText::nonNull(QString());
+    v[counted] = QStringLiteral("是");
+    for (int c = 1; c < places.size(); ++c) {
+        const int k = places[c];
+        if (k < 0) continue;
+        const QString text = grid_.cell(r, c);
+        if (k == counted) {
+            v[k] = text.trimmed().isEmpty() ? QStringLiteral("是") : text;
+        } else if (k == birthday) {
+            if (text.trimmed().isEmpty()) v[k] = QVariant();
+            else if (const auto d = ImportText::toShortDate(text)) v[k] = d->startOfDay();
+            else throw RowFailure{r, 0, QStringLiteral("【生日】") + kThreeBlanks + text.trimmed() + QStringLiteral(" 不是日期")};
+        } else if (k == number) {
+            const auto n = ImportText::toInteger(text);
+            if (!n) throw RowFailure{r, 0, QStringLiteral("【学号】") + kThreeBlanks + text.trimmed() + QStringLiteral(" 不是数字")};
+            v[k] = *n;
+        } else {
+            v[k] = ImportText::nonNull(text);
+        }
+    }
+    v[upName] = batch;
+    return v;
+}
+
+void RosterImport::refuseStored(const QString& year)
+{
+    const auto stored = alreadyStored(year);
+    if (stored.isEmpty()) return;
+    QStringList lines;
+    for (const auto& d : stored) lines << d.second;
+    resetResults(lines);
+    throw RowFailure{0, 0, QStringLiteral("发现 %1 个学生已经存在了，请重新检查").arg(stored.size())};
+}
+
+std::optional<ImportOutcome> RosterImport::checkSaveChoices(const QString& year)
 {
     ImportOutcome out;
-    if (!saveEnabled_) return out;
     if (year.trimmed().isEmpty()) {
         out.message = QStringLiteral("请先输入学年度   然后再保存");
         out.focus = ImportOutcome::YearList;
@@ -231,51 +286,39 @@ ImportOutcome RosterImport::save(const QString& year)
         out.cancelled = true;
         return out;
     }
+    return std::nullopt;
+}
+
+ImportOutcome RosterImport::save(const QString& year)
+{
+    if (!saveEnabled_) return {};
+    if (auto stopped = checkSaveChoices(year)) return *stopped;
     QString batch;
     const int lastColumn = grid_.lastHeaderColumn(1);
     int nameColumn = 0;
     for (int c = 1; c <= lastColumn; ++c)
         if (grid_.trimmed(0, c) == QStringLiteral("姓名")) nameColumn = c;
+    const QList<int> places = insertSlots(lastColumn);
 
     Statement insert(s_, insertSql());
+    MultiRowInsert inserts(s_, insertSql());
     const int rows = grid_.rowsUntilEmpty(1);
     int inserted = 0;
+    // Each row on its own, to name the row the database refuses.
     auto writeRow = [&](int r, int /*limit*/) {
-        for (const QString& col : insertColumns()) insert.bind(col, QVariant());
-        insert.bind(QStringLiteral("Years"), year);
-        insert.bind(QStringLiteral("xsquxiang"), ImportText::nonNull(QString()));
-        insert.bind(QStringLiteral("jifen"), QStringLiteral("是"));
-        for (int c = 1; c <= lastColumn; ++c) {
-            const QString column = columnFor(grid_.cell(0, c));
-            if (column.isEmpty()) continue;
-            const QString text = grid_.cell(r, c);
-            if (column == QStringLiteral("jifen")) {
-                insert.bind(column, text.trimmed().isEmpty() ? QStringLiteral("是") : text);
-            } else if (column == QStringLiteral("birthday")) {
-                if (text.trimmed().isEmpty()) {
-                    insert.bind(column, QVariant());
-                } else if (const auto d = ImportText::toShortDate(text)) {
-                    insert.bind(column, d->startOfDay());
-                } else {
-                    throw RowFailure{r, 0, QStringLiteral("【生日】") + kThreeBlanks + text.trimmed() + QStringLiteral(" 不是日期")};
-                }
-            } else if (column == QStringLiteral("Number")) {
-                const auto v = ImportText::toInteger(text);
-                if (!v) throw RowFailure{r, 0, QStringLiteral("【学号】") + kThreeBlanks + text.trimmed() + QStringLiteral(" 不是数字")};
-                insert.bind(column, *v);
-            } else {
-                insert.bind(column, ImportText::nonNull(text));
-            }
-        }
-        insert.bind(QStringLiteral("upName"), batch);
+        const QVariantList v = rowValues(r, places, year, batch);
+        for (int k = 0; k < v.size(); ++k) insert.bindAt(k, v[k]);
         try {
             insert.exec();
         } catch (const DbError& e) {
             throw RowFailure{r, 0, e.message()};
         }
     };
+    // A group of rows in a few statements: a round trip per student would make a large roster on a server slow.
     auto writeChunk = [&](int first, int last) {
-        for (int r = first; r <= last; ++r) writeRow(r, 0);
+        QList<QVariantList> values;
+        for (int r = first; r <= last; ++r) values << rowValues(r, places, year, batch);
+        inserts.execValues(values);
     };
     // Inside the transaction, under the import lock: a student the year holds already (a save that was cut
     // off and run again, or another desktop's import of the same sheet) is not added a second time.
@@ -283,12 +326,7 @@ ImportOutcome RosterImport::save(const QString& year)
         // Enrolment and promotion check the same rows: they take turns with this save.
         s_.lockForTransaction(locks::students());
         batch = uniqueBatchName(QStringLiteral("students"));
-        const auto stored = alreadyStored(year);
-        if (stored.isEmpty()) return;
-        QStringList lines;
-        for (const auto& d : stored) lines << d.second;
-        resetResults(lines);
-        throw RowFailure{0, 0, QStringLiteral("发现 %1 个学生已经存在了，请重新检查").arg(stored.size())};
+        refuseStored(year);
     };
     auto afterRow = [&](int r) {
         ++inserted;

@@ -38,6 +38,15 @@ private:
     int checkCell(int row, int column, const QHash<QString, int>& widths);
     // The sheet's rows whose student the year already holds, by grid row; each with its line for the list.
     QList<QPair<int, QString>> alreadyStored(const QString& year);
+
+    // Steps of the save.
+    std::optional<ImportOutcome> checkSaveChoices(const QString& year);
+    // Inside the transaction: refuses the save (RowFailure{0, …}) when the year holds one of the sheet's students.
+    void refuseStored(const QString& year);
+    // For each sheet column up to lastColumn, the position of its value in the insert (-1: none).
+    QList<int> insertSlots(int lastColumn) const;
+    // One sheet row's values in the insert's order; throws RowFailure on a number or date it cannot store.
+    QVariantList rowValues(int row, const QList<int>& places, const QString& year, const QString& batch) const;
     QStringList years_, grades_, classes_;
     QString currentYear_;
 };

@@ -169,24 +169,37 @@ const QChar kSep(0x1f);
 ScoreImport::StudentIndex ScoreImport::loadStudents()
 {
     StudentIndex index;
-    // "The first row found" is the oldest roster row, on every engine.
-    Statement st = s_.exec(QStringLiteral("select * from students where Years=:Years order by id"),
+    // Only the columns the lookup, the duplicate test and the saved scores read: a whole students row is
+    // several times wider, and each of 8,000 rows would carry it. "The first row found" is the oldest
+    // roster row, on every engine.
+    Statement st = s_.exec(QStringLiteral("select id, Years, grade, class, Number, Uname, tongyibianhao, kaohao, jifen, sex "
+                                          "from students where Years=:Years order by id"),
                            {{QStringLiteral("Years"), ImportText::nonNull(year_)}});
-    QList<int> fields;
+    // The record's fields are read once; each row only copies them with its values.
+    QSqlRecord fields;
+    QList<const ScoreKeyField*> keys;
+    QList<int> keyAt;
+    for (const ScoreKeyField& k : info_.keys)
+        if (!skipped(k)) keys << &k;
     while (st.next()) {
-        const QSqlRecord rec = st.record();
+        if (fields.isEmpty()) {
+            fields = st.record();
+            for (const ScoreKeyField* k : keys) keyAt << fields.indexOf(k->column);
+        }
         QString key;
         bool usable = true;
-        for (const ScoreKeyField& k : info_.keys) {
-            if (skipped(k)) continue;
-            const QVariant v = rec.value(k.column);
+        for (qsizetype i = 0; i < keys.size() && usable; ++i) {
+            const QVariant v = st.value(keyAt[i]);
             // NULL equals nothing in SQL.
-            if (v.isNull()) { usable = false; break; }
-            key += (k.integer ? QString::number(v.toLongLong()) : same(v.toString())) + kSep;
+            if (v.isNull()) usable = false;
+            else key += (keys[i]->integer ? QString::number(v.toLongLong()) : same(v.toString())) + kSep;
         }
         if (!usable) continue;
         QList<QSqlRecord>& list = index[key];
-        if (list.size() < 2) list << rec;
+        if (list.size() >= 2) continue;
+        QSqlRecord rec = fields;
+        for (int i = 0; i < fields.count(); ++i) rec.setValue(i, st.value(i));
+        list << rec;
     }
     return index;
 }
@@ -229,10 +242,24 @@ ScoreImport::ScoreKeys ScoreImport::loadScores()
     return keys;
 }
 
-QString ScoreImport::scoreKey(const Key& k, const QString& subject) const
+QString ScoreImport::studentKey(const Key& k) const
 {
     return same(k.grade.toString()) + kSep + same(k.cls.toString()) + kSep + QString::number(k.number.toLongLong()) + kSep +
-           same(k.uname.toString()) + kSep + same(subject);
+           same(k.uname.toString()) + kSep;
+}
+
+void ScoreImport::existingLines(int r, const Key& key, const QList<int>& columns, const ScoreKeys& stored, ScoreKeys& sheet,
+                                const std::function<void(int, const QString&)>& report) const
+{
+    if (!key.valid) return;
+    const QString student = studentKey(key);
+    for (int c : columns) {
+        const QString subject = grid_.trimmed(0, c);
+        const QString k = student + same(subject);
+        if (stored.contains(k)) report(r, QStringLiteral("成绩:   ") + cells1to4(r) + subject + QStringLiteral(" 已经存在了"));
+        else if (sheet.contains(k)) report(r, QStringLiteral("成绩:   ") + cells1to4(r) + subject + QStringLiteral(" 在表格中重复"));
+        else sheet.insert(k);
+    }
 }
 
 ScoreImport::Key ScoreImport::duplicateKey(int r, const QList<QSqlRecord>& found) const
@@ -363,22 +390,13 @@ int ScoreImport::reportValues(int r, int lastColumn)
 int ScoreImport::reportExisting(int r, const QList<QSqlRecord>& found, const ScoreKeys& stored, ScoreKeys& sheet,
                                 int lastColumn)
 {
-    const Key key = duplicateKey(r, found);
-    if (!key.valid) return 0;
+    QList<int> columns;
+    for (int c = info_.firstSubjectColumn; c <= lastColumn; ++c) columns << c;
     int problems = 0;
-    for (int c = info_.firstSubjectColumn; c <= lastColumn; ++c) {
-        const QString subject = grid_.trimmed(0, c);
-        const QString k = scoreKey(key, subject);
-        if (stored.contains(k)) {
-            ++problems;
-            addResult(QStringLiteral("成绩:   ") + cells1to4(r) + subject + QStringLiteral(" 已经存在了"), r);
-        } else if (sheet.contains(k)) {
-            ++problems;
-            addResult(QStringLiteral("成绩:   ") + cells1to4(r) + subject + QStringLiteral(" 在表格中重复"), r);
-        } else {
-            sheet.insert(k);
-        }
-    }
+    existingLines(r, duplicateKey(r, found), columns, stored, sheet, [&](int row, const QString& line) {
+        ++problems;
+        addResult(line, row);
+    });
     return problems;
 }
 
@@ -425,6 +443,11 @@ std::optional<ImportOutcome> ScoreImport::checkSaveChoices()
     return std::nullopt;
 }
 
+namespace {
+// The positions of kInsert's placeholders.
+enum InsertSlot { kNumber, kYears, kGrade, kClass, kSeat, kName, kCounted, kSex, kExam, kSubject, kScore, kOrder, kBatch, kIp, kSlots };
+}  // namespace
+
 ScoreImport::RowScores ScoreImport::rowScores(int r, const QSqlRecord& st, int lastColumn, int limit) const
 {
     RowScores row;
@@ -438,13 +461,18 @@ ScoreImport::RowScores ScoreImport::rowScores(int r, const QSqlRecord& st, int l
         }
         return st.value(QString::fromLatin1(column));
     };
-    const QVariant grade = from(info_.gradeFrom, 1, "grade");
-    const QVariant cls = from(info_.classFrom, 2, "class");
-    const QVariant years = info_.yearsFromStudent ? st.value(QStringLiteral("Years")) : QVariant(year_);
-    // The student's values once per row: a lookup by name compares every column's name.
-    const QVariant number = st.value(QStringLiteral("tongyibianhao")), seat = st.value(QStringLiteral("Number")),
-                   name = st.value(QStringLiteral("Uname")), counted = st.value(QStringLiteral("jifen")),
-                   sex = st.value(QStringLiteral("sex"));
+    // What every score of the row shares, once per row.
+    QVariantList& student = row.student;
+    student.resize(kExam + 1);
+    student[kNumber] = st.value(QStringLiteral("tongyibianhao"));
+    student[kYears] = info_.yearsFromStudent ? st.value(QStringLiteral("Years")) : QVariant(year_);
+    student[kGrade] = from(info_.gradeFrom, 1, "grade");
+    student[kClass] = from(info_.classFrom, 2, "class");
+    student[kSeat] = st.value(QStringLiteral("Number"));
+    student[kName] = st.value(QStringLiteral("Uname"));
+    student[kCounted] = st.value(QStringLiteral("jifen"));
+    student[kSex] = st.value(QStringLiteral("sex"));
+    student[kExam] = exam_;
     // Every score of the row first, so a cell that is no score stops the row before anything of it is sent.
     for (int c = info_.firstSubjectColumn; c <= lastColumn && c < limit; ++c) {
         const QString subject = grid_.trimmed(0, c);
@@ -453,113 +481,123 @@ ScoreImport::RowScores ScoreImport::rowScores(int r, const QSqlRecord& st, int l
         if (!score.ok)
             throw RowFailure{r, c, QStringLiteral("【") + subject + QStringLiteral("】   ") + cell +
                                        QStringLiteral(" 不能转换为分数（从数据类型 varchar 转换为 float 时出错）")};
-        row.cells.append({{QStringLiteral("tongyibianhao"), number},
-                          {QStringLiteral("Years"), years},
-                          {QStringLiteral("grade"), grade},
-                          {QStringLiteral("class"), cls},
-                          {QStringLiteral("Number"), seat},
-                          {QStringLiteral("Uname"), name},
-                          {QStringLiteral("jifen"), counted},
-                          {QStringLiteral("sex"), sex},
-                          {QStringLiteral("TestName"), exam_},
-                          {QStringLiteral("subject"), subject},
-                          {QStringLiteral("score"), score.value ? QVariant(*score.value) : QVariant()},
-                          {QStringLiteral("iorder"), c * 100 + r},
-                          {QStringLiteral("upIp"), QVariant()}});
+        row.scores.append(score.value ? QVariant(*score.value) : QVariant());
         row.columns.append(c);
     }
     return row;
+}
+
+ScoreImport::SavePlan ScoreImport::planSave(int lastColumn)
+{
+    // A row that cannot be written (its student has gone since the check, or a cell is no score) ends the
+    // plan; the rows before it are still saved.
+    SavePlan plan;
+    const StudentIndex students = loadStudents();
+    const int rows = grid_.rowsUntilEmpty(0);
+    for (int r = 1; r <= rows; ++r) {
+        const QList<QSqlRecord> found = findStudents(students, r);
+        if (found.isEmpty()) {
+            plan.stop = RowFailure{r, 0, QStringLiteral("学生表：") + cells1to4(r) + QStringLiteral(" 无记录")};
+            break;
+        }
+        try {
+            plan.rows << rowScores(r, found.first(), lastColumn, std::numeric_limits<int>::max());
+        } catch (const RowFailure& f) {
+            plan.rows << rowScores(r, found.first(), lastColumn, f.column);
+            plan.rows.last().complete = false;
+            plan.stop = f;
+        }
+        plan.rows.last().key = duplicateKey(r, found);
+        obs_->progressStep();
+        if (plan.stop) break;
+    }
+    return plan;
+}
+
+void ScoreImport::recheckStored(const QList<RowScores>& plan)
+{
+    // Another desktop may have saved the same scores since this desktop's check.
+    const ScoreKeys stored = loadScores();
+    ScoreKeys sheet;
+    QStringList lines;
+    for (const RowScores& row : plan)
+        existingLines(row.row, row.key, row.columns, stored, sheet, [&](int, const QString& line) { lines << line; });
+    if (lines.isEmpty()) return;
+    resetResults(lines);
+    throw RowFailure{0, 0, QStringLiteral("发现 %1 个成绩已经存在了（可能另一台电脑刚刚导入了它们），请重新检查").arg(lines.size())};
+}
+
+void ScoreImport::writeScores(const QList<RowScores>& plan, int first, int last, const QString& batch, MultiRowInsert& insert)
+{
+    // A group of rows in statements of many rows each, the values by column: a round trip per score would
+    // make a large sheet on a server slow.
+    QList<QVariantList> values(kSlots);
+    qsizetype n = 0;
+    for (int r = first; r <= last && r <= plan.size(); ++r) n += plan[r - 1].columns.size();
+    for (QVariantList& v : values) v.reserve(n);
+    QHash<int, QString> subjects;
+    for (int r = first; r <= last && r <= plan.size(); ++r) {
+        const RowScores& row = plan[r - 1];
+        for (qsizetype i = 0; i < row.columns.size(); ++i) {
+            const int c = row.columns[i];
+            for (int at = 0; at <= kExam; ++at) values[at] << row.student[at];
+            auto subject = subjects.find(c);
+            if (subject == subjects.end()) subject = subjects.insert(c, grid_.trimmed(0, c));
+            values[kSubject] << *subject;
+            values[kScore] << row.scores[i];
+            values[kOrder] << c * 100 + row.row;
+            values[kBatch] << batch;
+            values[kIp] << QVariant();
+        }
+    }
+    if (n > 0) insert.execColumns(values);
+}
+
+void ScoreImport::writeScoreRow(const RowScores& row, int limit, const QString& batch, Statement& insert)
+{
+    for (int i = 0; i < row.columns.size() && row.columns[i] < limit; ++i) {
+        const int c = row.columns[i];
+        try {
+            for (int at = 0; at <= kExam; ++at) insert.bindAt(at, row.student[at]);
+            insert.bindAt(kSubject, grid_.trimmed(0, c));
+            insert.bindAt(kScore, row.scores[i]);
+            insert.bindAt(kOrder, c * 100 + row.row);
+            insert.bindAt(kBatch, batch);
+            insert.bindAt(kIp, QVariant());
+            insert.exec();
+        } catch (const DbError& e) {
+            throw RowFailure{row.row, c, QStringLiteral("【") + grid_.trimmed(0, c) + QStringLiteral("】 ") + e.message()};
+        }
+    }
 }
 
 ImportOutcome ScoreImport::save()
 {
     if (!saveEnabled_) return {};
     if (auto stopped = checkSaveChoices()) return *stopped;
-    const int lastColumn = grid_.lastHeaderColumn(info_.firstSubjectColumn);
-    const int rows = grid_.rowsUntilEmpty(0);
-
-    // What each row will write, worked out before the transaction. A row that cannot be written (its student
-    // has gone since the check, or a cell is no score) ends the plan; the rows before it are still saved.
-    QList<RowScores> plan;
-    std::optional<RowFailure> stop;
-    {
-        const StudentIndex students = loadStudents();
-        for (int r = 1; r <= rows && !stop; ++r) {
-            const QList<QSqlRecord> found = findStudents(students, r);
-            if (found.isEmpty()) {
-                stop = RowFailure{r, 0, QStringLiteral("学生表：") + cells1to4(r) + QStringLiteral(" 无记录")};
-                break;
-            }
-            try {
-                plan << rowScores(r, found.first(), lastColumn, std::numeric_limits<int>::max());
-            } catch (const RowFailure& f) {
-                plan << rowScores(r, found.first(), lastColumn, f.column);
-                plan.last().complete = false;
-                stop = f;
-            }
-            plan.last().key = duplicateKey(r, found);
-            obs_->progressStep();
-        }
-    }
+    SavePlan plan = planSave(grid_.lastHeaderColumn(info_.firstSubjectColumn));
 
     QString batch;
     Statement insert(s_, kInsert);
     MultiRowInsert rowInserts(s_, kInsert);
-    auto withBatch = [&](Params p) {
-        p.append({QStringLiteral("upname"), batch});
-        return p;
-    };
-    // Inside the transaction, under the exam's lock: the duplicate test again, against what is stored now.
-    // Another desktop may have saved the same scores since this desktop's check.
+    // Inside the transaction, under the exam's lock, so that the test holds until the scores are committed.
     auto guard = [&] {
         s_.lockForTransaction(QStringLiteral("stuscore:") + exam_.trimmed());
         batch = uniqueBatchName(QStringLiteral("stuscore"));
-        const ScoreKeys stored = loadScores();
-        ScoreKeys sheet;
-        QStringList lines;
-        for (const RowScores& row : plan) {
-            if (!row.key.valid) continue;
-            for (int c : row.columns) {
-                const QString subject = grid_.trimmed(0, c);
-                const QString k = scoreKey(row.key, subject);
-                if (stored.contains(k)) lines << QStringLiteral("成绩:   ") + cells1to4(row.row) + subject + QStringLiteral(" 已经存在了");
-                else if (sheet.contains(k)) lines << QStringLiteral("成绩:   ") + cells1to4(row.row) + subject + QStringLiteral(" 在表格中重复");
-                else sheet.insert(k);
-            }
-        }
-        if (lines.isEmpty()) return;
-        resetResults(lines);
-        throw RowFailure{0, 0, QStringLiteral("发现 %1 个成绩已经存在了（可能另一台电脑刚刚导入了它们），请重新检查").arg(lines.size())};
+        recheckStored(plan.rows);
     };
-    // A group of rows in statements of many rows each: a round trip per score would make a large sheet on
-    // a server slow.
-    auto writeChunk = [&](int first, int last) {
-        QList<Params> cells;
-        for (int r = first; r <= last && r <= plan.size(); ++r)
-            for (const Params& p : plan[r - 1].cells) cells << withBatch(p);
-        if (!cells.isEmpty()) rowInserts.exec(cells);
-    };
-    auto writeRow = [&](int r, int limit) {
-        const RowScores& row = plan[r - 1];
-        for (int i = 0; i < row.cells.size() && row.columns[i] < limit; ++i) {
-            try {
-                insert.bind(withBatch(row.cells[i])).exec();
-            } catch (const DbError& e) {
-                const int c = row.columns[i];
-                throw RowFailure{r, c, QStringLiteral("【") + grid_.trimmed(0, c) + QStringLiteral("】 ") + e.message()};
-            }
-        }
-    };
+    auto writeChunk = [&](int first, int last) { writeScores(plan.rows, first, last, batch, rowInserts); };
+    auto writeRow = [&](int r, int limit) { writeScoreRow(plan.rows[r - 1], limit, batch, insert); };
     int saved = 0;
     auto afterRow = [&](int r) {
-        const RowScores& row = plan[r - 1];
+        const RowScores& row = plan.rows[r - 1];
         if (!row.complete) return;
         ++saved;
         addResult(grid_.cell(r, 0) + QStringLiteral("行") + row.shownName + QStringLiteral("成功"), r);
         obs_->progressStep();
     };
-    std::optional<RowFailure> failure = saveRows(int(plan.size()), guard, writeChunk, writeRow, afterRow);
-    if (!failure && stop) failure = stop;
+    std::optional<RowFailure> failure = saveRows(int(plan.rows.size()), guard, writeChunk, writeRow, afterRow);
+    if (!failure && plan.stop) failure = plan.stop;
     return finishSave(batch, failure, saved, grid_.cell(failure ? failure->row : 0, 0), QStringLiteral("此前的成绩"));
 }
 

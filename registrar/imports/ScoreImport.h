@@ -7,6 +7,8 @@
 
 namespace oa {
 
+class MultiRowInsert;
+
 // The six ways a score sheet names its students.
 enum class ScoreLayout { A, B, C, D, E, F };
 
@@ -108,7 +110,12 @@ private:
     StudentIndex loadStudents();
     QList<QSqlRecord> findStudents(const StudentIndex& students, int row) const;
     ScoreKeys loadScores();
-    QString scoreKey(const Key& key, const QString& subject) const;
+    QString scoreKey(const Key& key, const QString& subject) const { return studentKey(key) + same(subject); }
+    // The student's part of scoreKey, worked out once for all the subjects of a row.
+    QString studentKey(const Key& key) const;
+    // The stored-or-repeated lines of one planned row; new keys go into `sheet`.
+    void existingLines(int row, const Key& key, const QList<int>& columns, const ScoreKeys& stored, ScoreKeys& sheet,
+                       const std::function<void(int, const QString&)>& report) const;
     QString same(const QString& text) const;   // text as the engine compares it
     Key duplicateKey(int row, const QList<QSqlRecord>& found) const;
     QString cells1to4(int row) const;
@@ -125,16 +132,30 @@ private:
     // Steps of the save.
     std::optional<ImportOutcome> checkSaveChoices();
     // The score rows of one sheet row, for the subject columns below `limit`; throws RowFailure on a cell
-    // that is no score when the whole row is asked for.
+    // that is no score when the whole row is asked for. What the row's scores share (the student, the year,
+    // the exam) is held once; each subject column adds its score.
     struct RowScores {
         int row = 0;
-        QList<Params> cells;
+        QVariantList student;
         QList<int> columns;
+        QVariantList scores;
         QString shownName;
         Key key;
         bool complete = true;
     };
     RowScores rowScores(int row, const QSqlRecord& student, int lastColumn, int limit) const;
+    // What each row will write, worked out before the transaction; `stop` is the row that ends the plan.
+    struct SavePlan {
+        QList<RowScores> rows;
+        std::optional<RowFailure> stop;
+    };
+    SavePlan planSave(int lastColumn);
+    // Inside the transaction: the duplicate test again, against what is stored now; throws RowFailure{0, …}.
+    void recheckStored(const QList<RowScores>& plan);
+    // Sheet rows first..last of the plan in a few statements.
+    void writeScores(const QList<RowScores>& plan, int first, int last, const QString& batch, MultiRowInsert& insert);
+    // One sheet row's scores below `limit`, one statement each, to name the score the database refuses.
+    void writeScoreRow(const RowScores& row, int limit, const QString& batch, Statement& insert);
 
     const ScoreLayoutInfo& info_;
     QStringList years_, exams_, grades_, subjects_;

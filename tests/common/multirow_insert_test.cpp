@@ -143,5 +143,13 @@ TEST_P(MultiRowInsertTest, APositionalRowOfTheWrongLengthOrRefusedWritesNothing)
     QVariantList nullId = good;
     nullId[0] = QVariant();  // id is not null
     EXPECT_THROW(ins.execValues({good, good, nullId}), DbError);
+    // By column: one list short, or one column too few.
+    QList<QVariantList> columns;
+    for (const QVariant& v : good) columns << QVariantList{v, v};
+    columns[5].removeLast();
+    EXPECT_THROW(ins.execColumns(columns), DbError);
+    columns[5] << 1;
+    columns.removeLast();
+    EXPECT_THROW(ins.execColumns(columns), DbError);
     EXPECT_EQ(count(), 0);
 }

@@ -326,6 +326,38 @@ TEST_P(RosterImportTest, ARefusedValueStopsTheSaveAndKeepsTheRowsBefore)
     EXPECT_FALSE(svc->saveEnabled());
 }
 
+// Several groups of rows at once: every row's texts, numbers, dates and empty cells arrive as the sheet has
+// them, whatever a statement or an array could make of them.
+TEST_P(RosterImportTest, ManyRowsWithAwkwardTextsAreStoredAsRead)
+{
+    const QStringList texts = {QStringLiteral("O'Brien"), QStringLiteral("say \"hi\""), QStringLiteral("back\\slash\\"),
+                               QStringLiteral("{a,b}"), QStringLiteral("NULL"), QString(), QStringLiteral("  城南路 "),
+                               QStringLiteral("x'); delete from students; --")};
+    QList<QStringList> rows{QStringList{QStringLiteral("级别"), QStringLiteral("班别"), QStringLiteral("学号"), QStringLiteral("姓名"),
+                                        QStringLiteral("出生日期"), QStringLiteral("家庭地址")}};
+    for (int i = 1; i <= 600; ++i)
+        rows << QStringList{QStringLiteral("初一级"), QStringLiteral("01班"), QString::number(i), QStringLiteral("学生%1").arg(i),
+                            i % 3 ? QStringLiteral("2013-%1-%2").arg(i % 12 + 1).arg(i % 28 + 1) : QString(),
+                            texts[i % texts.size()]};
+    load(rows);
+    ASSERT_TRUE(svc->check().ok) << svc->results().join(QLatin1Char('|')).toStdString();
+    prompter.answer(true);
+    ASSERT_TRUE(svc->save(kYear).ok) << prompter.lastText().toStdString();
+    Statement st = s().exec(QStringLiteral("select Number, Uname, birthday, jiatingdizhi, upName from students order by Number"));
+    int i = 0;
+    while (st.next()) {
+        ++i;
+        SCOPED_TRACE(i);
+        ASSERT_EQ(st.value(0).toInt(), i);
+        EXPECT_EQ(st.value(1).toString(), QStringLiteral("学生%1").arg(i));
+        EXPECT_EQ(toDateTime(st.value(2)).date(), i % 3 ? QDate(2013, i % 12 + 1, i % 28 + 1) : QDate());
+        EXPECT_EQ(st.value(3).toString(), texts[i % texts.size()]);
+        EXPECT_FALSE(st.value(3).isNull()) << "an empty cell under a header is empty text";
+        EXPECT_EQ(st.value(4).toString(), batch());
+    }
+    EXPECT_EQ(i, 600);
+}
+
 TEST_P(RosterImportTest, ReviewListsTheNewestTwentyBatchesAndDeletesExactlyOne)
 {
     for (int i = 0; i < 22; ++i) {

@@ -5,6 +5,8 @@
 
 #include "registrar/imports/framework/ImportText.h"
 #include "registrar/imports/ScoreImport.h"
+#include <cmath>
+#include <limits>
 
 using namespace oa;
 using namespace oa::import_test;
@@ -367,6 +369,41 @@ TEST_P(ScoreImportTest, ApostrophesAreTextLikeAnyOther)
     EXPECT_EQ(checkQuietly().problems, 2);
 }
 
+// The student's own values go into every score as stored: texts an array or a statement could take apart,
+// and NULLs, which stay NULL.
+TEST_P(ScoreImportTest, AwkwardTextsAndNullsOfTheStudentAreStoredAsTheyAre)
+{
+    const QList<Kid> awkward = {
+        {u("初二级"), u("01班"), 1, u("say \"hi\""), u("T\\1"), u("K1"), u("男"), u("否")},
+        {u("初二级"), u("01班"), 2, u("{陈,嘉怡}"), u("T2"), u("K2"), u("女"), u("是")},
+        {u("初二级"), u("01班"), 3, u("NULL"), u("x'); delete from stuscore; --"), u("K3"), u("男"), u("是")},
+    };
+    for (const Kid& k : awkward) addStudent(s(), k);
+    s().exec(u("update students set jifen=NULL, tongyibianhao=NULL where Number=2 and grade='初二级'"));
+    s().exec(u("update students set sex=NULL where Number=1 and grade='初二级'"));
+    tab(ScoreLayout::F);
+    load(sheet(ScoreLayout::F, awkward));
+    ASSERT_TRUE(checkQuietly().ok) << svc->results().join(QLatin1Char('|')).toStdString();
+    prompter.answer(true);
+    ASSERT_TRUE(svc->save().ok);
+    const auto roster = s().rows(u("select Uname, tongyibianhao, sex, jifen from students where grade='初二级' order by Number"));
+    Statement st = s().exec(u("select Uname, tongyibianhao, sex, jifen, Number, subject from stuscore order by Number, iorder"));
+    int n = 0;
+    for (; st.next(); ++n) {
+        ASSERT_LT(n / 2, roster.size());
+        const QSqlRecord& k = roster[n / 2];
+        SCOPED_TRACE(k.value(0).toString().toStdString());
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_EQ(st.value(c).isNull(), k.value(c).isNull()) << c;
+            EXPECT_EQ(st.value(c).toString(), k.value(c).toString()) << c;
+        }
+        EXPECT_EQ(st.value(4).toInt(), n / 2 + 1);
+        EXPECT_EQ(st.value(5).toString(), n % 2 ? u("数学") : u("语文"));
+    }
+    EXPECT_EQ(n, 6);
+    EXPECT_TRUE(roster[1].value(1).isNull() && roster[1].value(3).isNull() && roster[0].value(2).isNull());
+}
+
 TEST_P(ScoreImportTest, SkippingTheNumberStillRefusesAScoreTwice)
 {
     ScoreImport& t = tab(ScoreLayout::A);
@@ -498,3 +535,30 @@ TEST_P(ScoreImportTest, ReviewListsTheNewestFiftyBatches)
 }
 
 OA_INSTANTIATE_ENGINES(ScoreImportTest);
+
+// A score cell as the check and the save read it: plain numbers, the other forms a number may take, and what
+// is no score.
+TEST(ScoreCellTest, NumbersInEveryFormAndNothingElse)
+{
+    struct Case {
+        const char* cell;
+        bool ok;
+        double value;     // NaN: no score (an empty cell)
+        bool outOfRange;
+    };
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"87", true, 87, false},       {" 92.5 ", true, 92.5, false}, {"5.", true, 5, false},   {".5", true, 0.5, false},
+        {"0", true, 0, false},         {"+3", true, 3, false},        {"-1", true, -1, false},  {"1e2", true, 100, false},
+        {"", true, none, false},       {"   ", true, none, false},    {".", false, none, false}, {"1.2.3", false, none, false},
+        {"九十", false, none, false},   {"٣", false, none, false},     {"8 7", false, none, false}, {"1e999", false, none, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cell);
+        const ImportText::Score s = ImportText::toScore(QString::fromUtf8(c.cell));
+        EXPECT_EQ(s.ok, c.ok);
+        EXPECT_EQ(s.outOfRange, c.outOfRange);
+        EXPECT_EQ(s.value.has_value(), !std::isnan(c.value));
+        if (s.value && !std::isnan(c.value)) EXPECT_DOUBLE_EQ(*s.value, c.value);
+    }
+}

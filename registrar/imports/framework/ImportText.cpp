@@ -34,7 +34,15 @@ Score toScore(const QString& text)
     Score s;
     const QString t = text.trimmed();
     if (t.isEmpty()) return s;
-    if (!number.match(t).hasMatch()) {
+    // Most cells are plain numbers ("87", "92.5"): digits with at most one point need no pattern.
+    int digits = 0, points = 0;
+    for (const QChar c : t) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ++digits;
+        else if (c == QLatin1Char('.')) ++points;
+        else { digits = -1; break; }
+    }
+    const bool plain = digits > 0 && points <= 1;
+    if (!plain && !number.match(t).hasMatch()) {
         s.ok = false;
         return s;
     }
