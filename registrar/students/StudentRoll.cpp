@@ -47,9 +47,9 @@ std::optional<QList<QSqlRecord>> StudentRoll::search(const StudentFilter& f)
         p_.error(q("请先输入学年度，然后再查询"));
         return std::nullopt;
     }
-    // Only the fields the user filled are filtered: an empty one matched every student with a value there, and
-    // saying just that lets the year's index find the rows in list order. Typed text keeps its prefix (grade,
-    // class) or anywhere (name) match.
+    // Only the fields the user filled are matched by pattern. An empty field asks for any value there ("is not
+    // null", the students like '%' found), which the server checks without a pattern per row while the year's
+    // index hands over the rows in list order. Typed text keeps its prefix (grade, class) or anywhere (name) match.
     QString sql = QStringLiteral("SELECT * FROM students where Years=:years and 是否离校=:lixiao");
     Params params{{QStringLiteral("years"), f.years}, {QStringLiteral("lixiao"), f.inSchool ? StudentFields::emptyText() : q("是")}};
     const auto match = [&](const QString& column, const QString& typed, const QString& pattern) {
