@@ -262,7 +262,7 @@ TEST_P(ClassEntryWindowTest, ALostConnectionIsReportedAndTheWindowStaysUsable)
     }
     EXPECT_EQ(storedScore(s(), 1), QString());   // nothing half-written
     QTest::mouseClick(child<QPushButton>(w, "ButtonStart"), Qt::LeftButton);
-    ASSERT_EQ(w.model()->rowCount(), 3);
+    ASSERT_EQ(w.model()->rowCount(), 3) << prompter.texts().join(QLatin1Char('|')).toStdString();
     prompter.clear();
     child<QLineEdit>(w, "EditNumber")->setFocus();
     child<QLineEdit>(w, "EditNumber")->clear();
