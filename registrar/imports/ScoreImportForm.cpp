@@ -27,9 +27,9 @@ ScoreImportPage::ScoreImportPage(Session& s, Prompter& p, const Clock& clock, Sc
                                  {QStringLiteral("1、浏览查看EXCEL文件"), QStringLiteral("2、查看左表，确保正确"),
                                   QStringLiteral("3、左表不能有空行"), QStringLiteral("4、选择学期和考试名称，学生对应检查后保存")},
                                  info.helpPage, 270);
-    StringGridshow = page.grid;
-    Label1 = page.help;
-    Panel = page.panel;
+    StringGridshow = page.grid();
+    Label1 = page.help();
+    Panel = page.panel();
     auto* form = new QFormLayout;
     cbxYears = new QComboBox(Panel);
     cbxYears->setObjectName(QStringLiteral("cbxYears"));
@@ -44,15 +44,15 @@ ScoreImportPage::ScoreImportPage(Session& s, Prompter& p, const Clock& clock, Sc
     form->addRow(QStringLiteral("考试名称："), cbxTestName);
     if (info.usesGrade) form->addRow(QStringLiteral("级别："), cbxGrade);
     else cbxGrade->hide();
-    page.controls->addLayout(form);
+    page.controls()->addLayout(form);
     CheckBoxNoNumber = new QCheckBox(QStringLiteral("不检查【学号】字段"), Panel);
     CheckBoxNoNumber->setObjectName(QStringLiteral("CheckBoxNoNumber"));
     CheckBoxNoName = new QCheckBox(QStringLiteral("不检查【姓名】字段"), Panel);
     CheckBoxNoName->setObjectName(QStringLiteral("CheckBoxNoName"));
     CheckBoxNoNumber->setVisible(info.numberOption);
     CheckBoxNoName->setVisible(info.nameOption);
-    page.controls->addWidget(CheckBoxNoNumber);
-    page.controls->addWidget(CheckBoxNoName);
+    page.controls()->addWidget(CheckBoxNoNumber);
+    page.controls()->addWidget(CheckBoxNoName);
     ButtonLoad = new QPushButton(QStringLiteral("浏览Excel文件"), Panel);
     ButtonLoad->setObjectName(QStringLiteral("ButtonLoad"));
     ButtonCheck = new QPushButton(QStringLiteral("学生对应检查"), Panel);
@@ -60,11 +60,11 @@ ScoreImportPage::ScoreImportPage(Session& s, Prompter& p, const Clock& clock, Sc
     ButtonSave = new QPushButton(QStringLiteral("保存到以下"), Panel);
     ButtonSave->setObjectName(QStringLiteral("ButtonSave"));
     ButtonSave->setEnabled(false);
-    page.controls->addWidget(ButtonLoad);
-    page.controls->addWidget(ButtonCheck);
-    page.controls->addWidget(ButtonSave);
+    page.controls()->addWidget(ButtonLoad);
+    page.controls()->addWidget(ButtonCheck);
+    page.controls()->addWidget(ButtonSave);
     finishImportPage(page);
-    MemoResult = page.results;
+    MemoResult = page.results();
     link_ = std::make_unique<ImportLink>(*svc_, bar, MemoResult, ButtonSave, StringGridshow);
 
     connect(ButtonLoad, &QPushButton::clicked, this, [this] { ButtonLoadClick(); });

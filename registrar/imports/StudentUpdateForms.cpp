@@ -25,11 +25,11 @@ StudentUpdateForm::StudentUpdateForm(std::unique_ptr<StudentUpdateImport> svc, P
                                  {QStringLiteral("1、浏览查看EXCEL文件"), QStringLiteral("2、查看左表，确保正确"),
                                   QStringLiteral("3、左表不能有空行"), QStringLiteral("4、选择学期，学生对应检查后保存")},
                                  helpPage, 270);
-    StringGridshow = page.grid;
+    StringGridshow = page.grid();
     StringGridshow->gridModel()->setOrdinalColumn(false);
-    Label1 = page.help;
-    Panel = page.panel;
-    panelLayout_ = page.controls;
+    Label1 = page.help();
+    Panel = page.panel();
+    panelLayout_ = page.controls();
     auto* form = new QFormLayout;
     ComboBoxYears = new QComboBox(Panel);
     ComboBoxYears->setObjectName(QStringLiteral("ComboBoxYears"));
@@ -53,7 +53,7 @@ StudentUpdateForm::StudentUpdateForm(std::unique_ptr<StudentUpdateImport> svc, P
     panelLayout_->addWidget(ButtonCheck);
     panelLayout_->addWidget(ButtonSave);
     finishImportPage(page);
-    MemoResult = page.results;
+    MemoResult = page.results();
     PageControl1->addTab(TabSheet1, tabCaption);
     finishLayout({Panel});
     link_ = std::make_unique<ImportLink>(*svc_, ProgressBar1, MemoResult, ButtonSave, StringGridshow);

@@ -24,9 +24,9 @@ TFormstudent::TFormstudent(Session& s, Prompter& p, const Clock& clock, QWidget*
                                   QStringLiteral("3、左表不能有空行"), QStringLiteral("4、检查数据，选择学年度后保存"),
                                   QStringLiteral("5、如果中途错误，请查看导入结果把已导入部分删除再整理数据导入")},
                                  QStringLiteral("学生表样板"), 260);
-    StringGridshow = page.grid;
-    Label1 = page.help;
-    panel_ = page.panel;
+    StringGridshow = page.grid();
+    Label1 = page.help();
+    panel_ = page.panel();
     ButtonLoad = new QPushButton(QStringLiteral("浏  览"), panel_);
     ButtonLoad->setObjectName(QStringLiteral("ButtonLoad"));
     ButtonCheck = new QPushButton(QStringLiteral("检查数据"), panel_);
@@ -42,13 +42,13 @@ TFormstudent::TFormstudent(Session& s, Prompter& p, const Clock& clock, QWidget*
     ComboBoxClass->setObjectName(QStringLiteral("ComboBoxClass"));
     ComboBoxGrade->hide();
     ComboBoxClass->hide();
-    page.controls->addWidget(ButtonLoad);
-    page.controls->addWidget(ButtonCheck);
-    page.controls->addWidget(ButtonSave);
-    page.controls->addWidget(new QLabel(QStringLiteral("学年度："), panel_));
-    page.controls->addWidget(ComboBoxYears);
+    page.controls()->addWidget(ButtonLoad);
+    page.controls()->addWidget(ButtonCheck);
+    page.controls()->addWidget(ButtonSave);
+    page.controls()->addWidget(new QLabel(QStringLiteral("学年度："), panel_));
+    page.controls()->addWidget(ComboBoxYears);
     finishImportPage(page);
-    MemoResult = page.results;
+    MemoResult = page.results();
     PageControl1->addTab(TabSheet1, QStringLiteral("学生导入"));
     TabSheet2 = new ImportReviewTab(s, p, BatchReview::Kind::Roster);
     TabSheet2->setObjectName(QStringLiteral("TabSheet2"));

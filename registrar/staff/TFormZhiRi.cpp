@@ -40,33 +40,33 @@ void TFormZhiRi::buildImportTab()
                                  {QStringLiteral("1、浏览查看EXCEL文件"), QStringLiteral("2、查看左表，确保正确"),
                                   QStringLiteral("3、左表不能有空行，空列"), QStringLiteral("4、保存到你要导入的学期")},
                                  QStringLiteral("值日值班"), 260);
-    StringGridshow = page.grid;
-    Label2 = page.help;
-    ButtonOpen = new QPushButton(QStringLiteral("浏览Excel文件"), page.panel);
+    StringGridshow = page.grid();
+    Label2 = page.help();
+    ButtonOpen = new QPushButton(QStringLiteral("浏览Excel文件"), page.panel());
     ButtonOpen->setObjectName(QStringLiteral("ButtonOpen"));
-    Button1 = new QPushButton(QStringLiteral("对应检查"), page.panel);
+    Button1 = new QPushButton(QStringLiteral("对应检查"), page.panel());
     Button1->setObjectName(QStringLiteral("Button1"));
-    ButtonSave = new QPushButton(QStringLiteral("到存到标题："), page.panel);
+    ButtonSave = new QPushButton(QStringLiteral("到存到标题："), page.panel());
     ButtonSave->setObjectName(QStringLiteral("ButtonSave"));
     ButtonSave->setEnabled(false);
-    ComboBoxTitle = new QComboBox(page.panel);
+    ComboBoxTitle = new QComboBox(page.panel());
     ComboBoxTitle->setObjectName(QStringLiteral("ComboBoxTitle"));
     ComboBoxTitle->setEditable(true);
     ComboBoxTitle->addItems(DutyImport::titles());
     ComboBoxTitle->setCurrentIndex(-1);
-    EditTime = new QLineEdit(DutyImport::defaultTime(), page.panel);
+    EditTime = new QLineEdit(DutyImport::defaultTime(), page.panel());
     EditTime->setObjectName(QStringLiteral("EditTime"));
     auto* timeRow = new QHBoxLayout;
-    timeRow->addWidget(new QLabel(QStringLiteral("提示时间"), page.panel));
+    timeRow->addWidget(new QLabel(QStringLiteral("提示时间"), page.panel()));
     timeRow->addWidget(EditTime);
-    timeRow->addWidget(new QLabel(QStringLiteral("(可输入)"), page.panel));
-    page.controls->addWidget(ButtonOpen);
-    page.controls->addWidget(Button1);
-    page.controls->addWidget(ButtonSave);
-    page.controls->addWidget(ComboBoxTitle);
-    page.controls->addLayout(timeRow);
+    timeRow->addWidget(new QLabel(QStringLiteral("(可输入)"), page.panel()));
+    page.controls()->addWidget(ButtonOpen);
+    page.controls()->addWidget(Button1);
+    page.controls()->addWidget(ButtonSave);
+    page.controls()->addWidget(ComboBoxTitle);
+    page.controls()->addLayout(timeRow);
     finishImportPage(page);
-    MemoResult = page.results;
+    MemoResult = page.results();
     PageControl1->addTab(TabSheet1, QStringLiteral("值日值班安排导入"));
 }
 
@@ -74,8 +74,8 @@ void TFormZhiRi::buildReviewTab()
 {
     reviewModel = new RecordTableModel(review_.gridColumns(), this);
     ReviewPage page = reviewPage(reviewModel, 110);
-    TabSheet2 = page.page;
-    DBGridShow = page.grid;
+    TabSheet2 = page.page();
+    DBGridShow = page.grid();
     DBGridShow->setObjectName(QStringLiteral("DBGridShow"));
     DBGridShow->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGridShow->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -95,15 +95,15 @@ void TFormZhiRi::buildReviewTab()
     ButtondelOne->setObjectName(QStringLiteral("ButtondelOne"));
     Buttondelete->setEnabled(false);
     ButtondelOne->setEnabled(false);
-    page.bar->addWidget(new QLabel(QStringLiteral("标题："), TabSheet2));
-    page.bar->addWidget(ComboBoxFindTitle);
-    page.bar->addWidget(new QLabel(QStringLiteral("日期："), TabSheet2));
-    page.bar->addWidget(EditDate);
-    page.bar->addWidget(Button2);
-    page.bar->addWidget(ButtonTotal);
-    page.bar->addStretch(1);
-    page.bar->addWidget(Buttondelete);
-    page.bar->addWidget(ButtondelOne);
+    page.bar()->addWidget(new QLabel(QStringLiteral("标题："), TabSheet2));
+    page.bar()->addWidget(ComboBoxFindTitle);
+    page.bar()->addWidget(new QLabel(QStringLiteral("日期："), TabSheet2));
+    page.bar()->addWidget(EditDate);
+    page.bar()->addWidget(Button2);
+    page.bar()->addWidget(ButtonTotal);
+    page.bar()->addStretch(1);
+    page.bar()->addWidget(Buttondelete);
+    page.bar()->addWidget(ButtondelOne);
     PageControl1->addTab(TabSheet2, QStringLiteral("查看导入结果"));
 }
 

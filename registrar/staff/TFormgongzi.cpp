@@ -56,9 +56,9 @@ void TFormgongzi::buildImportTab(const Clock& clock)
                                  {QStringLiteral("1、浏览查看EXCEL文件"), QStringLiteral("2、查看左表，确保正确"),
                                   QStringLiteral("3、左表不能有空行，空列"), QStringLiteral("4、保存到你要的工资月")},
                                  QStringLiteral("工资表模板"), 280);
-    StringGridshow = page.grid;
-    Label6 = page.help;
-    panel_ = page.panel;
+    StringGridshow = page.grid();
+    Label6 = page.help();
+    panel_ = page.panel();
     Button4 = new QPushButton(QStringLiteral("浏览Excel文件"), panel_);
     Button4->setObjectName(QStringLiteral("Button4"));
     Button1 = new QPushButton(QStringLiteral("文件内容检查"), panel_);
@@ -73,13 +73,13 @@ void TFormgongzi::buildImportTab(const Clock& clock)
     CheckBoxSms = new QCheckBox(QStringLiteral("同时发送到手机"), panel_);
     CheckBoxSms->setObjectName(QStringLiteral("CheckBoxSms"));
     CheckBoxSms->setVisible(false);
-    page.controls->addWidget(Button4);
-    page.controls->addWidget(Button1);
-    page.controls->addWidget(ButtonSave);
-    page.controls->addWidget(DateTimePicker1);
-    page.controls->addWidget(CheckBoxSms);
+    page.controls()->addWidget(Button4);
+    page.controls()->addWidget(Button1);
+    page.controls()->addWidget(ButtonSave);
+    page.controls()->addWidget(DateTimePicker1);
+    page.controls()->addWidget(CheckBoxSms);
     finishImportPage(page);
-    MemoResult = page.results;
+    MemoResult = page.results();
     PageControl1->addTab(TabSheet1, QStringLiteral("工资导入"));
 }
 
@@ -87,8 +87,8 @@ void TFormgongzi::buildReviewTab()
 {
     reviewModel = new RecordTableModel(PayrollReview::gridColumns(), this);
     ReviewPage page = reviewPage(reviewModel, 120);
-    TabSheet2 = page.page;
-    DBGridShow = page.grid;
+    TabSheet2 = page.page();
+    DBGridShow = page.grid();
     DBGridShow->setObjectName(QStringLiteral("DBGridShow"));
     ComboBoxLabel = new QComboBox(TabSheet2);
     ComboBoxLabel->setObjectName(QStringLiteral("ComboBoxLabel"));
@@ -97,11 +97,11 @@ void TFormgongzi::buildReviewTab()
     Button2->setObjectName(QStringLiteral("Button2"));
     Button3 = new QPushButton(QStringLiteral("删除本次导入工资"), TabSheet2);
     Button3->setObjectName(QStringLiteral("Button3"));
-    page.bar->addWidget(new QLabel(QStringLiteral("导入的工资："), TabSheet2));
-    page.bar->addWidget(ComboBoxLabel);
-    page.bar->addWidget(Button2);
-    page.bar->addWidget(Button3);
-    page.bar->addStretch(1);
+    page.bar()->addWidget(new QLabel(QStringLiteral("导入的工资："), TabSheet2));
+    page.bar()->addWidget(ComboBoxLabel);
+    page.bar()->addWidget(Button2);
+    page.bar()->addWidget(Button3);
+    page.bar()->addStretch(1);
     PageControl1->addTab(TabSheet2, QStringLiteral("导入工资查看"));
 }
 

@@ -185,37 +185,37 @@ ImportPage importPage(QWidget* page, const ImportTab& svc, const QStringList& st
                       int panelWidth)
 {
     ImportPage out;
-    out.grid = new ImportGridView(&svc.grid(), page);
-    out.panel = new QWidget(page);
-    out.panel->setFixedWidth(panelWidth);
-    out.controls = new QVBoxLayout(out.panel);
-    out.controls->addWidget(importInstructions(steps, helpPage, &out.help, out.panel));
+    out.grid_ = new ImportGridView(&svc.grid(), page);
+    out.panel_ = new QWidget(page);
+    out.panel_->setFixedWidth(panelWidth);
+    out.controls_ = new QVBoxLayout(out.panel_);
+    out.controls_->addWidget(importInstructions(steps, helpPage, &out.help_, out.panel_));
     auto* h = new QHBoxLayout(page);
-    h->addWidget(out.grid, 1);
-    h->addWidget(out.panel);
+    h->addWidget(out.grid_, 1);
+    h->addWidget(out.panel_);
     return out;
 }
 
 void finishImportPage(ImportPage& page)
 {
-    page.results = new ResultList(page.panel);
-    page.results->setObjectName(QStringLiteral("MemoResult"));
-    page.results->setLines({QStringLiteral("文件检查结果")});
-    page.controls->addWidget(page.results, 1);
+    page.results_ = new ResultList(page.panel_);
+    page.results_->setObjectName(QStringLiteral("MemoResult"));
+    page.results_->setLines({QStringLiteral("文件检查结果")});
+    page.controls_->addWidget(page.results_, 1);
 }
 
 ReviewPage reviewPage(QAbstractItemModel* model, int columnWidth)
 {
     ReviewPage out;
-    out.page = new QWidget;
-    out.bar = new QHBoxLayout;
-    out.grid = new QTableView(out.page);
-    out.grid->setModel(model);
-    out.grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    out.grid->horizontalHeader()->setDefaultSectionSize(columnWidth);
-    auto* v = new QVBoxLayout(out.page);
-    v->addLayout(out.bar);
-    v->addWidget(out.grid, 1);
+    out.page_ = new QWidget;
+    out.bar_ = new QHBoxLayout;
+    out.grid_ = new QTableView(out.page_);
+    out.grid_->setModel(model);
+    out.grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    out.grid_->horizontalHeader()->setDefaultSectionSize(columnWidth);
+    auto* v = new QVBoxLayout(out.page_);
+    v->addLayout(out.bar_);
+    v->addWidget(out.grid_, 1);
     return out;
 }
 

@@ -111,23 +111,40 @@ private:
 // The import tab every import window shows: the sheet grid on the left; on the right a panel with the
 // numbered instructions (the first a link to the sample sheet), the window's own controls and the result
 // list. `importPage` lays out the grid, the panel and the instructions; the window adds its controls to
-// `controls` and then calls `finishImportPage`, which adds the result list.
-struct ImportPage {
-    ImportGridView* grid = nullptr;
-    QWidget* panel = nullptr;
-    QVBoxLayout* controls = nullptr;
-    QLabel* help = nullptr;          // "1、浏览查看EXCEL文件", object name Label1
-    ResultList* results = nullptr;   // object name MemoResult
+// `controls()` and then calls `finishImportPage`, which adds the result list.
+class ImportPage {
+public:
+    ImportGridView* grid() const { return grid_; }
+    QWidget* panel() const { return panel_; }
+    QVBoxLayout* controls() const { return controls_; }
+    QLabel* help() const { return help_; }            // "1、浏览查看EXCEL文件", object name Label1
+    ResultList* results() const { return results_; }  // object name MemoResult, once the page is finished
+
+private:
+    friend ImportPage importPage(QWidget*, const ImportTab&, const QStringList&, const QString&, int);
+    friend void finishImportPage(ImportPage&);
+    ImportGridView* grid_ = nullptr;
+    QWidget* panel_ = nullptr;
+    QVBoxLayout* controls_ = nullptr;
+    QLabel* help_ = nullptr;
+    ResultList* results_ = nullptr;
 };
 ImportPage importPage(QWidget* page, const ImportTab& svc, const QStringList& steps, const QString& helpPage,
                       int panelWidth);
 void finishImportPage(ImportPage& page);
 
 // The review tab of an import window: a bar of the window's controls above a read-only grid of stored rows.
-struct ReviewPage {
-    QWidget* page = nullptr;
-    QHBoxLayout* bar = nullptr;
-    QTableView* grid = nullptr;
+class ReviewPage {
+public:
+    QWidget* page() const { return page_; }
+    QHBoxLayout* bar() const { return bar_; }
+    QTableView* grid() const { return grid_; }
+
+private:
+    friend ReviewPage reviewPage(QAbstractItemModel*, int);
+    QWidget* page_ = nullptr;
+    QHBoxLayout* bar_ = nullptr;
+    QTableView* grid_ = nullptr;
 };
 ReviewPage reviewPage(QAbstractItemModel* model, int columnWidth);
 
