@@ -295,9 +295,11 @@ std::shared_ptr<PreparedStatement> Session::prepared(const QString& sql, bool* r
     QSqlDatabase db = database();
     const QVariant handle = db.isValid() && db.driver() ? db.driver()->handle() : QVariant();
     const void* connection = handle.isValid() && handle.constData() ? *static_cast<void* const*>(handle.constData()) : nullptr;
-    if (connection != cacheConnection_) {
+    // A closed connection's statements die with it, even when the next connection's handle has the same
+    // address (the allocator hands the freed block out again).
+    if (connection != cacheConnection_ || !db.isOpen()) {
         clearStatementCache();
-        cacheConnection_ = connection;
+        cacheConnection_ = db.isOpen() ? connection : nullptr;
     }
     ++useTick_;
     auto hit = cache_.constFind(sql);
@@ -490,6 +492,10 @@ QStringList Session::userTables()
 
 void Session::begin()
 {
+    if (txDepth_ == 0 && !database().isOpen()) {
+        clearStatementCache();   // see prepared(): what was prepared on the closed connection is gone
+        cacheConnection_ = nullptr;
+    }
     if (txDepth_++ > 0) return;
     if (engine() == Engine::SQLite) {
         QSqlQuery q(database());

@@ -141,4 +141,24 @@ TEST_P(StatementCacheTest, StatementsWorkAfterTheConnectionIsClosedAndOpenedAgai
     EXPECT_EQ(count(), 5);
 }
 
+// The reopened connection often gets its handle at the very address of the closed one; statements prepared
+// on the old connection must not be handed out again, also where the first use is inside a transaction (a
+// refused statement there cannot be sent again).
+TEST_P(StatementCacheTest, AfterAReopenTheFirstStatementInATransactionIsPreparedOnTheNewConnection)
+{
+    const QString sql = QStringLiteral("select 名称 from t where x = :x");
+    EXPECT_EQ(s().scalar(sql, {{QStringLiteral("x"), 2}}).toString(), QStringLiteral("第2"));
+    for (int round = 0; round < 3; ++round) {
+        QSqlDatabase handle = s().database();
+        handle.close();
+        EXPECT_THROW(Transaction{s()}, DbError) << "a save tried while the server is away";
+        ASSERT_TRUE(handle.open());
+        if (GetParam() == Engine::PostgreSQL && !db->url().schema.isEmpty())
+            s().execRaw(QStringLiteral("SET search_path TO \"%1\"").arg(db->url().schema));
+        Transaction tx(s());
+        EXPECT_EQ(s().scalar(sql, {{QStringLiteral("x"), 3}}).toString(), QStringLiteral("第3")) << "round " << round;
+        tx.commit();
+    }
+}
+
 OA_INSTANTIATE_ENGINES(StatementCacheTest);
