@@ -403,7 +403,16 @@ QList<QSqlRecord> Session::rows(const QString& sql, const Params& params)
 {
     Statement st = exec(sql, params);
     QList<QSqlRecord> out;
-    while (st.next()) out.append(st.record());
+    if (!st.next()) return out;
+    // The fields are the same for every row: describe them once and fill a copy per row. (Asking the query for
+    // each row's record makes some drivers, PostgreSQL's among them, describe every field again.)
+    const QSqlRecord shape = st.record();
+    const int n = shape.count();
+    do {
+        QSqlRecord r = shape;
+        for (int i = 0; i < n; ++i) r.setValue(i, st.value(i));
+        out.append(std::move(r));
+    } while (st.next());
     return out;
 }
 
