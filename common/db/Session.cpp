@@ -1,9 +1,6 @@
 #include "common/db/Session.h"
 #include "common/db/TextWidthGuard.h"
 
-#include <QMutex>
-#include <string>
-#include <unordered_map>
 #include "common/schema/Routines.h"
 
 #include <QAtomicInt>
@@ -115,27 +112,6 @@ QVariant Statement::stored(const QVariant& value) const
     return value;
 }
 
-namespace {
-// Each session's width guard, by connection name (a session lives on one thread; the map is shared).
-QMutex guardsMutex;
-std::unordered_map<std::string, std::unique_ptr<TextWidthGuard>> guards;
-
-TextWidthGuard& widthGuardOf(Session& s)
-{
-    const std::string key = s.database().connectionName().toStdString();
-    QMutexLocker lock(&guardsMutex);
-    auto& g = guards[key];
-    if (!g) g = std::make_unique<TextWidthGuard>([&s](const QString& t) { return s.textWidths(t); });
-    return *g;
-}
-
-void dropWidthGuard(const QString& connectionName)
-{
-    QMutexLocker lock(&guardsMutex);
-    guards.erase(connectionName.toStdString());
-}
-}  // namespace
-
 Statement& Statement::bind(const QString& name, const QVariant& value)
 {
     // Every placeholder of that name (case as written does not matter, as on SQL Server); a name the statement
@@ -172,7 +148,7 @@ Statement& Statement::exec()
     const QStringView head = QStringView(p_->sql).trimmed().left(6);
     if (p_->sql.size() < 4000 && (head.compare(QLatin1String("insert"), Qt::CaseInsensitive) == 0 ||
                                   head.compare(QLatin1String("update"), Qt::CaseInsensitive) == 0))
-        if (const QString tooLong = widthGuardOf(s_).check(p_->sql, values_); !tooLong.isEmpty())
+        if (const QString tooLong = s_.widthGuard_->check(p_->sql, values_); !tooLong.isEmpty())
             throw DbError(tooLong, p_->sql);
     for (int k = 0; k < values_.size(); ++k)
         if (!bound_[k]) throw DbError(QStringLiteral("parameter :%1 has no value").arg(p_->names[k]), p_->sql);
@@ -200,13 +176,13 @@ QVariant Statement::value(const QString& column) const
 // ---- Session -----------------------------------------------------------------------------------------
 
 Session::Session(const ConnectionUrl& url, QString connectionName)
-    : url_(url), connectionName_(std::move(connectionName)), dialect_(url.engine)
+    : url_(url), connectionName_(std::move(connectionName)), dialect_(url.engine),
+      widthGuard_(std::make_unique<TextWidthGuard>([this](const QString& t) { return textWidths(t); }))
 {
 }
 
 Session::~Session()
 {
-    dropWidthGuard(connectionName_);
     cache_.clear();
     schemaVersionQuery_.reset();
     {
@@ -385,7 +361,7 @@ Statement Session::exec(const QString& sql, const Params& params)
     // engine; DDL may change the widths.
     const QStringView head = QStringView(sql).trimmed();
     for (const char* ddl : {"alter", "create", "drop"})
-        if (head.startsWith(QLatin1String(ddl), Qt::CaseInsensitive)) widthGuardOf(*this).forget();
+        if (head.startsWith(QLatin1String(ddl), Qt::CaseInsensitive)) widthGuard_->forget();
     Statement st(*this, sql);
     st.bind(params);
     st.exec();
@@ -394,7 +370,7 @@ Statement Session::exec(const QString& sql, const Params& params)
 
 void Session::execRaw(const QString& sql)
 {
-    widthGuardOf(*this).forget();
+    widthGuard_->forget();
     QSqlQuery q(database());
     if (!q.exec(sql)) throw DbError(errorText(q.lastError()), sql);
 }

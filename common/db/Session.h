@@ -37,6 +37,7 @@ using Params = QList<QPair<QString, QVariant>>;
 QString positionalPlaceholders(const QString& sql, QStringList* names);
 
 class Session;
+class TextWidthGuard;
 
 // A statement as prepared on the connection: the SQL as sent (positional placeholders) and the name each
 // placeholder was written with. Session keeps the ones a program runs again and again.
@@ -169,6 +170,8 @@ private:
     QString connectionName_;
     Dialect dialect_;
     int txDepth_ = 0;
+    // The declared text widths, read once per table and forgotten on DDL.
+    std::unique_ptr<TextWidthGuard> widthGuard_;
 };
 
 // RAII transaction: rolls back unless committed.

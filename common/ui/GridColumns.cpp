@@ -94,4 +94,16 @@ int widthShowing(const QTableView* view, int lastColumn)
     return w;
 }
 
+QTableView* readOnlyGrid(QAbstractItemModel* model, const QString& name, QWidget* parent)
+{
+    auto* grid = new QTableView(parent);
+    grid->setObjectName(name);
+    grid->setModel(model);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->verticalHeader()->setDefaultSectionSize(22);
+    fitColumns(grid);
+    return grid;
+}
+
 }  // namespace oa

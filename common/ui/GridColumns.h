@@ -1,6 +1,9 @@
 #pragma once
 
+class QAbstractItemModel;
+class QString;
 class QTableView;
+class QWidget;
 
 namespace oa {
 
@@ -28,6 +31,8 @@ void fitColumn(QTableView* view, int column, int minWidth = GridColumns::kMinCol
                int maxWidth = GridColumns::kMaxColumnWidth);
 // Makes a cut-off value's tooltip its whole text, where the model gives no tooltip of its own.
 void showElidedInTooltips(QTableView* view);
+// A grid for reading rows: named, whole rows selected, nothing edited in place, columns fitted as above.
+QTableView* readOnlyGrid(QAbstractItemModel* model, const QString& name, QWidget* parent);
 // The narrowest the view can be while columns 0..lastColumn are all in view (frame, row header, scroll bar).
 int widthShowing(const QTableView* view, int lastColumn);
 

@@ -55,7 +55,7 @@ QHBoxLayout* SelectorGridPanel::row(Row r) const { return r == Row::Selectors ? 
 
 void SelectorGridPanel::place(Row r, QLabel* label, QWidget* w)
 {
-    if (r != Row::Side) {
+    if (r != Row::Side && r != Row::SideHalf) {
         // Before the row's closing stretch.
         QHBoxLayout* line = row(r);
         if (label) line->insertWidget(line->count() - 1, label);
@@ -63,9 +63,21 @@ void SelectorGridPanel::place(Row r, QLabel* label, QWidget* w)
         return;
     }
     // The side column: label and control share a line; the stretch under the last line keeps them at the top.
+    if (r == Row::SideHalf && halfLine_) {
+        if (label) halfLine_->addWidget(label);
+        halfLine_->addWidget(w, 1);
+        halfLine_ = nullptr;
+        return;
+    }
+    halfLine_ = nullptr;
     const int at = sideLines_->rowCount();
     sideLines_->setRowStretch(at - 1, 0);
-    if (label) {
+    if (r == Row::SideHalf) {
+        halfLine_ = new QHBoxLayout;
+        if (label) halfLine_->addWidget(label);
+        halfLine_->addWidget(w, 1);
+        sideLines_->addLayout(halfLine_, at, 0, 1, 2);
+    } else if (label) {
         sideLines_->addWidget(label, at, 0);
         sideLines_->addWidget(w, at, 1);
     } else {

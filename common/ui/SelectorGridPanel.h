@@ -22,8 +22,9 @@ namespace oa {
 class SelectorGridPanel : public QWidget {
     Q_OBJECT
 public:
-    // Side: a column beside the grid, one control a line, a label before a list or field.
-    enum class Row { Selectors, Buttons, Side };
+    // Side: a column beside the grid, one control a line, a label before a list or field. SideHalf: half a line
+    // of that column, so two commands in a row share a line (a long list of commands stays on the screen).
+    enum class Row { Selectors, Buttons, Side, SideHalf };
 
     // The status line under the grid (counts, what was done); hidden while empty.
     void setStatus(const QString& text);
@@ -73,6 +74,7 @@ private:
     QVBoxLayout* under_;
     QWidget* side_;
     QGridLayout* sideLines_;
+    QHBoxLayout* halfLine_ = nullptr;   // a side line holding one half, waiting for the second
     QTableView* grid_;
     QLabel* status_;
 };

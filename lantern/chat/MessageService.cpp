@@ -2,6 +2,7 @@
 
 #include "common/accounts/Accounts.h"
 #include "common/config/VarSet.h"
+#include "common/sms/Sms.h"
 #include "lantern/rtf/Rtf.h"
 
 #include <QCryptographicHash>
@@ -169,7 +170,7 @@ ChatInfo MessageService::chatInfo(const QString& colleague)
         info.shortNumber = col("短号");
         info.email = col("电子邮箱");
     }
-    info.smsVisible = VarSet::moduleOn(s_, QStringLiteral("手机短信"));
+    info.smsVisible = VarSet::moduleOn(s_, kSmsModule);
     info.smsEnabled = Accounts::HasPermission(s_, st_.tname, QStringLiteral("发送短信"));
     return info;
 }

@@ -2,6 +2,7 @@
 
 #include "common/sheets/Sheet.h"
 #include "common/sheets/SheetWriter.h"
+#include "common/ui/GridColumns.h"
 #include "common/ui/Prompter.h"
 #include "registrar/analysis/AnalysisExport.h"
 #include "registrar/base/ListHelpers.h"
@@ -14,7 +15,6 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -51,24 +51,12 @@ QVariant AnalysisTableModel::headerData(int section, Qt::Orientation o, int role
 
 namespace {
 
-QTableView* grid(const QString& name, AnalysisTableModel* model, QWidget* parent)
-{
-    auto* g = new QTableView(parent);
-    g->setObjectName(name);
-    g->setModel(model);
-    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    g->setSelectionBehavior(QAbstractItemView::SelectRows);
-    g->horizontalHeader()->setDefaultSectionSize(80);
-    g->verticalHeader()->setDefaultSectionSize(22);
-    return g;
-}
-
 QChartView* chartView(const QString& name, QWidget* parent)
 {
     auto* v = new QChartView(parent);
     v->setObjectName(name);
     v->setRenderHint(QPainter::Antialiasing);
-    v->setMinimumHeight(260);
+    v->setMinimumHeight(200);   // two rows of charts fit a 768 px screen's main window
     return v;
 }
 
@@ -148,10 +136,10 @@ TFormChengJiFenXi::TFormChengJiFenXi(Session& s, Prompter& p, QWidget* parent) :
     bandModel_ = new AnalysisTableModel(this);
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));
-    GridClass = grid(QStringLiteral("GridClass"), classModel_, PageControl);
-    GridTeacher = grid(QStringLiteral("GridTeacher"), teacherModel_, PageControl);
-    GridStudent = grid(QStringLiteral("GridStudent"), studentModel_, PageControl);
-    GridBands = grid(QStringLiteral("GridBands"), bandModel_, PageControl);
+    GridClass = readOnlyGrid(classModel_, QStringLiteral("GridClass"), PageControl);
+    GridTeacher = readOnlyGrid(teacherModel_, QStringLiteral("GridTeacher"), PageControl);
+    GridStudent = readOnlyGrid(studentModel_, QStringLiteral("GridStudent"), PageControl);
+    GridBands = readOnlyGrid(bandModel_, QStringLiteral("GridBands"), PageControl);
     PageControl->addTab(GridClass, QStringLiteral("班级科目"));
     PageControl->addTab(GridTeacher, QStringLiteral("科任"));
     PageControl->addTab(GridStudent, QStringLiteral("学生名次"));

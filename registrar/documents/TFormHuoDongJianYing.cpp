@@ -18,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace oa {
 
@@ -168,8 +169,10 @@ void TFormHuoDongJianYing::Button1Click()
 
 void TFormHuoDongJianYing::placePanel()
 {
+    // As tall as the main window allows, but never past this window's own bottom: the backup reminder takes
+    // a line of the main window, and the upload button under it would be hidden by the status bar.
     const int mainHeight = mainHeight_ ? mainHeight_() : height() + 75;
-    Panel1->resize(Panel1->width(), std::max(200, mainHeight - 75));
+    Panel1->resize(Panel1->width(), std::max(200, std::min(mainHeight - 75, height() - 6)));
     Panel1->move(std::max(0, (width() - Panel1->width() - 15) / 2), 3);
 }
 

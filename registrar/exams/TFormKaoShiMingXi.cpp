@@ -4,7 +4,6 @@
 #include "common/ui/GridColumns.h"
 #include "registrar/exams/RowsModel.h"
 
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QTableView>
 
@@ -41,14 +40,7 @@ TFormKaoShiMingXi::TFormKaoShiMingXi(ExamControl& exams, int examId, const QStri
     for (const Participant& p : exams.participants(examId))
         rows << QVariantList{p.grade, p.cls, p.number, p.name, p.loginIp, when(p.loginTime), when(p.handInTime)};
     model_->setRows(rows);
-    auto* grid = new QTableView(this);
-    grid->setObjectName(QStringLiteral("DBGrid1"));
-    grid->setModel(model_);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->verticalHeader()->setDefaultSectionSize(22);
-    fitColumns(grid);
-    addRow(grid);
+    addRow(readOnlyGrid(model_, QStringLiteral("DBGrid1"), this));
     filled();
     resize(760, 520);
 }

@@ -4,7 +4,6 @@
 #include "registrar/exams/RowsModel.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -33,14 +32,8 @@ TFormKaoShiTiMu::TFormKaoShiTiMu(const QString& title, const QList<QSqlRecord>& 
         pictures_ << r.value(12).toByteArray();
     }
     model_->setRows(rows);
-    auto* grid = new QTableView(this);
-    grid->setObjectName(QStringLiteral("DBGrid1"));
-    grid->setModel(model_);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->verticalHeader()->setDefaultSectionSize(22);
     // A long question is cut to its column; its tooltip shows it whole.
-    fitColumns(grid);
+    QTableView* grid = readOnlyGrid(model_, QStringLiteral("DBGrid1"), this);
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setMinimumSize(240, 180);

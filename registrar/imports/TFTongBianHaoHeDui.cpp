@@ -183,16 +183,21 @@ QLayout* TFTongBianHaoHeDui::buildButtons()
     ButtonDuplicates = button(QStringLiteral("显示重复【学籍号】"), QStringLiteral("ButtonDuplicates"));
     ButtonClearRight = button(QStringLiteral("清空右边学籍号"), QStringLiteral("ButtonClearRight"));
     ButtonPushScores = button(QStringLiteral("已经录入成绩记录中"), QStringLiteral("ButtonPushScores"));
-    auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {ButtonQuery, ButtonNamesakes, ButtonCopy, ButtonCheck, ButtonBlanks, ButtonDuplicates,
-                           ButtonClearRight})
-        buttons->addWidget(b);
+    // Two lines, so the window fits a 1,024 px screen: finding and showing, then changing numbers.
+    auto* finding = new QHBoxLayout;
+    for (QPushButton* b : {ButtonQuery, ButtonNamesakes, ButtonBlanks, ButtonDuplicates}) finding->addWidget(b);
+    finding->addStretch();
+    auto* changing = new QHBoxLayout;
+    for (QPushButton* b : {ButtonCopy, ButtonCheck, ButtonClearRight}) changing->addWidget(b);
     auto* push = new QGroupBox(QStringLiteral("把左边学籍号更新到"), this);
     auto* pv = new QHBoxLayout(push);
     pv->addWidget(ButtonPushScores);
     pv->addWidget(new QLabel(QStringLiteral("注意：一般学期中途修改学籍号才用这个功能"), push));
-    buttons->addWidget(push);
-    buttons->addStretch();
+    changing->addWidget(push);
+    changing->addStretch();
+    auto* buttons = new QVBoxLayout;
+    buttons->addLayout(finding);
+    buttons->addLayout(changing);
     return buttons;
 }
 

@@ -115,7 +115,8 @@ TFormscore::TFormscore(Session& s, Prompter& p, const Clock& clock, const ScoreD
     FormShow();
 }
 
-// One row: the five filters, 姓名 and the three buttons; the count above the grid.
+// The five filters and 姓名 on one row, the three buttons under them (one row would not fit a 1,024 px
+// screen), the count above the grid.
 void TFormscore::addControls()
 {
     cbxYears = addSelector(QStringLiteral("学期"), QStringLiteral("cbxYears"));
@@ -128,9 +129,9 @@ void TFormscore::addControls()
         c->setMinimumWidth(110);
     }
     EditName = addEdit(QStringLiteral("姓名"), QStringLiteral("EditName"));
-    auto* find = addButton(QStringLiteral("查找"), QStringLiteral("ButtonFind"), Row::Selectors);
-    auto* clear = addButton(QStringLiteral("清除成绩"), QStringLiteral("ButtonClear"), Row::Selectors);
-    auto* remove = addButton(QStringLiteral("删除"), QStringLiteral("ButtonDelete"), Row::Selectors);
+    auto* find = addButton(QStringLiteral("查找"), QStringLiteral("ButtonFind"));
+    auto* clear = addButton(QStringLiteral("清除成绩"), QStringLiteral("ButtonClear"));
+    auto* remove = addButton(QStringLiteral("删除"), QStringLiteral("ButtonDelete"));
     LabelCount = new QLabel(QStringLiteral("成绩记录"));
     LabelCount->setObjectName(QStringLiteral("LabelCount"));
     addLine(LabelCount);

@@ -96,7 +96,8 @@ void TFormFindStudents::addControls()
         {"把查旬结果复制到", "Button3", &TFormFindStudents::Button3Click},
     };
     for (const Command& c : commands) {
-        auto* b = addButton(q(c.caption), QString::fromLatin1(c.name), side);
+        // Two commands a line: the whole column fits a 1,024 x 768 screen with the backup reminder showing.
+        auto* b = addButton(q(c.caption), QString::fromLatin1(c.name), Row::SideHalf);
         connect(b, &QPushButton::clicked, this, [this, click = c.click] { (this->*click)(); });
     }
     BitBtn1 = findChild<QPushButton*>(QStringLiteral("BitBtn1"));

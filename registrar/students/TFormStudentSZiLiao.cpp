@@ -177,11 +177,13 @@ QWidget* TFormStudentSZiLiao::addProfileTab()
     auto* switches = new QWidget;
     switches->setObjectName(QStringLiteral("PanelSwitches"));
     auto* sg = new QGridLayout(switches);
+    // Ten switches a line: four lines that fit a 1,024 px screen.
+    constexpr int perLine = 10;
     int k = 0;
     for (const QString& title : StudentProfile::switchTitles()) {
         auto* box = new QCheckBox(title, switches);
         ColumnSwitches << box;
-        sg->addWidget(box, k / 13, k % 13);
+        sg->addWidget(box, k / perLine, k % perLine);
         ++k;
         connect(box, &QCheckBox::clicked, this, [this, box] { cbmSexClick(box); });
     }

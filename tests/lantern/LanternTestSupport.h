@@ -3,7 +3,7 @@
 // connection, login state and services, so two of them can talk through the database as two Lanterns do.
 #include "support/Fakes.h"
 #include "TestDb.h"
-#include "registrar/window_child.h"
+#include "support/WindowChild.h"
 
 #include "common/config/DesktopSettings.h"
 #include "common/platform/Machine.h"

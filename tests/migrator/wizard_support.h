@@ -1,6 +1,6 @@
 #pragma once
 #include "TForm1.h"
-#include "registrar/window_child.h"
+#include "support/WindowChild.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

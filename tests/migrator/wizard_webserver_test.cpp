@@ -1,6 +1,6 @@
 #include "QtPrinters.h"
 #include "TForm1.h"
-#include "registrar/window_child.h"
+#include "support/WindowChild.h"
 #include "WebServerControl.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 // scripted file dialog, the settings tab, its messages, and its menu entry under 成绩管理.
 #include "analysis_support.h"
 #include "shell_support.h"
-#include "window_child.h"
+#include "support/WindowChild.h"
 
 #include "registrar/analysis/AnalysisRegistration.h"
 #include "registrar/analysis/TFormChengJiFenXi.h"

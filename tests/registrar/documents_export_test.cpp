@@ -1,7 +1,7 @@
 // Stored documents exported to folders: naming rules, subfolders, grade lists, an empty selection, a target
 // that cannot be written, and each window through one real path offscreen.
 #include "shell_support.h"
-#include "window_child.h"
+#include "support/WindowChild.h"
 
 #include "registrar/documents/DocumentExport.h"
 #include "registrar/documents/TFormDocumentExport.h"

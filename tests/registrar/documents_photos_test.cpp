@@ -1,7 +1,7 @@
 // Activity photos: the theme list, file types, width checks, the scaled sizes and encodings, a damaged or
 // crafted picture, ordering, and the window through one upload offscreen.
 #include "shell_support.h"
-#include "window_child.h"
+#include "support/WindowChild.h"
 
 #include "registrar/documents/PhotoUpload.h"
 #include "registrar/documents/TFormHuoDongJianYing.h"

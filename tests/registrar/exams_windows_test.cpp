@@ -2,7 +2,7 @@
 // commands that open them.
 #include "exams_support.h"
 #include "support/Fakes.h"
-#include "window_child.h"
+#include "support/WindowChild.h"
 
 #include "common/config/DesktopSettings.h"
 #include "common/sheets/SheetReader.h"

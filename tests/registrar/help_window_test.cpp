@@ -1,5 +1,5 @@
 #include "shell_support.h"
-#include "window_child.h"
+#include "support/WindowChild.h"
 
 #include "registrar/base/TFHelp.h"
 

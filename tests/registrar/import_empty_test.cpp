@@ -1,7 +1,7 @@
 // An import with nothing in its grid: a check says there is nothing to check and never enables the save, on
 // every import of the family, with no file loaded and with a sheet that has headers only.
 #include "support/Fakes.h"
-#include "window_child.h"
+#include "support/WindowChild.h"
 #include "import_support.h"
 
 #include "registrar/imports/RosterImport.h"

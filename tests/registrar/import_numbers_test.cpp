@@ -1,7 +1,7 @@
 // Unified student numbers (学籍号) from a sheet into the roster rows of one school year, in the window and
 // headless.
 #include "support/Fakes.h"
-#include "window_child.h"
+#include "support/WindowChild.h"
 #include "import_support.h"
 
 #include "registrar/shell/ImportCli.h"

@@ -1,7 +1,7 @@
 // Exam numbers, rooms and seats from a sheet into the roster rows of one school year: the load, the check's
 // order and findings, the save and the click from a result line to its grid row.
 #include "support/Fakes.h"
-#include "window_child.h"
+#include "support/WindowChild.h"
 #include "import_support.h"
 
 #include "registrar/imports/SeatImport.h"

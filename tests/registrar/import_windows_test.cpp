@@ -1,7 +1,7 @@
 // Each import window driven offscreen through a whole path with the scripted prompter: load a sheet from a
 // file, check it, save it, review the batch and delete it.
 #include "support/Fakes.h"
-#include "window_child.h"
+#include "support/WindowChild.h"
 #include "import_support.h"
 
 #include "common/config/DesktopSettings.h"

@@ -1,6 +1,6 @@
 #include "support/Fakes.h"
 #include "shell_support.h"
-#include "window_child.h"
+#include "support/WindowChild.h"
 
 #include "registrar/shell/LoginService.h"
 #include "registrar/shell/TFrmLogin.h"

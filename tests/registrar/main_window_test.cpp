@@ -1,6 +1,6 @@
 #include "support/Fakes.h"
 #include "shell_support.h"
-#include "window_child.h"
+#include "support/WindowChild.h"
 
 #include "common/db/ConnectionSettings.h"
 #include "common/ui/TFormSetServerIP.h"

@@ -2,7 +2,7 @@
 // pushing the numbers into the stored score rows.
 #include "support/Fakes.h"
 #include "import_support.h"
-#include "window_child.h"
+#include "support/WindowChild.h"
 
 #include "registrar/imports/NumberReconciliation.h"
 #include "registrar/imports/framework/ImportWidgets.h"

@@ -1,6 +1,6 @@
 // The change log: search by prefix for the current year, suspect rows, export to .xlsx, emptying it.
 #include "scores_support.h"
-#include "window_child.h"
+#include "support/WindowChild.h"
 
 #include "common/sheets/SheetReader.h"
 #include "registrar/scores/ChangeLog.h"

@@ -1,7 +1,7 @@
 // TFaddMark offscreen: a whole class typed with the keyboard alone, the grid typed into, the lists locked by
 // changescore, and the one-class sheet from a file.
 #include "scores_support.h"
-#include "window_child.h"
+#include "support/WindowChild.h"
 
 #include "registrar/base/HelpPages.h"
 #include "registrar/scores/ScoreGrid.h"

@@ -1,7 +1,7 @@
 // Score records: the search and bulk removal of 成绩管理, the score display and the counted flag, and the score
 // windows reached from the main window.
 #include "scores_support.h"
-#include "window_child.h"
+#include "support/WindowChild.h"
 #include "shell_support.h"
 
 #include "common/config/DesktopSettings.h"

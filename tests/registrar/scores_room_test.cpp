@@ -1,6 +1,6 @@
 // Score entry by exam room: the service and TFShiShiAddMark offscreen.
 #include "scores_support.h"
-#include "window_child.h"
+#include "support/WindowChild.h"
 
 #include "registrar/scores/RoomEntry.h"
 #include "registrar/scores/ScoreGrid.h"

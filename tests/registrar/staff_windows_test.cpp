@@ -1,7 +1,7 @@
 // Each staff window through one real path, offscreen, with the scripted prompter.
 #include "LoopbackGateway.h"
 #include "staff_support.h"
-#include "window_child.h"
+#include "support/WindowChild.h"
 
 #include "common/config/DesktopSettings.h"
 #include "registrar/shell/Commands.h"

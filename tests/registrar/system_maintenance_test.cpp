@@ -2,7 +2,7 @@
 // windows' registration with the main window.
 #include "support/Fakes.h"
 #include "shell_support.h"
-#include "window_child.h"
+#include "support/WindowChild.h"
 
 #include "common/backup/BackupService.h"
 #include "registrar/documents/DocumentsRegistration.h"

@@ -3,7 +3,7 @@
 // opens them from the menus.
 #include "support/Fakes.h"
 #include "shell_support.h"
-#include "window_child.h"
+#include "support/WindowChild.h"
 
 #include "common/ui/WindowHabits.h"
 #include "registrar/analysis/AnalysisRegistration.h"
@@ -20,6 +20,7 @@
 #include "registrar/students/StudentRegistration.h"
 #include "registrar/system/SystemRegistration.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QHeaderView>
 #include <QMdiArea>
@@ -49,6 +50,8 @@ protected:
         for (const Command& c : registrarCommands()) all << c.caption;
         main->applyLogin({LoginService::Outcome::LoggedIn, {QStringLiteral("管理员"), QStringLiteral("系统管理")}, all});
         main->resize(1024, 700);
+        // The backup reminder takes a line of the main window: the windows must fit what is left.
+        oa::test::child<QWidget>(*main, "PanelBackup")->show();
         main->show();
         QApplication::setActiveWindow(main.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
@@ -71,8 +74,9 @@ protected:
     std::unique_ptr<TFMain> main;
 };
 
-// One row per menu command or button that opens a child window: it opens inside the visible area, and Escape,
-// pressed wherever the focus is inside it, closes it.
+// One row per menu command or button that opens a child window: it opens inside the visible area with every
+// button in view, its controls fit a 1,024 px main window, and Escape, pressed wherever the focus is inside it,
+// closes it.
 TEST_P(WindowHabitsTest, EveryChildWindowOpensInsideTheAreaAndClosesOnEscape)
 {
     int opened = 0;
@@ -85,6 +89,16 @@ TEST_P(WindowHabitsTest, EveryChildWindowOpensInsideTheAreaAndClosesOnEscape)
         ++opened;
         QApplication::processEvents();
         if (!(w->windowState() & Qt::WindowMaximized)) EXPECT_TRUE(visibleArea().contains(frameOf(w)));
+        // Placement shrinks a window into the area; one whose controls need more than that is cut off at the edge.
+        const QSize needs = (w->parentWidget() ? w->parentWidget() : w.data())->minimumSizeHint();
+        EXPECT_LE(needs.width(), visibleArea().width()) << "needs " << needs.width() << " px across";
+        EXPECT_LE(needs.height(), visibleArea().height()) << "needs " << needs.height() << " px down";
+        QWidget* viewport = oa::test::child<QMdiArea>(*main, "MDIArea")->viewport();
+        for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
+            if (!b->isVisible() || qobject_cast<QTableView*>(b->parentWidget())) continue;   // a grid's corner
+            EXPECT_TRUE(visibleArea().contains(QRect(b->mapTo(viewport, QPoint(0, 0)), b->size())))
+                << "button " << b->text().toStdString() << " is out of view";
+        }
         // A window with no control that takes the focus (the backup notes) is clicked on its frame first.
         if (!QApplication::focusWidget()) w->parentWidget()->setFocus(Qt::MouseFocusReason);
         QWidget* focus = QApplication::focusWidget();

@@ -19,6 +19,9 @@
 #include "common/sheets/SheetWriter.h"
 #include "registrar/shell/TFrmLogin.h"
 #include "registrar/students/TFormFindStudents.h"
+#include "registrar/students/TFormStudentSZiLiao.h"
+#include "registrar/imports/TFTongBianHaoHeDui.h"
+#include "registrar/scores/TFormscore.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -232,6 +235,28 @@ int runScreenshotTour(const TourOptions& o, QTextStream& out, QTextStream& err)
         list->findChild<QComboBox*>(QStringLiteral("ComboBoxClass"))->setEditText(QStringLiteral("01班"));
         list->BitBtnchaxunClick();
         if (!save(&w, QStringLiteral("07-student-list.png"))) return 2;
+    }
+
+    // The three widest windows, on the main window of a 1,024 x 768 screen: nothing is cut off at the right.
+    w.resize(1024, 700);
+    if (auto* records = qobject_cast<TFormscore*>(w.openWindow(QString::fromLatin1(win::ScoreRecords)))) {
+        records->ButtonFindClick();
+        if (!save(&w, QStringLiteral("14-score-records-1024.png"))) return 2;
+        records->close();
+    }
+    if (auto* profile = qobject_cast<TFormStudentSZiLiao*>(w.openWindow(QString::fromLatin1(win::StudentProfile)))) {
+        profile->findChild<QComboBox*>(QStringLiteral("ComboBoxGrade1"))->setEditText(QStringLiteral("初二级"));
+        profile->findChild<QComboBox*>(QStringLiteral("ComboBoxClass1"))->setEditText(QStringLiteral("01班"));
+        profile->BitBtn1Click();
+        if (!save(&w, QStringLiteral("15-student-profile-1024.png"))) return 2;
+        profile->close();
+    }
+    if (auto* check = qobject_cast<TFTongBianHaoHeDui*>(w.openWindow(QString::fromLatin1(win::UnifiedNumberCheck)))) {
+        for (const char* grade : {"cbxGradeLeft", "cbxGradeRight"})
+            check->findChild<QComboBox*>(QString::fromLatin1(grade))->setCurrentText(QStringLiteral("初二级"));
+        check->ButtonQueryClick();
+        if (!save(&w, QStringLiteral("16-number-check-1024.png"))) return 2;
+        check->close();
     }
 
     ServerAddressSetup setup(prompter, ServerDialogProgram::Registrar, o.connect.settingsPath);
