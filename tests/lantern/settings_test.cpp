@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QTest>
 
 using namespace oa;
 using namespace oa::lantern;
@@ -146,6 +147,25 @@ TEST_F(SettingsTest, WriteFailuresShowTheMessage)
     EXPECT_EQ(prompter.shown().size(), shown + 1);
     EXPECT_EQ(prompter.lastText(), QString::fromUtf8(kRegistryError));
     EXPECT_FALSE(st.soundOn) << "the running Lantern is silent even so";
+}
+
+// Each box acts when clicked; Enter, wherever the focus is, presses 关闭 and changes no box.
+TEST_F(SettingsTest, EnterClosesWithoutTogglingTheFocusedBox)
+{
+    for (const char* name : {"CheckBoxAutoRun", "CheckBoxRemember", "CheckBoxSound"}) {
+        SCOPED_TRACE(name);
+        TFormSysSet w(*desktop, st, prompter);
+        w.show();
+        auto* box = w.findChild<QCheckBox*>(QString::fromLatin1(name));
+        ASSERT_NE(box, nullptr);
+        const bool before = box->isChecked();
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(w.result(), QDialog::Accepted);
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(box->isChecked(), before);
+    }
+    EXPECT_TRUE(Autostart(*desktop).value().isEmpty());
 }
 
 class SoundAtLoginTest : public LanternSchoolTest {};
