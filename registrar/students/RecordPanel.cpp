@@ -32,6 +32,21 @@ RecordPanel::RecordPanel(const QString& objectName, const QString& title, Prompt
             });
 }
 
+bool RecordPanel::postRow(int row)
+{
+    if (row < 0 || row >= model_.rowCount() || !model_.isDirty(row)) return true;
+    bool posted = false;
+    guarded([&] {
+        const std::optional<QSqlRecord> stored = storeRow(row);
+        if (!stored) return;
+        quietly([&] {
+            if (!stored->isEmpty()) model_.replaceRecord(row, *stored);
+        });
+        posted = true;
+    });
+    return posted;
+}
+
 void RecordPanel::setColumns(const QList<RecordModel::Col>& columns, const QString& currentField)
 {
     model_.setColumns(columns);

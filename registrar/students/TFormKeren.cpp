@@ -79,22 +79,13 @@ bool TFormKeren::removeStored(const QSqlRecord& record)
     return svc_.removeRow(record.value(QStringLiteral("id")).toInt());
 }
 
-bool TFormKeren::postRow(int row)
+std::optional<QSqlRecord> TFormKeren::storeRow(int row)
 {
-    RecordModel& m = model();
-    if (row < 0 || row >= m.rowCount() || !m.isDirty(row)) return true;
-    bool posted = false;
-    guarded([&] {
-        const int id = m.record(row).value(QStringLiteral("id")).toInt();
-        if (!svc_.setTeacher(id, m.text(row, QStringLiteral("teacher")))) return;
-        const auto fresh = s_.rows(QStringLiteral("SELECT id, years, grade, teacher, class, subject FROM keren where id=:id"),
-                                   {{QStringLiteral("id"), id}});
-        quietly([&] {
-            if (!fresh.isEmpty()) m.replaceRecord(row, fresh.first());
-        });
-        posted = true;
-    });
-    return posted;
+    const int id = model().record(row).value(QStringLiteral("id")).toInt();
+    if (!svc_.setTeacher(id, model().text(row, QStringLiteral("teacher")))) return std::nullopt;
+    const auto fresh = s_.rows(QStringLiteral("SELECT id, years, grade, teacher, class, subject FROM keren where id=:id"),
+                               {{QStringLiteral("id"), id}});
+    return fresh.isEmpty() ? QSqlRecord() : fresh.first();
 }
 
 void TFormKeren::BitBtnStartClick()

@@ -20,9 +20,9 @@ public:
     // "粘贴EXCEL表内容 ": the clipboard's text, or the given text when a test hands one in.
     void N1Click();
     void pasteText(const QString& text);
-    bool postRow(int row) override;
 
 protected:
+    std::optional<QSqlRecord> storeRow(int row) override;
     bool removeStored(const QSqlRecord& record) override;
 
 private:

@@ -46,21 +46,12 @@ bool TFormStuQuXian::removeStored(const QSqlRecord& record)
     return svc_.removeRow(record.value(QStringLiteral("id")).toInt());
 }
 
-bool TFormStuQuXian::postRow(int row)
+std::optional<QSqlRecord> TFormStuQuXian::storeRow(int row)
 {
-    RecordModel& m = model();
-    if (row < 0 || row >= m.rowCount() || !m.isDirty(row)) return true;
-    bool posted = false;
-    guarded([&] {
-        const int id = m.record(row).value(QStringLiteral("id")).toInt();
-        if (!svc_.setLine(id, m.text(row, QStringLiteral("quxian")))) return;
-        const auto fresh = s_.rows(QStringLiteral("SELECT * FROM stuQuXian where id=:id"), {{QStringLiteral("id"), id}});
-        quietly([&] {
-            if (!fresh.isEmpty()) m.replaceRecord(row, fresh.first());
-        });
-        posted = true;
-    });
-    return posted;
+    const int id = model().record(row).value(QStringLiteral("id")).toInt();
+    if (!svc_.setLine(id, model().text(row, QStringLiteral("quxian")))) return std::nullopt;
+    const auto fresh = s_.rows(QStringLiteral("SELECT * FROM stuQuXian where id=:id"), {{QStringLiteral("id"), id}});
+    return fresh.isEmpty() ? QSqlRecord() : fresh.first();
 }
 
 void TFormStuQuXian::BitBtnStartClick()

@@ -16,9 +16,9 @@ public:
     void FormShow();
     void BitBtnStartClick();     // 开始录入
     void BitBtnClearClick();     // 清除本级科区线
-    bool postRow(int row) override;
 
 protected:
+    std::optional<QSqlRecord> storeRow(int row) override;
     bool removeStored(const QSqlRecord& record) override;
 
 private:
