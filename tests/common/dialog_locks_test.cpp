@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,18 +43,25 @@ int locksHeldOn(const QString& path)
     return n;
 }
 
-// Answers the next dialog once it has listed its folder.
-void closeDialogSoon(bool folder)
+// Answers the next dialog once it has had a second to list its folder. The dialog is looked for until it
+// shows: on a busy machine it can take longer to come up than any fixed delay, and one left open would hang
+// the test.
+void closeDialogSoon()
 {
-    QTimer::singleShot(1500, [folder] {
-        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!d) {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* fd = qobject_cast<QFileDialog*>(w)) d = fd;
-        }
-        if (d) d->reject();
-        (void)folder;
+    auto* poll = new QTimer;
+    auto shown = std::make_shared<QElapsedTimer>();
+    QObject::connect(poll, &QTimer::timeout, [poll, shown] {
+        QFileDialog* d = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* fd = qobject_cast<QFileDialog*>(w); fd && fd->isVisible()) d = fd;
+        if (!d) return;
+        if (!shown->isValid()) shown->start();
+        if (shown->elapsed() < 1000) return;
+        d->reject();
+        poll->stop();
+        poll->deleteLater();
     });
+    poll->start(50);
 }
 
 int countFromAnotherProcess(const QString& db)
@@ -105,7 +113,7 @@ TEST(DialogLocksTest, OpeningAFileDialogOnTheDatabasesFolderKeepsSQLitesLocks)
     DialogPrompter prompter;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        closeDialogSoon(false);
+        closeDialogSoon();
         EXPECT_TRUE(c.cancelled(prompter));
         EXPECT_EQ(locksHeldOn(path + QStringLiteral("-shm")), before);
     }
