@@ -94,14 +94,19 @@ int widthShowing(const QTableView* view, int lastColumn)
     return w;
 }
 
+void readRowsOnly(QTableView* view)
+{
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->verticalHeader()->setDefaultSectionSize(22);
+}
+
 QTableView* readOnlyGrid(QAbstractItemModel* model, const QString& name, QWidget* parent)
 {
     auto* grid = new QTableView(parent);
     grid->setObjectName(name);
     grid->setModel(model);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->verticalHeader()->setDefaultSectionSize(22);
+    readRowsOnly(grid);
     fitColumns(grid);
     return grid;
 }

@@ -31,7 +31,9 @@ void fitColumn(QTableView* view, int column, int minWidth = GridColumns::kMinCol
                int maxWidth = GridColumns::kMaxColumnWidth);
 // Makes a cut-off value's tooltip its whole text, where the model gives no tooltip of its own.
 void showElidedInTooltips(QTableView* view);
-// A grid for reading rows: named, whole rows selected, nothing edited in place, columns fitted as above.
+// A grid for reading rows: whole rows selected, nothing edited in place, the rows as tall as every grid's.
+void readRowsOnly(QTableView* view);
+// A new such grid, named, over the model, with its columns fitted as above.
 QTableView* readOnlyGrid(QAbstractItemModel* model, const QString& name, QWidget* parent);
 // The narrowest the view can be while columns 0..lastColumn are all in view (frame, row header, scroll bar).
 int widthShowing(const QTableView* view, int lastColumn);

@@ -1,13 +1,13 @@
 #include "registrar/exams/TFormKaoShiSheZhi.h"
 
 #include "common/db/Session.h"
+#include "common/ui/GridColumns.h"
 #include "common/ui/Prompter.h"
 #include "registrar/exams/RowsModel.h"
 #include "registrar/exams/TFormKaoShiMingXi.h"
 #include "registrar/base/ListHelpers.h"
 
 #include <QComboBox>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -38,10 +38,8 @@ TFormKaoShiSheZhi::TFormKaoShiSheZhi(Session& s, Prompter& p, const QString& tea
                             QStringLiteral("结束时间")},
                            this);
     setGridModel(model_);
-    grid()->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid()->setSelectionBehavior(QAbstractItemView::SelectRows);
+    readRowsOnly(grid());
     grid()->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid()->verticalHeader()->setDefaultSectionSize(22);
 
     connect(cbxSubject, &QComboBox::currentTextChanged, this, [this] { cbxSubjectChange(); });
     connect(cbxGrade, &QComboBox::currentTextChanged, this, [this] { cbxSubjectChange(); });

@@ -1,13 +1,13 @@
 #include "registrar/exams/TFormKaoShiShiJuan.h"
 
 #include "common/db/Session.h"
+#include "common/ui/GridColumns.h"
 #include "common/ui/Prompter.h"
 #include "registrar/exams/RowsModel.h"
 #include "registrar/exams/TFormKaoShiTiMu.h"
 #include "registrar/base/ListHelpers.h"
 
 #include <QComboBox>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -36,10 +36,8 @@ TFormKaoShiShiJuan::TFormKaoShiShiJuan(Session& s, Prompter& p, const Clock& clo
                             QStringLiteral("教师"), QStringLiteral("题数")},
                            this);
     setGridModel(model_);
-    grid()->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid()->setSelectionBehavior(QAbstractItemView::SelectRows);
+    readRowsOnly(grid());
     grid()->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid()->verticalHeader()->setDefaultSectionSize(22);
 
     connect(add, &QPushButton::clicked, this, [this] { ButtonAddQuestionClick(); });
     connect(del, &QPushButton::clicked, this, [this] { ButtonDelLilunClick(); });

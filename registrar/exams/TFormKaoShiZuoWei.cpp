@@ -1,6 +1,7 @@
 #include "registrar/exams/TFormKaoShiZuoWei.h"
 
 #include "common/db/Session.h"
+#include "common/ui/GridColumns.h"
 #include "common/ui/Prompter.h"
 #include "registrar/base/ListHelpers.h"
 #include "registrar/exams/RowsModel.h"
@@ -8,7 +9,6 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -76,9 +76,7 @@ TFormKaoShiZuoWei::TFormKaoShiZuoWei(Session& s, Prompter& p, QWidget* parent, S
 
     model_ = new RowsModel(SeatingService::columnNames(), this);
     setGridModel(model_);
-    grid()->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid()->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid()->verticalHeader()->setDefaultSectionSize(22);
+    readRowsOnly(grid());
     grid()->hideColumn(SeatingService::Id);
     grid()->hideColumn(SeatingService::Sid);
 

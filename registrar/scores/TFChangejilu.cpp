@@ -36,8 +36,7 @@ TFChangejilu::TFChangejilu(Session& s, Prompter& p, const ScoreDesk& desk, QWidg
     useMainWindowColour(this);
     setPlacement(this, Placement::FullHeight);
     model_ = new ChangeLogModel(log_, this);
-    grid()->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid()->setSelectionBehavior(QAbstractItemView::SelectRows);
+    readRowsOnly(grid());
     setGridModel(model_);
     // After the columns are refitted to the rows found.
     connect(model_, &QAbstractItemModel::modelReset, this, [this] { keepChangeInView(); });
