@@ -139,7 +139,10 @@ TEST_P(TwoDesktopsTest, NoScoreIsLostAndEveryOverwriteIsLogged)
         computers << l.computer;
         EXPECT_NE(l.oldmark, l.newmark);
     }
-    EXPECT_EQ(computers, (QSet<QString>{QStringLiteral("DESK-A"), QStringLiteral("DESK-B")}));
+    // Which desktop wins each race is the scheduler's choice: on a busy machine one may change every score
+    // first and leave the other only refusals. Every log row names one of the two, and some change was logged.
+    EXPECT_FALSE(computers.isEmpty());
+    EXPECT_TRUE(computers.subtract({QStringLiteral("DESK-A"), QStringLiteral("DESK-B")}).isEmpty());
     // Each stored score is the first one typed plus every logged change: no write escaped the log.
     for (const QSqlRecord& r : s().rows(QStringLiteral("select Number, Uname, score, upIp from stuscore where class='02班'"))) {
         const QString name = r.value(1).toString();
