@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
+#include <QTableWidget>
 #include <QToolTip>
 #include <algorithm>
 
@@ -40,6 +41,30 @@ private:
     QTableView* view_;
 };
 
+// Refits one view whenever one model reloads. A child of the model, so it goes with it: a model deleted and
+// another made at the same address is watched afresh.
+class ModelWatch : public QObject {
+public:
+    ModelWatch(QAbstractItemModel* model, QTableView* view, int minWidth)
+        : QObject(model), model_(model), view_(view), minWidth_(minWidth)
+    {
+        connect(model, &QAbstractItemModel::modelReset, this, &ModelWatch::refit);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &ModelWatch::refit);
+        connect(model, &QAbstractItemModel::rowsInserted, this, &ModelWatch::refit);
+    }
+    QTableView* view() const { return view_; }
+
+private:
+    void refit()
+    {
+        // A model the view has since let go of no longer resizes it.
+        if (view_ && view_->model() == model_) fitColumnsNow(view_, minWidth_);
+    }
+    QAbstractItemModel* model_;
+    QPointer<QTableView> view_;
+    int minWidth_;
+};
+
 }  // namespace
 
 void fitColumn(QTableView* view, int column, int minWidth, int maxWidth)
@@ -60,29 +85,29 @@ void fitColumnsNow(QTableView* view, int minWidth, int maxWidth)
 
 void showElidedInTooltips(QTableView* view)
 {
-    if (!view || view->findChild<ElidedTooltips*>(QString(), Qt::FindDirectChildrenOnly)) return;
+    // Marked on the view: the filter has no meta-object of its own for findChild to tell it from the view's
+    // other children.
+    if (!view || view->property("oaElidedTooltips").toBool()) return;
+    view->setProperty("oaElidedTooltips", true);
     view->setWordWrap(false);
     view->setTextElideMode(Qt::ElideRight);
     view->viewport()->installEventFilter(new ElidedTooltips(view));
 }
 
-void fitColumns(QTableView* view)
+void fitColumns(QTableView* view, int minWidth)
 {
     if (!view) return;
     // A stretched last column takes what room is left, which may be less than its values need.
     view->horizontalHeader()->setStretchLastSection(false);
     showElidedInTooltips(view);
-    fitColumnsNow(view);
+    fitColumnsNow(view, minWidth);
     QAbstractItemModel* m = view->model();
-    if (!m || view->property("oaFitted").toBool()) return;
-    view->setProperty("oaFitted", true);
-    const QPointer<QTableView> v(view);
-    const auto refit = [v] {
-        if (v) fitColumnsNow(v);
-    };
-    QObject::connect(m, &QAbstractItemModel::modelReset, view, refit);
-    QObject::connect(m, &QAbstractItemModel::layoutChanged, view, refit);
-    QObject::connect(m, &QAbstractItemModel::rowsInserted, view, refit);
+    // A QTableWidget's own model empties itself, with a reset, while the widget is being taken down: a refit
+    // then would reach a half-destroyed view. Its window fits it after filling it instead.
+    if (!m || qobject_cast<QTableWidget*>(view)) return;
+    for (QObject* c : m->children())
+        if (auto* w = dynamic_cast<ModelWatch*>(c); w && w->view() == view) return;
+    new ModelWatch(m, view, minWidth);
 }
 
 int widthShowing(const QTableView* view, int lastColumn)

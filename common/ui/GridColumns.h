@@ -21,8 +21,10 @@ struct GridColumns {
 };
 
 // Sizes the view's columns now and after every reload of its model, and shows elided values in tooltips. The
-// last column no longer stretches: it is as wide as its values, like the others.
-void fitColumns(QTableView* view);
+// last column no longer stretches: it is as wide as its values, like the others. Call it again after giving the
+// view another model: that model is then watched instead. A QTableWidget is fitted now only: its window calls
+// fitColumnsNow after filling it. A window with a wider house style gives minWidth.
+void fitColumns(QTableView* view, int minWidth = GridColumns::kMinColumnWidth);
 // Sizes the columns once, as above (the import grids keep their own empty columns at the default width).
 void fitColumnsNow(QTableView* view, int minWidth = GridColumns::kMinColumnWidth,
                    int maxWidth = GridColumns::kMaxColumnWidth);

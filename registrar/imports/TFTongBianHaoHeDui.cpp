@@ -3,6 +3,7 @@
 #include "registrar/imports/framework/ImportPipeline.h"
 #include "registrar/imports/framework/ImportWidgets.h"
 #include "registrar/base/ListHelpers.h"
+#include "common/ui/GridColumns.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -92,8 +93,9 @@ QTableView* listView(QAbstractTableModel* model, const QString& name, QWidget* p
     v->setModel(model);
     v->setSelectionBehavior(QAbstractItemView::SelectRows);
     v->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
-    v->horizontalHeader()->setDefaultSectionSize(70);
     v->verticalHeader()->setDefaultSectionSize(22);
+    // Comparing 学籍号 is what the window is for: every column fits its values.
+    fitColumns(v);
     return v;
 }
 
@@ -230,9 +232,6 @@ void TFTongBianHaoHeDui::showLists()
 {
     modelLeft->refresh();
     modelRight->refresh();
-    // Comparing 学籍号 is what the window is for: every column fits its values.
-    fitColumnsToValues(DBGridLeft);
-    fitColumnsToValues(DBGridRight);
     LabelCountLeft->setText(QStringLiteral("共 %1 人").arg(svc_.left().open ? svc_.left().rows.size() : 0));
     LabelCountRight->setText(QStringLiteral("共 %1 人").arg(svc_.right().open ? svc_.right().rows.size() : 0));
 }

@@ -1,5 +1,6 @@
 #include "registrar/staff/TFormInputTeacher.h"
 
+#include "common/ui/GridColumns.h"
 #include "registrar/base/HelpPages.h"
 
 #include <QAction>
@@ -35,7 +36,8 @@ QTableView* recordGrid(RecordTableModel* model, QWidget* parent)
     v->setModel(model);
     v->setSelectionBehavior(QAbstractItemView::SelectRows);
     v->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    v->horizontalHeader()->setDefaultSectionSize(90);
+    // A mobile number or a login name is read whole, never as "13800000…".
+    fitColumns(v);
     return v;
 }
 
@@ -224,9 +226,6 @@ void TFormInputTeacher::reloadAccounts()
     listed_ = accounts_.listAccounts();
     teachersModel->setRows(listed_);
     addressModel->setRows(listed_);
-    // A mobile number or a login name is read whole, never as "13800000…".
-    fitColumnsToValues(DBGridTeachers);
-    fitColumnsToValues(DBGridAddress);
 }
 
 void TFormInputTeacher::BitBtnInClick()
@@ -294,7 +293,6 @@ void TFormInputTeacher::ButtonFindYuanGongClick()
         bool ok = false;
         const QList<QSqlRecord> rows = register_.find(ComboBoxField->currentText(), EditFind->text(), &ok);
         employeeModel->setRows(rows);
-        fitColumnsToValues(DBGridEmployee);
         LabelCount->setText(QStringLiteral("人数：") + QString::number(rows.size()));
     });
 }

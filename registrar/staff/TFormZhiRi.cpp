@@ -73,7 +73,7 @@ void TFormZhiRi::buildImportTab()
 void TFormZhiRi::buildReviewTab()
 {
     reviewModel = new RecordTableModel(review_.gridColumns(), this);
-    ReviewPage page = reviewPage(reviewModel, 110);
+    ReviewPage page = reviewPage(reviewModel);
     TabSheet2 = page.page();
     DBGridShow = page.grid();
     DBGridShow->setObjectName(QStringLiteral("DBGridShow"));
@@ -143,6 +143,7 @@ void TFormZhiRi::showRows()
     delete DBGridShow->model();
     reviewModel = new RecordTableModel(review_.gridColumns(), this);
     DBGridShow->setModel(reviewModel);
+    fitColumns(DBGridShow);
     reviewModel->setRows(review_.rows());
     Buttondelete->setEnabled(review_.deletesEnabled());
     ButtondelOne->setEnabled(review_.deletesEnabled());

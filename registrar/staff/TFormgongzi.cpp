@@ -86,7 +86,7 @@ void TFormgongzi::buildImportTab(const Clock& clock)
 void TFormgongzi::buildReviewTab()
 {
     reviewModel = new RecordTableModel(PayrollReview::gridColumns(), this);
-    ReviewPage page = reviewPage(reviewModel, 120);
+    ReviewPage page = reviewPage(reviewModel);
     TabSheet2 = page.page();
     DBGridShow = page.grid();
     DBGridShow->setObjectName(QStringLiteral("DBGridShow"));

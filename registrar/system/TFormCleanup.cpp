@@ -1,6 +1,7 @@
 #include "registrar/system/TFormCleanup.h"
 
 #include "common/db/Session.h"
+#include "common/ui/GridColumns.h"
 #include "common/ui/Prompter.h"
 
 #include <QGroupBox>
@@ -25,6 +26,7 @@ QTableWidget* grid(const QStringList& headers, QWidget* parent)
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g->setSelectionBehavior(QAbstractItemView::SelectRows);
     g->setSelectionMode(QAbstractItemView::SingleSelection);
+    fitColumns(g);
     return g;
 }
 
@@ -113,6 +115,8 @@ void TFormCleanup::ButtonFindClick()
         const ScoreGroup& g = groups_.at(r);
         setRow(GridGroups, r, {g.years, g.grade, g.testName, g.subject, g.scoretotal});
     }
+    // Cells filled one by one do not reset the model: fit the columns once they are all in.
+    fitColumnsNow(GridGroups);
     LabelResult->setText(QStringLiteral("找到 %1 组没有成绩的记录").arg(groups_.size()));
     GridScores->setRowCount(0);
     if (!groups_.isEmpty()) {
@@ -136,6 +140,7 @@ void TFormCleanup::GridGroupsSelect()
                 values << row.value(QString::fromLatin1(c));
             setRow(GridScores, i++, values);
         }
+        fitColumnsNow(GridScores);
     } catch (const DbError& e) {
         p_.error(e.message());
     }

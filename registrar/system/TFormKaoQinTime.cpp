@@ -1,6 +1,7 @@
 #include "registrar/system/TFormKaoQinTime.h"
 
 #include "common/db/Session.h"
+#include "common/ui/GridColumns.h"
 #include "common/ui/Prompter.h"
 #include "registrar/system/DbNavigator.h"
 
@@ -65,8 +66,18 @@ TFormKaoQinTime::TFormKaoQinTime(Session& s, Prompter& p, QWidget* parent) : QWi
         if (logical < 0) continue;
         Grid->setColumnHidden(logical, false);
         Grid->horizontalHeader()->moveSection(Grid->horizontalHeader()->visualIndex(logical), visual++);
-        Grid->setColumnWidth(logical, col.second);
     }
+    // Each column keeps its width unless a stored value (a long group name) needs more.
+    const auto fit = [this] {
+        const QSqlRecord fields = model_->record();
+        for (const auto& col : columns()) {
+            const int logical = fields.indexOf(col.first);
+            if (logical >= 0) fitColumn(Grid, logical, col.second);
+        }
+    };
+    showElidedInTooltips(Grid);
+    fit();
+    connect(model_, &QAbstractItemModel::modelReset, this, fit);
 }
 
 }  // namespace oa

@@ -2,6 +2,7 @@
 
 #include "common/db/Session.h"
 #include "common/ui/FormDialog.h"
+#include "common/ui/GridColumns.h"
 #include "common/ui/Prompter.h"
 #include "registrar/system/DbNavigator.h"
 
@@ -319,7 +320,8 @@ void TFormSysSet::ButtonExecClick()
         sqlModel_ = model;
     }
     GridSql->setModel(sqlModel_);
-    for (int c = 1; c < sqlModel_->columnCount(); ++c) GridSql->setColumnWidth(c, 100);
+    // The console keeps its 100-pixel columns; a longer value widens its column.
+    fitColumns(GridSql, 100);
     LabelSqlResult->setText(QStringLiteral("%1%2 行").arg(sqlModel_->rowCount()).arg(sqlModel_->canFetchMore() ? QStringLiteral("+") : QString()));
 }
 

@@ -1,7 +1,11 @@
 #include "registrar/imports/framework/ImportGrid.h"
 #include "registrar/imports/framework/ImportWidgets.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QStandardItemModel>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 using namespace oa;
@@ -38,6 +42,40 @@ TEST(ImportGridView, ColumnsFitWholeValuesAndLongOnesAreElidedWithATooltip)
     EXPECT_FALSE(view.model()->data(view.model()->index(5, 5), Qt::ToolTipRole).isValid());
     // Unused columns keep the default width.
     EXPECT_EQ(view.columnWidth(6), view.horizontalHeader()->defaultSectionSize());
+}
+
+// The grids of stored rows (review tabs, lists): a value cut at the widest column shows whole in the tooltip
+// of its cell; a value that fits has none. A model swapped in and refitted is the one the grid follows.
+TEST(ReadOnlyGrid, ElidedValuesShowWholeInTheirTooltipAndASwappedModelIsRefitted)
+{
+    QStandardItemModel first(0, 2);
+    const QString note(200, QChar(0x5907));   // a long 备注, far wider than a column may grow
+    first.appendRow({new QStandardItem(QStringLiteral("张三")), new QStandardItem(note)});
+    QWidget window;
+    QTableView* grid = readOnlyGrid(&first, QStringLiteral("DBGridShow"), &window);
+    window.resize(1200, 300);
+    grid->resize(1200, 300);
+    window.show();
+    EXPECT_EQ(grid->columnWidth(1), GridColumns::kMaxColumnWidth);
+
+    auto tooltipAt = [grid](int column) {
+        const QPoint at = grid->visualRect(grid->model()->index(0, column)).center();
+        QHelpEvent e(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(grid->viewport(), &e);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tooltipAt(0), QString()) << "a whole value needs no tooltip";
+    EXPECT_EQ(tooltipAt(1), note);
+
+    const QString number = QStringLiteral("G442026010112345678");
+    QStandardItemModel second(0, 2);
+    grid->setModel(&second);
+    fitColumns(grid);
+    second.appendRow({new QStandardItem(number), new QStandardItem(QStringLiteral("x"))});
+    EXPECT_GE(grid->columnWidth(0), grid->fontMetrics().horizontalAdvance(number) + 6);
+    first.appendRow({new QStandardItem(QString(100, QLatin1Char('y'))), new QStandardItem()});
+    EXPECT_LT(grid->columnWidth(0), GridColumns::kMaxColumnWidth) << "the model let go of no longer resizes the grid";
+    QToolTip::hideText();
 }
 
 TEST(ImportGridView, RowHeadersAreTheSheetRowsTheProblemLinesName)

@@ -1,6 +1,7 @@
 // Each import window driven offscreen through a whole path with the scripted prompter: load a sheet from a
 // file, check it, save it, review the batch and delete it.
 #include "support/Fakes.h"
+#include "support/GridText.h"
 #include "support/WindowChild.h"
 #include "import_support.h"
 
@@ -117,6 +118,35 @@ TEST_P(ImportWindowTest, RosterWindowLoadsChecksSavesReviewsAndDeletes)
     EXPECT_EQ(child<QTableView>(*review, "DBGridResult")->model()->rowCount(), 0);
     EXPECT_EQ(child<QComboBox>(*review, "ComboBoxUpName")->count(), 0);
     EXPECT_EQ(count(s(), QStringLiteral("select count(*) from students")), 3);
+}
+
+// The result tab lists what was saved; a 学籍号 is read there digit by digit, so none of it may be cut.
+TEST_P(ImportWindowTest, TheRosterResultTabShowsA19CharacterNumberWhole)
+{
+    const QString number = QStringLiteral("G442026010112345678");
+    const QString path = writeCsv(dir, u("新生名单.csv"),
+                                  {{u("级别"), u("班别"), u("学籍号"), u("学号"), u("姓名"), u("性别")},
+                                   {u("初二级"), u("01班"), number, u("1"), u("周一"), u("男")}});
+    TFormstudent w(s(), prompter, clock);
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.resize(1000, 600);
+    w.show();
+    prompter.answer(path);
+    click(child<QPushButton>(w, "ButtonLoad"));
+    click(child<QPushButton>(w, "ButtonCheck"));
+    prompter.answer(true);
+    click(child<QPushButton>(w, "ButtonSave"));
+    ASSERT_EQ(prompter.lastText(), u("一共1条记录，数据已经成功导入到数据库"));
+
+    child<QTabWidget>(w, "PageControl1")->setCurrentIndex(1);
+    ImportReviewTab* review = child<ImportReviewTab>(w, "TabSheet2");
+    child<QComboBox>(*review, "ComboBoxUpName")->setCurrentIndex(0);
+    click(child<QPushButton>(*review, "ButtonFind"));
+    const QTableView& grid = *child<QTableView>(*review, "DBGridResult");
+    const int column = oa::test::columnTitled(grid, u("学籍号"));
+    ASSERT_EQ(grid.model()->rowCount(), 1);
+    ASSERT_EQ(grid.model()->index(0, column).data().toString(), number);
+    EXPECT_TRUE(oa::test::showsWhole(grid, column, number));
 }
 
 TEST_P(ImportWindowTest, AnUnreadableFileLeavesTheGridEmptyAndTheSaveDisabled)

@@ -1,6 +1,7 @@
 // Each staff window through one real path, offscreen, with the scripted prompter.
 #include "LoopbackGateway.h"
 #include "staff_support.h"
+#include "support/GridText.h"
 #include "support/WindowChild.h"
 
 #include "common/config/DesktopSettings.h"
@@ -260,6 +261,50 @@ TEST_P(StaffWindowTest, DutyWindowImportsAndReviews)
     click(child<QPushButton>(w, "ButtondelOne"));
     EXPECT_EQ(prompter.shown()[prompter.shown().size() - 1].text, u("你确定删除2026-9-1  李慧敏 值班记录?"));
     EXPECT_EQ(child<QTableView>(w, "DBGridShow")->model()->rowCount(), 2);
+}
+
+// The review grids of 工资导入 and 值日值班 size their columns to what they list: a long pay item or duty
+// title is read whole, also where 值日值班 swaps in a new list at each 查找.
+TEST_P(StaffWindowTest, ReviewGridsShowLongValuesWhole)
+{
+    const QString item = u("班主任津贴及课时补贴合计");
+    {
+        TFormgongzi w(s(), prompter, clock, u("李四"), u("192.168.100.1"));
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        w.show();
+        prompter.answer(writeCsv(dir, u("十月.csv"), {{u("2026年10月")},
+                                                      {u("序号"), u("姓名"), item},
+                                                      {u("1"), u("陈国华"), u("2000")}}));
+        click(child<QPushButton>(w, "Button4"));
+        click(child<QPushButton>(w, "Button1"));
+        prompter.answer(true);
+        click(child<QPushButton>(w, "ButtonSave"));
+        ASSERT_EQ(count(s(), u("select count(*) from gongzi")), 1) << prompter.lastText().toStdString();
+        child<QTabWidget>(w, "PageControl1")->setCurrentIndex(1);
+        child<QComboBox>(w, "ComboBoxLabel")->setCurrentIndex(0);
+        click(child<QPushButton>(w, "Button2"));
+        const QTableView& grid = *child<QTableView>(w, "DBGridShow");
+        const int column = oa::test::columnTitled(grid, u("工资项目"));
+        ASSERT_EQ(grid.model()->index(0, column).data().toString(), item);
+        EXPECT_TRUE(oa::test::showsWhole(grid, column, item)) << "工资导入";
+    }
+
+    const QString title = u("初三级晚自修及周末值班安排");
+    TFormZhiRi w(s(), prompter, clock, u("admin"));
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.show();
+    prompter.answer(writeCsv(dir, u("值班.csv"), {{u("日期"), u("值班人1")}, {u("2026-9-1"), u("黄志强")}}));
+    click(child<QPushButton>(w, "ButtonOpen"));
+    click(child<QPushButton>(w, "Button1"));
+    child<QComboBox>(w, "ComboBoxTitle")->setCurrentText(title);
+    click(child<QPushButton>(w, "ButtonSave"));
+    child<QTabWidget>(w, "PageControl1")->setCurrentIndex(1);
+    child<QComboBox>(w, "ComboBoxFindTitle")->setCurrentIndex(0);
+    click(child<QPushButton>(w, "Button2"));
+    const QTableView& grid = *child<QTableView>(w, "DBGridShow");
+    ASSERT_EQ(grid.model()->rowCount(), 1);
+    ASSERT_EQ(grid.model()->index(0, 2).data().toString(), title);
+    EXPECT_TRUE(oa::test::showsWhole(grid, 2, title)) << "值日值班";
 }
 
 OA_INSTANTIATE_ENGINES(StaffWindowTest);

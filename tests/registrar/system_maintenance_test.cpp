@@ -2,6 +2,7 @@
 // windows' registration with the main window.
 #include "support/Fakes.h"
 #include "shell_support.h"
+#include "support/GridText.h"
 #include "support/WindowChild.h"
 
 #include "common/backup/BackupService.h"
@@ -132,6 +133,32 @@ TEST_P(MaintenanceTest, CleanupWindowFindsShowsAndClears)
     EXPECT_EQ(part<QTableWidget>(&w, "GridScores")->rowCount(), 0);
     EXPECT_EQ(part<QLabel>(&w, "LabelResult")->text(), QStringLiteral("已删除 3 组，共 5 行成绩"));
     EXPECT_EQ(count(QStringLiteral("stuscore")), 4);
+}
+
+// The cleanup grids and the attendance grid show stored values whole: a long exam name in both cleanup
+// grids, a long group name in the attendance grid (whose other columns keep their widths).
+TEST_P(MaintenanceTest, MaintenanceGridsShowLongStoredValuesWhole)
+{
+    const QString exam = QStringLiteral("第一学期期末统一考试（初一级）");
+    score(exam, QStringLiteral("语文"), 1, 0.0);
+    TFormCleanup cleanup(s(), p);
+    QTest::mouseClick(part<QPushButton>(&cleanup, "ButtonFind"), Qt::LeftButton);
+    auto* groups = part<QTableWidget>(&cleanup, "GridGroups");
+    auto* scores = part<QTableWidget>(&cleanup, "GridScores");
+    ASSERT_EQ(groups->rowCount(), 1);
+    ASSERT_EQ(scores->rowCount(), 1);
+    EXPECT_TRUE(oa::test::showsWhole(*groups, oa::test::columnTitled(*groups, QStringLiteral("考试名名称")), exam));
+    EXPECT_TRUE(oa::test::showsWhole(*scores, oa::test::columnTitled(*scores, QStringLiteral("考试名名称")), exam));
+
+    const QString group = QStringLiteral("初三级毕业班晚修教师组");
+    s().exec(QStringLiteral("insert into kaoqinvar(组名, 早上迟到) values(:g, '08:00')"), {{QStringLiteral("g"), group}});
+    TFormKaoQinTime attendance(s(), p);
+    ASSERT_NE(attendance.model(), nullptr);
+    auto* grid = part<QTableView>(&attendance, "Grid");
+    const int column = attendance.model()->record().indexOf(QStringLiteral("组名"));
+    ASSERT_GT(grid->fontMetrics().horizontalAdvance(group) + 6, TFormKaoQinTime::columns().first().second)
+        << "the name is longer than the column's own width";
+    EXPECT_TRUE(oa::test::showsWhole(*grid, column, group));
 }
 
 TEST_P(MaintenanceTest, MailAndMessageNeedAWholeNumberAndAYes)

@@ -1,6 +1,7 @@
 // Initialisation behind the access code, the marker, the maintenance codes, the personal option, the company
 // banner and the SQL console: the service on both engines and the window offscreen.
 #include "shell_support.h"
+#include "support/GridText.h"
 
 #include "registrar/shell/BackupReminder.h"
 #include "registrar/system/SystemSettings.h"
@@ -409,6 +410,14 @@ TEST_P(SysSetWindowTest, SqlConsoleListsTablesOnceAndRunsStatements)
     EXPECT_EQ(part<QTableView>(w, "GridSql")->model()->rowCount(), 1);
     EXPECT_FALSE(part<QPushButton>(*part<DbNavigator>(w, "Navigator"), "ButtonPost")->isEnabled());     // a query result is not edited
     EXPECT_EQ(part<QTableView>(w, "GridSql")->columnWidth(1), 100);
+
+    // A longer value widens its column: a 学籍号 in a query result is read whole.
+    const QString number = QStringLiteral("G442026010112345678");
+    s().exec(QStringLiteral("update varset set vname=:v where name='schoolname'"), {{QStringLiteral("v"), number}});
+    part<QPlainTextEdit>(w, "MemoSql")->setPlainText(QStringLiteral("select name, vname from varset where name='schoolname'"));
+    QTest::mouseClick(part<QPushButton>(w, "ButtonExec"), Qt::LeftButton);
+    ASSERT_EQ(part<QTableView>(w, "GridSql")->model()->index(0, 1).data().toString(), number);
+    EXPECT_TRUE(oa::test::showsWhole(*part<QTableView>(w, "GridSql"), 1, number));
 
     // A whole table can be edited through the navigator.
     part<QPlainTextEdit>(w, "MemoSql")->setPlainText(QStringLiteral("select * from kaoqinvar"));

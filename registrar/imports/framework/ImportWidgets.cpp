@@ -204,7 +204,7 @@ void finishImportPage(ImportPage& page)
     page.controls_->addWidget(page.results_, 1);
 }
 
-ReviewPage reviewPage(QAbstractItemModel* model, int columnWidth)
+ReviewPage reviewPage(QAbstractItemModel* model)
 {
     ReviewPage out;
     out.page_ = new QWidget;
@@ -212,21 +212,11 @@ ReviewPage reviewPage(QAbstractItemModel* model, int columnWidth)
     out.grid_ = new QTableView(out.page_);
     out.grid_->setModel(model);
     out.grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    out.grid_->horizontalHeader()->setDefaultSectionSize(columnWidth);
+    fitColumns(out.grid_);
     auto* v = new QVBoxLayout(out.page_);
     v->addLayout(out.bar_);
     v->addWidget(out.grid_, 1);
     return out;
-}
-
-void fitColumnsToValues(QTableView* view, int maxWidth)
-{
-    view->setWordWrap(false);
-    view->setTextElideMode(Qt::ElideRight);
-    view->resizeColumnsToContents();
-    const int columns = view->model() ? view->model()->columnCount() : 0;
-    for (int c = 0; c < columns; ++c)
-        if (view->columnWidth(c) > maxWidth) view->setColumnWidth(c, maxWidth);
 }
 
 // ---- record model ------------------------------------------------------------------------------------
@@ -285,7 +275,7 @@ ImportReviewTab::ImportReviewTab(Session& s, Prompter& p, BatchReview::Kind kind
     model = new RecordTableModel(BatchReview::gridColumns(kind), this);
     DBGridResult->setModel(model);
     DBGridResult->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGridResult->horizontalHeader()->setDefaultSectionSize(80);
+    fitColumns(DBGridResult);
     auto* v = new QVBoxLayout(this);
     v->addLayout(top);
     v->addWidget(DBGridResult, 1);

@@ -133,7 +133,8 @@ ImportPage importPage(QWidget* page, const ImportTab& svc, const QStringList& st
                       int panelWidth);
 void finishImportPage(ImportPage& page);
 
-// The review tab of an import window: a bar of the window's controls above a read-only grid of stored rows.
+// The review tab of an import window: a bar of the window's controls above a read-only grid of stored rows,
+// its columns fitted to their values.
 class ReviewPage {
 public:
     QWidget* page() const { return page_; }
@@ -141,17 +142,12 @@ public:
     QTableView* grid() const { return grid_; }
 
 private:
-    friend ReviewPage reviewPage(QAbstractItemModel*, int);
+    friend ReviewPage reviewPage(QAbstractItemModel*);
     QWidget* page_ = nullptr;
     QHBoxLayout* bar_ = nullptr;
     QTableView* grid_ = nullptr;
 };
-ReviewPage reviewPage(QAbstractItemModel* model, int columnWidth);
-
-// Sizes each column of a list to its values and caption, so identifiers (a 19-character 学籍号, a mobile
-// number) show whole; a long free-text value stops at `maxWidth`, elided, its whole text in the tooltip.
-// The import windows' own call until every grid shares one column-sizing helper.
-void fitColumnsToValues(QTableView* view, int maxWidth = ImportGridView::kMaxColumnWidth);
+ReviewPage reviewPage(QAbstractItemModel* model);
 
 // Rows of a query shown under chosen captions, read-only.
 class RecordTableModel : public QAbstractTableModel {
