@@ -4,14 +4,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFormLayout>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QVBoxLayout>
 
 namespace oa {
 
@@ -30,39 +26,19 @@ ScoreImportPage::ScoreImportPage(Session& s, Prompter& p, const Clock& clock, Sc
     StringGridshow = page.grid();
     Label1 = page.help();
     Panel = page.panel();
-    auto* form = new QFormLayout;
-    cbxYears = new QComboBox(Panel);
-    cbxYears->setObjectName(QStringLiteral("cbxYears"));
-    cbxTestName = new QComboBox(Panel);
-    cbxTestName->setObjectName(QStringLiteral("cbxTestName"));
-    cbxGrade = new QComboBox(Panel);
-    cbxGrade->setObjectName(QStringLiteral("cbxGrade"));
-    cbxSubject = new QComboBox(Panel);
-    cbxSubject->setObjectName(QStringLiteral("cbxSubject"));
-    cbxSubject->hide();
-    form->addRow(QStringLiteral("学期："), cbxYears);
-    form->addRow(QStringLiteral("考试名称："), cbxTestName);
-    if (info.usesGrade) form->addRow(QStringLiteral("级别："), cbxGrade);
-    else cbxGrade->hide();
-    page.controls()->addLayout(form);
-    CheckBoxNoNumber = new QCheckBox(QStringLiteral("不检查【学号】字段"), Panel);
-    CheckBoxNoNumber->setObjectName(QStringLiteral("CheckBoxNoNumber"));
-    CheckBoxNoName = new QCheckBox(QStringLiteral("不检查【姓名】字段"), Panel);
-    CheckBoxNoName->setObjectName(QStringLiteral("CheckBoxNoName"));
+    cbxYears = page.addSelector(QStringLiteral("学期："), QStringLiteral("cbxYears"));
+    cbxTestName = page.addSelector(QStringLiteral("考试名称："), QStringLiteral("cbxTestName"));
+    cbxGrade = page.addSelector(QStringLiteral("级别："), QStringLiteral("cbxGrade"));
+    page.setRowVisible(cbxGrade, info.usesGrade);
+    cbxSubject = page.addHiddenList(QStringLiteral("cbxSubject"));
+    CheckBoxNoNumber = page.addCheck(QStringLiteral("不检查【学号】字段"), QStringLiteral("CheckBoxNoNumber"));
+    CheckBoxNoName = page.addCheck(QStringLiteral("不检查【姓名】字段"), QStringLiteral("CheckBoxNoName"));
     CheckBoxNoNumber->setVisible(info.numberOption);
     CheckBoxNoName->setVisible(info.nameOption);
-    page.controls()->addWidget(CheckBoxNoNumber);
-    page.controls()->addWidget(CheckBoxNoName);
-    ButtonLoad = new QPushButton(QStringLiteral("浏览Excel文件"), Panel);
-    ButtonLoad->setObjectName(QStringLiteral("ButtonLoad"));
-    ButtonCheck = new QPushButton(QStringLiteral("学生对应检查"), Panel);
-    ButtonCheck->setObjectName(QStringLiteral("ButtonCheck"));
-    ButtonSave = new QPushButton(QStringLiteral("保存到以下"), Panel);
-    ButtonSave->setObjectName(QStringLiteral("ButtonSave"));
+    ButtonLoad = page.addButton(QStringLiteral("浏览Excel文件"), QStringLiteral("ButtonLoad"));
+    ButtonCheck = page.addButton(QStringLiteral("学生对应检查"), QStringLiteral("ButtonCheck"));
+    ButtonSave = page.addButton(QStringLiteral("保存到以下"), QStringLiteral("ButtonSave"));
     ButtonSave->setEnabled(false);
-    page.controls()->addWidget(ButtonLoad);
-    page.controls()->addWidget(ButtonCheck);
-    page.controls()->addWidget(ButtonSave);
     finishImportPage(page);
     MemoResult = page.results();
     link_ = std::make_unique<ImportLink>(*svc_, bar, MemoResult, ButtonSave, StringGridshow);

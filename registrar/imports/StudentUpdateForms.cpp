@@ -4,13 +4,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFormLayout>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QVBoxLayout>
 
 namespace oa {
 
@@ -29,29 +25,14 @@ StudentUpdateForm::StudentUpdateForm(std::unique_ptr<StudentUpdateImport> svc, P
     StringGridshow->gridModel()->setOrdinalColumn(false);
     Label1 = page.help();
     Panel = page.panel();
-    panelLayout_ = page.controls();
-    auto* form = new QFormLayout;
-    ComboBoxYears = new QComboBox(Panel);
-    ComboBoxYears->setObjectName(QStringLiteral("ComboBoxYears"));
-    form->addRow(QStringLiteral("学期："), ComboBoxYears);
-    panelLayout_->addLayout(form);
-    CheckBoxNoNumber = new QCheckBox(QStringLiteral("不检查【学号】字段"), Panel);
-    CheckBoxNoNumber->setObjectName(QStringLiteral("CheckBoxNoNumber"));
-    CheckBoxNoName = new QCheckBox(QStringLiteral("不检查【姓名】字段"), Panel);
-    CheckBoxNoName->setObjectName(QStringLiteral("CheckBoxNoName"));
+    ComboBoxYears = page.addSelector(QStringLiteral("学期："), QStringLiteral("ComboBoxYears"));
+    CheckBoxNoNumber = page.addCheck(QStringLiteral("不检查【学号】字段"), QStringLiteral("CheckBoxNoNumber"));
+    CheckBoxNoName = page.addCheck(QStringLiteral("不检查【姓名】字段"), QStringLiteral("CheckBoxNoName"));
     CheckBoxNoName->setVisible(nameOption);
-    panelLayout_->addWidget(CheckBoxNoNumber);
-    panelLayout_->addWidget(CheckBoxNoName);
-    ButtonLoad = new QPushButton(QStringLiteral("浏览Excel文件"), Panel);
-    ButtonLoad->setObjectName(QStringLiteral("ButtonLoad"));
-    ButtonCheck = new QPushButton(QStringLiteral("学生对应检查"), Panel);
-    ButtonCheck->setObjectName(QStringLiteral("ButtonCheck"));
-    ButtonSave = new QPushButton(QStringLiteral("保存到学生表中"), Panel);
-    ButtonSave->setObjectName(QStringLiteral("ButtonSave"));
+    ButtonLoad = page.addButton(QStringLiteral("浏览Excel文件"), QStringLiteral("ButtonLoad"));
+    ButtonCheck = page.addButton(QStringLiteral("学生对应检查"), QStringLiteral("ButtonCheck"));
+    ButtonSave = page.addButton(QStringLiteral("保存到学生表中"), QStringLiteral("ButtonSave"));
     ButtonSave->setEnabled(false);
-    panelLayout_->addWidget(ButtonLoad);
-    panelLayout_->addWidget(ButtonCheck);
-    panelLayout_->addWidget(ButtonSave);
     finishImportPage(page);
     MemoResult = page.results();
     PageControl1->addTab(TabSheet1, tabCaption);

@@ -9,7 +9,6 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QVBoxLayout;
 
 namespace oa {
 
@@ -42,13 +41,9 @@ protected:
                       const QString& caption, const QString& tabCaption, const QString& helpPage, bool nameOption,
                       QWidget* parent);
     void FormShow();
-    QVBoxLayout* panelLayout() const { return panelLayout_; }
 
     std::unique_ptr<StudentUpdateImport> svc_;
     std::unique_ptr<ImportLink> link_;
-
-private:
-    QVBoxLayout* panelLayout_ = nullptr;
 };
 
 // "考试编号【试室号、座位号、考号】导入".

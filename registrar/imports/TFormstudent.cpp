@@ -3,13 +3,10 @@
 #include "registrar/base/ListHelpers.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QVBoxLayout>
 
 namespace oa {
 
@@ -27,26 +24,13 @@ TFormstudent::TFormstudent(Session& s, Prompter& p, const Clock& clock, QWidget*
     StringGridshow = page.grid();
     Label1 = page.help();
     panel_ = page.panel();
-    ButtonLoad = new QPushButton(QStringLiteral("浏  览"), panel_);
-    ButtonLoad->setObjectName(QStringLiteral("ButtonLoad"));
-    ButtonCheck = new QPushButton(QStringLiteral("检查数据"), panel_);
-    ButtonCheck->setObjectName(QStringLiteral("ButtonCheck"));
-    ButtonSave = new QPushButton(QStringLiteral("保存到以下"), panel_);
-    ButtonSave->setObjectName(QStringLiteral("ButtonSave"));
+    ButtonLoad = page.addButton(QStringLiteral("浏  览"), QStringLiteral("ButtonLoad"));
+    ButtonCheck = page.addButton(QStringLiteral("检查数据"), QStringLiteral("ButtonCheck"));
+    ButtonSave = page.addButton(QStringLiteral("保存到以下"), QStringLiteral("ButtonSave"));
     ButtonSave->setEnabled(false);
-    ComboBoxYears = new QComboBox(panel_);
-    ComboBoxYears->setObjectName(QStringLiteral("ComboBoxYears"));
-    ComboBoxGrade = new QComboBox(panel_);
-    ComboBoxGrade->setObjectName(QStringLiteral("ComboBoxGrade"));
-    ComboBoxClass = new QComboBox(panel_);
-    ComboBoxClass->setObjectName(QStringLiteral("ComboBoxClass"));
-    ComboBoxGrade->hide();
-    ComboBoxClass->hide();
-    page.controls()->addWidget(ButtonLoad);
-    page.controls()->addWidget(ButtonCheck);
-    page.controls()->addWidget(ButtonSave);
-    page.controls()->addWidget(new QLabel(QStringLiteral("学年度："), panel_));
-    page.controls()->addWidget(ComboBoxYears);
+    ComboBoxYears = page.addSelector(QStringLiteral("学年度："), QStringLiteral("ComboBoxYears"));
+    ComboBoxGrade = page.addHiddenList(QStringLiteral("ComboBoxGrade"));
+    ComboBoxClass = page.addHiddenList(QStringLiteral("ComboBoxClass"));
     finishImportPage(page);
     MemoResult = page.results();
     PageControl1->addTab(TabSheet1, QStringLiteral("学生导入"));

@@ -1,14 +1,11 @@
 #include "registrar/staff/TFormZhiRi.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
-#include <QVBoxLayout>
 
 namespace oa {
 
@@ -42,29 +39,16 @@ void TFormZhiRi::buildImportTab()
                                  QStringLiteral("值日值班"), 260);
     StringGridshow = page.grid();
     Label2 = page.help();
-    ButtonOpen = new QPushButton(QStringLiteral("浏览Excel文件"), page.panel());
-    ButtonOpen->setObjectName(QStringLiteral("ButtonOpen"));
-    Button1 = new QPushButton(QStringLiteral("对应检查"), page.panel());
-    Button1->setObjectName(QStringLiteral("Button1"));
-    ButtonSave = new QPushButton(QStringLiteral("到存到标题："), page.panel());
-    ButtonSave->setObjectName(QStringLiteral("ButtonSave"));
+    ButtonOpen = page.addButton(QStringLiteral("浏览Excel文件"), QStringLiteral("ButtonOpen"));
+    Button1 = page.addButton(QStringLiteral("对应检查"), QStringLiteral("Button1"));
+    ButtonSave = page.addButton(QStringLiteral("到存到标题："), QStringLiteral("ButtonSave"));
     ButtonSave->setEnabled(false);
-    ComboBoxTitle = new QComboBox(page.panel());
-    ComboBoxTitle->setObjectName(QStringLiteral("ComboBoxTitle"));
+    ComboBoxTitle = page.addList(QStringLiteral("ComboBoxTitle"));
     ComboBoxTitle->setEditable(true);
     ComboBoxTitle->addItems(DutyImport::titles());
     ComboBoxTitle->setCurrentIndex(-1);
-    EditTime = new QLineEdit(DutyImport::defaultTime(), page.panel());
-    EditTime->setObjectName(QStringLiteral("EditTime"));
-    auto* timeRow = new QHBoxLayout;
-    timeRow->addWidget(new QLabel(QStringLiteral("提示时间"), page.panel()));
-    timeRow->addWidget(EditTime);
-    timeRow->addWidget(new QLabel(QStringLiteral("(可输入)"), page.panel()));
-    page.controls()->addWidget(ButtonOpen);
-    page.controls()->addWidget(Button1);
-    page.controls()->addWidget(ButtonSave);
-    page.controls()->addWidget(ComboBoxTitle);
-    page.controls()->addLayout(timeRow);
+    EditTime = page.addEdit(QStringLiteral("提示时间"), QStringLiteral("EditTime"), QStringLiteral("(可输入)"));
+    EditTime->setText(DutyImport::defaultTime());
     finishImportPage(page);
     MemoResult = page.results();
     PageControl1->addTab(TabSheet1, QStringLiteral("值日值班安排导入"));
@@ -73,37 +57,22 @@ void TFormZhiRi::buildImportTab()
 void TFormZhiRi::buildReviewTab()
 {
     reviewModel = new RecordTableModel(review_.gridColumns(), this);
-    ReviewPage page = reviewPage(reviewModel);
+    ReviewPage page = reviewPage(reviewModel, QStringLiteral("DBGridShow"));
     TabSheet2 = page.page();
     DBGridShow = page.grid();
-    DBGridShow->setObjectName(QStringLiteral("DBGridShow"));
     DBGridShow->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGridShow->setSelectionMode(QAbstractItemView::SingleSelection);
-    ComboBoxFindTitle = new QComboBox(TabSheet2);
-    ComboBoxFindTitle->setObjectName(QStringLiteral("ComboBoxFindTitle"));
+    ComboBoxFindTitle = page.addSelector(QStringLiteral("标题："), QStringLiteral("ComboBoxFindTitle"));
     ComboBoxFindTitle->setMinimumWidth(160);
-    EditDate = new QLineEdit(TabSheet2);
-    EditDate->setObjectName(QStringLiteral("EditDate"));
+    EditDate = page.addEdit(QStringLiteral("日期："), QStringLiteral("EditDate"));
     EditDate->setPlaceholderText(QStringLiteral("（日期空为查找全部）"));
-    Button2 = new QPushButton(QStringLiteral("查  找"), TabSheet2);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    ButtonTotal = new QPushButton(QStringLiteral("统计次数"), TabSheet2);
-    ButtonTotal->setObjectName(QStringLiteral("ButtonTotal"));
-    Buttondelete = new QPushButton(QStringLiteral("删除所有记录"), TabSheet2);
-    Buttondelete->setObjectName(QStringLiteral("Buttondelete"));
-    ButtondelOne = new QPushButton(QStringLiteral("删除当前一条记录"), TabSheet2);
-    ButtondelOne->setObjectName(QStringLiteral("ButtondelOne"));
+    Button2 = page.addButton(QStringLiteral("查  找"), QStringLiteral("Button2"));
+    ButtonTotal = page.addButton(QStringLiteral("统计次数"), QStringLiteral("ButtonTotal"));
+    page.addStretch();
+    Buttondelete = page.addButton(QStringLiteral("删除所有记录"), QStringLiteral("Buttondelete"));
+    ButtondelOne = page.addButton(QStringLiteral("删除当前一条记录"), QStringLiteral("ButtondelOne"));
     Buttondelete->setEnabled(false);
     ButtondelOne->setEnabled(false);
-    page.bar()->addWidget(new QLabel(QStringLiteral("标题："), TabSheet2));
-    page.bar()->addWidget(ComboBoxFindTitle);
-    page.bar()->addWidget(new QLabel(QStringLiteral("日期："), TabSheet2));
-    page.bar()->addWidget(EditDate);
-    page.bar()->addWidget(Button2);
-    page.bar()->addWidget(ButtonTotal);
-    page.bar()->addStretch(1);
-    page.bar()->addWidget(Buttondelete);
-    page.bar()->addWidget(ButtondelOne);
     PageControl1->addTab(TabSheet2, QStringLiteral("查看导入结果"));
 }
 

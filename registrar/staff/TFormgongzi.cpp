@@ -7,16 +7,11 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTimeEdit>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTableView>
 #include <QThread>
-#include <QVBoxLayout>
 
 namespace oa {
 
@@ -59,25 +54,15 @@ void TFormgongzi::buildImportTab(const Clock& clock)
     StringGridshow = page.grid();
     Label6 = page.help();
     panel_ = page.panel();
-    Button4 = new QPushButton(QStringLiteral("浏览Excel文件"), panel_);
-    Button4->setObjectName(QStringLiteral("Button4"));
-    Button1 = new QPushButton(QStringLiteral("文件内容检查"), panel_);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    ButtonSave = new QPushButton(QStringLiteral("到存到以下日期"), panel_);
-    ButtonSave->setObjectName(QStringLiteral("ButtonSave"));
+    Button4 = page.addButton(QStringLiteral("浏览Excel文件"), QStringLiteral("Button4"));
+    Button1 = page.addButton(QStringLiteral("文件内容检查"), QStringLiteral("Button1"));
+    ButtonSave = page.addButton(QStringLiteral("到存到以下日期"), QStringLiteral("ButtonSave"));
     ButtonSave->setEnabled(false);
-    DateTimePicker1 = new QDateTimeEdit(clock.now(), panel_);
-    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
+    DateTimePicker1 = page.addField(new QDateTimeEdit(clock.now()), QStringLiteral("DateTimePicker1"));
     DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy-M-d H:mm:ss"));
     DateTimePicker1->setCalendarPopup(true);
-    CheckBoxSms = new QCheckBox(QStringLiteral("同时发送到手机"), panel_);
-    CheckBoxSms->setObjectName(QStringLiteral("CheckBoxSms"));
+    CheckBoxSms = page.addCheck(QStringLiteral("同时发送到手机"), QStringLiteral("CheckBoxSms"));
     CheckBoxSms->setVisible(false);
-    page.controls()->addWidget(Button4);
-    page.controls()->addWidget(Button1);
-    page.controls()->addWidget(ButtonSave);
-    page.controls()->addWidget(DateTimePicker1);
-    page.controls()->addWidget(CheckBoxSms);
     finishImportPage(page);
     MemoResult = page.results();
     PageControl1->addTab(TabSheet1, QStringLiteral("工资导入"));
@@ -86,22 +71,14 @@ void TFormgongzi::buildImportTab(const Clock& clock)
 void TFormgongzi::buildReviewTab()
 {
     reviewModel = new RecordTableModel(PayrollReview::gridColumns(), this);
-    ReviewPage page = reviewPage(reviewModel);
+    ReviewPage page = reviewPage(reviewModel, QStringLiteral("DBGridShow"));
     TabSheet2 = page.page();
     DBGridShow = page.grid();
-    DBGridShow->setObjectName(QStringLiteral("DBGridShow"));
-    ComboBoxLabel = new QComboBox(TabSheet2);
-    ComboBoxLabel->setObjectName(QStringLiteral("ComboBoxLabel"));
+    ComboBoxLabel = page.addSelector(QStringLiteral("导入的工资："), QStringLiteral("ComboBoxLabel"));
     ComboBoxLabel->setMinimumWidth(320);
-    Button2 = new QPushButton(QStringLiteral("查找"), TabSheet2);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button3 = new QPushButton(QStringLiteral("删除本次导入工资"), TabSheet2);
-    Button3->setObjectName(QStringLiteral("Button3"));
-    page.bar()->addWidget(new QLabel(QStringLiteral("导入的工资："), TabSheet2));
-    page.bar()->addWidget(ComboBoxLabel);
-    page.bar()->addWidget(Button2);
-    page.bar()->addWidget(Button3);
-    page.bar()->addStretch(1);
+    Button2 = page.addButton(QStringLiteral("查找"), QStringLiteral("Button2"));
+    Button3 = page.addButton(QStringLiteral("删除本次导入工资"), QStringLiteral("Button3"));
+    page.addStretch();
     PageControl1->addTab(TabSheet2, QStringLiteral("导入工资查看"));
 }
 

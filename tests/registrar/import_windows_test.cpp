@@ -261,6 +261,28 @@ TEST_P(ImportWindowTest, ScoreWindowsShowTheCommandsTabAndImport)
     }
 }
 
+// A score tab without a grade list shows no "级别：" either: a caption with nothing beside it would ask for a
+// choice the import never uses.
+TEST_P(ImportWindowTest, TheGradeCaptionShowsOnlyWithItsList)
+{
+    for (ScoreLayout layout : {ScoreLayout::A, ScoreLayout::B}) {
+        const ScoreLayoutInfo& info = scoreLayoutInfo(layout);
+        SCOPED_TRACE(info.command.toStdString());
+        TFInputScore w(s(), prompter, clock, layout);
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        w.show();
+        ScoreImportPage* page = w.shownPage();
+        auto* grade = child<QComboBox>(*page, "cbxGrade");
+        QLabel* caption = nullptr;
+        for (QLabel* l : page->findChildren<QLabel*>())
+            if (l->text() == u("级别：")) caption = l;
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(caption->buddy(), grade);
+        EXPECT_EQ(grade->isVisible(), info.usesGrade);
+        EXPECT_EQ(caption->isVisible(), info.usesGrade);
+    }
+}
+
 TEST_P(ImportWindowTest, TheBarMovesAndTheWindowCannotCloseWhileAStepRuns)
 {
     QList<QStringList> rows{{u("级别"), u("班别"), u("学号"), u("姓名")}};

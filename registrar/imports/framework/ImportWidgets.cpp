@@ -6,11 +6,14 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTextDocument>
 #include <QProgressBar>
@@ -204,12 +207,97 @@ void finishImportPage(ImportPage& page)
     page.controls_->addWidget(page.results_, 1);
 }
 
-ReviewPage reviewPage(QAbstractItemModel* model)
+namespace {
+
+QPushButton* unpressedByEnter(QPushButton* b, const QString& name)
+{
+    b->setObjectName(name);
+    // Enter in the grid or a list must not press a button no one chose.
+    b->setAutoDefault(false);
+    return b;
+}
+
+}  // namespace
+
+void ImportPage::placeField(QWidget* w, const QString& name)
+{
+    w->setParent(panel_);
+    w->setObjectName(name);
+    form_ = nullptr;
+    controls_->addWidget(w);
+}
+
+void ImportPage::placeRow(const QString& label, QWidget* w, const QString& note)
+{
+    if (!form_) {
+        form_ = new QFormLayout;
+        controls_->addLayout(form_);
+    }
+    auto* caption = new QLabel(label, panel_);
+    caption->setBuddy(w);
+    if (note.isEmpty()) {
+        form_->addRow(caption, w);
+        return;
+    }
+    auto* line = new QHBoxLayout;
+    line->addWidget(w);
+    line->addWidget(new QLabel(note, panel_));
+    form_->addRow(caption, line);
+}
+
+QPushButton* ImportPage::addButton(const QString& text, const QString& name)
+{
+    return addField(unpressedByEnter(new QPushButton(text, panel_), name), name);
+}
+
+QComboBox* ImportPage::addSelector(const QString& label, const QString& name)
+{
+    auto* c = new QComboBox(panel_);
+    c->setObjectName(name);
+    placeRow(label, c);
+    return c;
+}
+
+QComboBox* ImportPage::addList(const QString& name) { return addField(new QComboBox(panel_), name); }
+
+QComboBox* ImportPage::addHiddenList(const QString& name)
+{
+    auto* c = new QComboBox(panel_);
+    c->setObjectName(name);
+    c->hide();
+    return c;
+}
+
+QLineEdit* ImportPage::addEdit(const QString& label, const QString& name, const QString& note)
+{
+    auto* e = new QLineEdit(panel_);
+    e->setObjectName(name);
+    placeRow(label, e, note);
+    return e;
+}
+
+QCheckBox* ImportPage::addCheck(const QString& text, const QString& name)
+{
+    return addField(new QCheckBox(text, panel_), name);
+}
+
+void ImportPage::setRowVisible(QWidget* control, bool visible)
+{
+    for (QFormLayout* f : panel_->findChildren<QFormLayout*>())
+        if (f->indexOf(control) >= 0) {
+            f->setRowVisible(control, visible);
+            return;
+        }
+    control->setVisible(visible);
+}
+
+ReviewPage reviewPage(QAbstractItemModel* model, const QString& gridName)
 {
     ReviewPage out;
     out.page_ = new QWidget;
     out.bar_ = new QHBoxLayout;
     out.grid_ = new QTableView(out.page_);
+    out.grid_->setObjectName(gridName);
     out.grid_->setModel(model);
     out.grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     fitColumns(out.grid_);
@@ -218,6 +306,44 @@ ReviewPage reviewPage(QAbstractItemModel* model)
     v->addWidget(out.grid_, 1);
     return out;
 }
+
+void ReviewPage::place(const QString& label, QWidget* w, const QString& name)
+{
+    w->setParent(page_);
+    w->setObjectName(name);
+    if (!label.isEmpty()) bar_->addWidget(new QLabel(label, page_));
+    bar_->addWidget(w);
+}
+
+QComboBox* ReviewPage::addSelector(const QString& label, const QString& name)
+{
+    auto* c = new QComboBox(page_);
+    place(label, c, name);
+    return c;
+}
+
+QLineEdit* ReviewPage::addEdit(const QString& label, const QString& name)
+{
+    auto* e = new QLineEdit(page_);
+    place(label, e, name);
+    return e;
+}
+
+QPushButton* ReviewPage::addButton(const QString& text, const QString& name)
+{
+    auto* b = new QPushButton(text, page_);
+    place(QString(), unpressedByEnter(b, name), name);
+    return b;
+}
+
+QLabel* ReviewPage::addNote(const QString& text, const QString& name)
+{
+    auto* l = new QLabel(text, page_);
+    place(QString(), l, name);
+    return l;
+}
+
+void ReviewPage::addStretch() { bar_->addStretch(1); }
 
 // ---- record model ------------------------------------------------------------------------------------
 

@@ -11,8 +11,11 @@
 #include <QWidget>
 #include <functional>
 
+class QCheckBox;
 class QCloseEvent;
 class QComboBox;
+class QFormLayout;
+class QLineEdit;
 class QTabWidget;
 class QLabel;
 class QProgressBar;
@@ -110,22 +113,46 @@ private:
 
 // The import tab every import window shows: the sheet grid on the left; on the right a panel with the
 // numbered instructions (the first a link to the sample sheet), the window's own controls and the result
-// list. `importPage` lays out the grid, the panel and the instructions; the window adds its controls to
-// `controls()` and then calls `finishImportPage`, which adds the result list.
+// list. `importPage` lays out the grid, the panel and the instructions; the window adds its controls, one call
+// each, in the order they show under the instructions, and then calls `finishImportPage`, which adds the
+// result list. The name given is the control's object name.
 class ImportPage {
 public:
     ImportGridView* grid() const { return grid_; }
     QWidget* panel() const { return panel_; }
-    QVBoxLayout* controls() const { return controls_; }
     QLabel* help() const { return help_; }            // "1、浏览查看EXCEL文件", object name Label1
     ResultList* results() const { return results_; }  // object name MemoResult, once the page is finished
+
+    // A button on a line of its own; Enter in the grid or a list does not press it.
+    QPushButton* addButton(const QString& text, const QString& name);
+    // A list after its label; labelled controls in a row line up as a form.
+    QComboBox* addSelector(const QString& label, const QString& name);
+    // A list on a line of its own, without a label.
+    QComboBox* addList(const QString& name);
+    // A list the window fills for its checks but never shows.
+    QComboBox* addHiddenList(const QString& name);
+    // A free-text box after its label, with a note after it when one is given.
+    QLineEdit* addEdit(const QString& label, const QString& name, const QString& note = QString());
+    QCheckBox* addCheck(const QString& text, const QString& name);
+    // Any other control on a line of its own.
+    template <class W>
+    W* addField(W* w, const QString& name)
+    {
+        placeField(w, name);
+        return w;
+    }
+    // Shows or hides a labelled control together with its label.
+    void setRowVisible(QWidget* control, bool visible);
 
 private:
     friend ImportPage importPage(QWidget*, const ImportTab&, const QStringList&, const QString&, int);
     friend void finishImportPage(ImportPage&);
+    void placeField(QWidget* w, const QString& name);
+    void placeRow(const QString& label, QWidget* w, const QString& note = QString());
     ImportGridView* grid_ = nullptr;
     QWidget* panel_ = nullptr;
     QVBoxLayout* controls_ = nullptr;
+    QFormLayout* form_ = nullptr;   // the labelled controls added last, while no other control follows them
     QLabel* help_ = nullptr;
     ResultList* results_ = nullptr;
 };
@@ -134,20 +161,32 @@ ImportPage importPage(QWidget* page, const ImportTab& svc, const QStringList& st
 void finishImportPage(ImportPage& page);
 
 // The review tab of an import window: a bar of the window's controls above a read-only grid of stored rows,
-// its columns fitted to their values.
+// its columns fitted to their values. The window adds its controls to the bar, one call each, left to right.
 class ReviewPage {
 public:
     QWidget* page() const { return page_; }
-    QHBoxLayout* bar() const { return bar_; }
     QTableView* grid() const { return grid_; }
 
+    // A list after its label; an empty label puts none.
+    QComboBox* addSelector(const QString& label, const QString& name);
+    // A free-text box after its label; an empty label puts none.
+    QLineEdit* addEdit(const QString& label, const QString& name);
+    // Enter in the grid or a list does not press it.
+    QPushButton* addButton(const QString& text, const QString& name);
+    // A line of text; named when the window changes it later.
+    QLabel* addNote(const QString& text, const QString& name = QString());
+    // The controls added after it sit at the right end of the bar.
+    void addStretch();
+
 private:
-    friend ReviewPage reviewPage(QAbstractItemModel*);
+    friend ReviewPage reviewPage(QAbstractItemModel*, const QString&);
+    void place(const QString& label, QWidget* w, const QString& name);
     QWidget* page_ = nullptr;
     QHBoxLayout* bar_ = nullptr;
     QTableView* grid_ = nullptr;
 };
-ReviewPage reviewPage(QAbstractItemModel* model);
+// gridName: the grid's object name.
+ReviewPage reviewPage(QAbstractItemModel* model, const QString& gridName);
 
 // Rows of a query shown under chosen captions, read-only.
 class RecordTableModel : public QAbstractTableModel {
