@@ -149,16 +149,7 @@ ImportOutcome RosterImport::check(const QString& year)
     resetResults({QStringLiteral("文件检查结果")});
     const int lastColumn = grid_.lastHeaderColumn(1);
 
-    // Every header must be a system field; the first that is not ends the check.
-    for (int c = 1; c <= lastColumn; ++c) {
-        const QString h = grid_.trimmed(0, c);
-        if (!fieldColumns().contains(h)) {
-            out.message = QStringLiteral("表头【") + h + QStringLiteral("】不是系统设定的字段,系统字段包括：\n\n") +
-                          systemFields().join(QLatin1Char('\n'));
-            showError(out.message);
-            return out;
-        }
-    }
+    if (auto refused = refuseUnknownHeader(systemFields(), lastColumn)) return *refused;
 
     int k = 0;
     const int rows = grid_.rowsUntilEmpty(1);

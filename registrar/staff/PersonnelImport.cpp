@@ -82,15 +82,7 @@ ImportOutcome PersonnelImport::check()
     ImportOutcome out;
     resetResults({QStringLiteral("文件检查结果")});
     const int lastColumn = grid_.lastHeaderColumn(1);
-    for (int c = 1; c <= lastColumn; ++c) {
-        const QString h = grid_.trimmed(0, c);
-        if (!fields().contains(h)) {
-            out.message = QStringLiteral("表头【") + h + QStringLiteral("】不是系统设定的字段,系统字段包括：\n\n") +
-                          fields().join(QLatin1Char('\n'));
-            showError(out.message);
-            return out;
-        }
-    }
+    if (auto refused = refuseUnknownHeader(fields(), lastColumn)) return *refused;
     int k = 0;
     for (int i = 1; i <= dataRows_; ++i) {
         const QString n = QString::number(i + 1);

@@ -144,6 +144,20 @@ std::optional<ImportOutcome> ImportTab::nothingToCheck()
     return out;
 }
 
+std::optional<ImportOutcome> ImportTab::refuseUnknownHeader(const QStringList& fields, int lastColumn)
+{
+    for (int c = 1; c <= lastColumn; ++c) {
+        const QString h = grid_.trimmed(0, c);
+        if (fields.contains(h)) continue;
+        ImportOutcome out;
+        out.message = QStringLiteral("表头【") + h + QStringLiteral("】不是系统设定的字段,系统字段包括：\n\n") +
+                      fields.join(QLatin1Char('\n'));
+        showError(out.message);
+        return out;
+    }
+    return std::nullopt;
+}
+
 void ImportTab::setSaveEnabled(bool on)
 {
     if (on && rowsToCheck() <= 0) on = false;

@@ -115,6 +115,9 @@ protected:
     // check with, or nothing when there are rows.
     std::optional<ImportOutcome> nothingToCheck();
     static QString nothingToCheckMessage() { return QStringLiteral("没有可检查的数据：请先浏览读入Excel文件，表头下面要有数据"); }
+    // The headers of columns 1..lastColumn must each be one of the sheet kind's fields: the first that is not
+    // ends the check, shown with the list of fields. Returns that outcome, or nothing when every header is one.
+    std::optional<ImportOutcome> refuseUnknownHeader(const QStringList& fields, int lastColumn);
     // Never enables the save of an empty grid: a save of nothing would report success.
     void setSaveEnabled(bool on);
     void resetResults(const QStringList& lines = {});
